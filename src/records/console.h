@@ -1,0 +1,74 @@
+// The console: every prompt and message goes out as a list-style line, every
+// answer comes in as one typed line filling a fixed-length field.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <iosfwd>
+#include <string_view>
+
+#include "records/text_field.h"
+
+namespace tarvelonix {
+
+inline constexpr int ConsoleIndent = 10;
+inline constexpr int DeepConsoleIndent = 18;
+inline constexpr int ConsoleLineWidth = 79;
+
+// What one carriage-control character asks to be written ahead of a line.
+// Used by the console and by every device a ledger can be bound to.
+std::string_view LineStart(char carriageControl, bool lineOpen);
+
+class Console {
+ public:
+  // terminal: standard input and output are both terminals. Then a read ends
+  // the line owed by the prompt itself; otherwise the owed line end waits for
+  // the next line written.
+  Console(std::istream& input, std::ostream& output, bool terminal);
+
+  // One list-style line: a carriage-control blank, then the items joined as they
+  // are. Lines wider than ConsoleLineWidth continue on further lines.
+  void WriteListLine(std::initializer_list<std::string_view> items);
+  void WriteListLine(const std::string_view* items, std::size_t count);
+
+  // The shapes the dialogue is written in.
+  void WriteBlankLines(int count);
+  void WriteIndentedLine(std::initializer_list<std::string_view> items);
+  void WriteDeeplyIndentedLine(std::string_view text);
+
+  // Fills the field from the next typed line; the end of console input is a
+  // fatal stop.
+  template <std::size_t N>
+  void ReadTextField(TextField<N>& field) {
+    ReadField(field.chars.data(), N);
+  }
+
+  // One typed line, its first `capacity` characters kept, the rest passed over.
+  // Returns false at the end of console input (nothing read, or Ctrl-Z just
+  // before the line end). Leaves lineOpen alone: the callers decide.
+  bool ReadLine(char* line, std::size_t capacity, std::size_t& length);
+
+  // A record whose first character is its carriage control, as a ledger line
+  // sent to the console device is.
+  void WriteRecord(std::string_view record);
+
+  // Text written as it is, with no line rules: the missing-file-name prompt.
+  void WriteRaw(std::string_view text);
+
+  // The owed line end, written once at the end of every run.
+  void FinishRun();
+
+  bool LineOpen() const { return lineOpen_; }
+  bool Terminal() const { return terminal_; }
+
+ private:
+  void ReadField(char* field, std::size_t length);
+  void WriteShown(std::string_view shown);
+
+  std::istream& input_;
+  std::ostream& output_;
+  bool terminal_;
+  bool lineOpen_ = false;
+};
+
+}  // namespace tarvelonix
