@@ -1,11 +1,20 @@
-// Starts one run of the ledger dialogue on the real console.
+// Starts one run of the ledger dialogue on the real console and files.
 #include <iostream>
 
-#include "records/console.h"
+#include "dialogue/ledger_dialogue.h"
+#include "records/terminal.h"
 
-int main() {
-  tarvelonix::Console console(std::cin, std::cout, false);
-  console.WriteIndentedLine({"WELCOME TO TARVELONIX 1.0"});
-  console.FinishRun();
-  return 0;
+namespace {
+
+// The one ledger of the run, in fixed storage for the program's whole life.
+tarvelonix::Ledger ledger;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  tarvelonix::Console console(std::cin, std::cout, tarvelonix::ConsoleIsTerminal());
+  tarvelonix::FileUnits files(console, std::cerr,
+                              tarvelonix::CommandArguments(argc - 1, argv + 1));
+  return tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);
 }

@@ -1,0 +1,101 @@
+// RunEntryLoop: date (or WRITE or END), transaction code, amount, once per entry.
+#include "dialogue/entry_loop.h"
+
+#include "checks/amount_entry.h"
+#include "checks/entry_date.h"
+
+namespace tarvelonix {
+
+namespace {
+
+struct Wording {
+  std::string_view writeHint;
+  std::string_view endHint;
+  // How much of the typed field a command word must fill: a new ledger looks
+  // at the word's own letters only, a continued one at the whole field.
+  std::size_t writeTestLength;
+  std::size_t endTestLength;
+  bool askCodeAgainAfterRefusal;
+};
+
+constexpr Wording NewLedgerWording{"If finished with input,enter the word WRITE.",
+                                   "If you wish to quit,enter the word END.", 5, 3, false};
+constexpr Wording ContinuedLedgerWording{"If finished with input,enter WRITE.",
+                                         "If you wish to quit enter END.",
+                                         InputField::Length, InputField::Length, true};
+
+void AskTransactionCode(Console& console, TransactionCode& code) {
+  console.WriteBlankLines(2);
+  console.WriteIndentedLine({"Enter transaction code."});
+  console.ReadTextField(code);
+}
+
+}  // namespace
+
+EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, EntryLoopWording wording) {
+  const bool continued = wording == EntryLoopWording::ContinuedLedger;
+  const Wording& words = continued ? ContinuedLedgerWording : NewLedgerWording;
+  EntryTable& entries = ledger.entries;
+  InputField& input = ledger.inputField;
+
+  for (std::int32_t k = entries.nextEntry; k <= LastEntryIndex; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    console.WriteBlankLines(2);
+    console.WriteIndentedLine({"Enter date of transaction."});
+    console.WriteBlankLines(1);
+    console.WriteIndentedLine({words.writeHint});
+    console.WriteIndentedLine({words.endHint});
+    console.ReadTextField(input);
+
+    if (SameText(input.View().substr(0, words.writeTestLength), "WRITE")) {
+      entries.nextEntry = k;
+      return EntryLoopResult::WriteLedger;
+    }
+    if (SameText(input.View().substr(0, words.endTestLength), "END")) {
+      entries.nextEntry = k;
+      return EntryLoopResult::EndRun;
+    }
+
+    EntryDate date;
+    ReadEntryDate(console, input, date);
+    entries.date[at] = date;
+
+    AskTransactionCode(console, entries.code[at]);
+    // D is tested before C, capitals only.
+    for (;;) {
+      if (entries.code[at][0] == 'D') {
+        console.WriteBlankLines(2);
+        console.WriteIndentedLine({"Enter debt to account."});
+        console.ReadTextField(input);
+        MakeDebit(ledger, k, CheckAmountEntry(console, input));
+        break;
+      }
+      if (entries.code[at][0] == 'C') {
+        console.WriteBlankLines(2);
+        if (continued) {
+          console.WriteDeeplyIndentedLine("**** Enter credit to account ****.");
+        } else {
+          console.WriteIndentedLine({"Enter credit to account."});
+        }
+        console.ReadTextField(input);
+        MakeCredit(ledger, k, CheckAmountEntry(console, input));
+        break;
+      }
+      console.WriteBlankLines(2);
+      console.WriteIndentedLine({"Re-enter trans.code."});
+      console.WriteBlankLines(1);
+      console.WriteIndentedLine({"Begin it with a C or D."});
+      if (words.askCodeAgainAfterRefusal) {
+        AskTransactionCode(console, entries.code[at]);
+      } else {
+        console.ReadTextField(entries.code[at]);
+      }
+    }
+    entries.nextEntry = k + 1;
+  }
+  // Past the last entry the console may take (at once for a reloaded ledger of
+  // 487 or 488 entries), the ledger is written as if WRITE had been typed.
+  return EntryLoopResult::WriteLedger;
+}
+
+}  // namespace tarvelonix

@@ -1,0 +1,17 @@
+// The transaction entry loop, in the wording of a new or of a continued ledger.
+#pragma once
+
+#include "dialogue/ledger.h"
+#include "records/console.h"
+
+namespace tarvelonix {
+
+enum class EntryLoopWording { NewLedger, ContinuedLedger };
+enum class EntryLoopResult { WriteLedger, EndRun };
+
+// Takes entries from ledger.entries.nextEntry on, until WRITE, END or the
+// entry after LastEntryIndex. On return nextEntry is the index that would have
+// been filled next.
+EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, EntryLoopWording wording);
+
+}  // namespace tarvelonix

@@ -1,0 +1,28 @@
+// The run from greeting to closing notice, and the opening of the ledger file.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogue/ledger.h"
+#include "records/console.h"
+#include "records/files.h"
+
+namespace tarvelonix {
+
+// One whole dialogue on the one ledger of the run. Returns normally on every
+// road; only a fatal stop leaves it otherwise.
+void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger);
+
+// Opens the ledger as unit 1. Returns 0 when it is open, 1 after showing the
+// failure message.
+std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const TextField<14>& fileName,
+                            const TextField<3>& status);
+
+void ShowClosingNotice(Console& console);
+
+// The whole program: the dialogue, the fatal-stop report and the end-of-run
+// closing. Returns the exit status.
+int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
+                     std::ostream& errorOutput);
+
+}  // namespace tarvelonix
