@@ -227,11 +227,7 @@ TEST_F(ConsoleTest, TypedLinesFillFields) {
       {"exactly ten characters", "ABCDEFGHIJ\nQ\n", {"ABCDEFGHIJ", "Q         "}},
       {"characters taken as typed", " old\tX \n", {" old\tX    "}},
       {"zero bytes and bytes above 127 kept", "A\0B\xff\x80\n"s, {"A\0B\xff\x80     "s}},
-      {"Ctrl-Z not at the end is a character",
-       "\x1a"
-       "AB\n",
-       {"\x1a"
-        "AB       "}},
+      {"Ctrl-Z not at the end is a character", "\032AB\n", {"\032AB       "}},
       {"a last line without a line end is a line", "AB\nCD", {"AB        ", "CD        "}},
       {"a last line ended by a lone CR", "AB\r", {"AB        "}},
   };
