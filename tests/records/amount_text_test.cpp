@@ -48,7 +48,7 @@ std::string ExpectedAmountText(float value) {
   return std::string(10 - text.size(), ' ') + text;
 }
 
-TEST(FormatAmount, DocumentedValues) {
+TEST(FormatAmount, KnownValues) {
   const struct {
     float value;
     std::string_view field;
