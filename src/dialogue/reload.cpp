@@ -77,7 +77,8 @@ ReloadResult ReloadLedger(Console& console, FileUnits& files, Ledger& ledger) {
 
   // The trailer is found by its place; a last line that is no TOTALS line means
   // the file lost its end, and the last entry would be taken for it.
-  if (!SameText(Columns(line(buffer.lineCount), TotalsLabelColumn, TotalsLabel.size()), TotalsLabel)) {
+  if (!SameText(Columns(line(buffer.lineCount), TotalsLabelColumn, TotalsLabel.size()),
+                TotalsLabel)) {
     ReportFileError(console, "TOTALS line not found.");
     return ReloadResult::Abandoned;
   }
