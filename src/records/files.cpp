@@ -214,10 +214,21 @@ IoErrorNumber FileUnits::OpenByName(int unit, std::string_view name, std::string
     // A device is bound, not opened: it exists whatever the status word says.
     const std::size_t dot = usedName.rfind('.');
     if (dot != std::string_view::npos) usedName = usedName.substr(0, dot);
-    static constexpr UnitKind Kinds[] = {UnitKind::Console, UnitKind::ErrorOutput, UnitKind::Null,
-                                         UnitKind::Device};
     ResetUnit(*u);
-    u->kind = Kinds[device->kind];
+    switch (device->kind) {
+      case DeviceKind::Console:
+        u->kind = UnitKind::Console;
+        break;
+      case DeviceKind::ErrorOutput:
+        u->kind = UnitKind::ErrorOutput;
+        break;
+      case DeviceKind::Null:
+        u->kind = UnitKind::Null;
+        break;
+      case DeviceKind::DeviceFile:
+        u->kind = UnitKind::Device;
+        break;
+    }
     u->devicePath = device->path;
   } else {
     const IoErrorNumber result = OpenOrdinary(*u, usedName, word == Status::New);
