@@ -32,12 +32,12 @@ class FilesTest : public ::testing::Test {
     folder = pattern;
     char here[4096];
     ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-    saved = here;
+    startFolder = here;
     ASSERT_EQ(::chdir(folder.c_str()), 0);
   }
 
   void TearDown() override {
-    EXPECT_EQ(::chdir(saved.c_str()), 0);
+    EXPECT_EQ(::chdir(startFolder.c_str()), 0);
     std::error_code ignored;
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
@@ -94,7 +94,7 @@ class FilesTest : public ::testing::Test {
   }
 
   std::string folder;
-  std::string saved;
+  std::string startFolder;
   std::istringstream typed;
   std::ostringstream shown;
   std::ostringstream errors;
