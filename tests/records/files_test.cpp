@@ -96,6 +96,11 @@ TEST_F(FilesTest, NewCreatesAnEmptyFileAtOnceThatStaysWhenNothingIsWritten) {
   EXPECT_TRUE(Exists("FRESH.TXT"));
   EXPECT_EQ(ReadFile("FRESH.TXT"), "");
   EXPECT_EQ(Entries(), std::vector<std::string>{"FRESH.TXT"});
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  struct stat status {};
+  ASSERT_EQ(::stat("FRESH.TXT", &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(FilesTest, NameIsUsedWithoutTheBlanksAroundItAndAtMost81Characters) {
@@ -415,6 +420,21 @@ TEST_F(FilesTest, NewLedgerStaysEmptyUntilItIsCompleteAtTheEndOfTheRun) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"NEW.TXT"});
 }
 
+TEST_F(FilesTest, UnfinishedRewriteNeverReplacesTheLedger) {
+  // Only the end of the run completes a rewrite: units given up without it
+  // (an unexpected unwinding) leave the old ledger and no temporary file.
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  {
+    auto units = MakeUnits();
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    units->WriteLine(LedgerUnit, ".HALF");
+  }
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+  auto next = MakeUnits();
+  EXPECT_EQ(next->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+}
+
 TEST_F(FilesTest, FlushPutsTheLedgerInPlaceAndLaterLinesFollowIt) {
   WriteFile("LEDGER.TXT", "OLD\r\n");
   const ino_t before = Inode("LEDGER.TXT");
@@ -492,6 +512,21 @@ TEST_F(FilesTest, LedgerReachedThroughASymbolicLinkIsReplacedWhereItIs) {
   EXPECT_EQ(ReadFile("REAL/LEDGER.TXT"), ".NEW\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"LINK.TXT", "REAL"}));
   EXPECT_EQ(Entries("REAL"), std::vector<std::string>{"LEDGER.TXT"});
+}
+
+TEST_F(FilesTest, LedgerWrittenIsTheOneOpenedEvenWhenItsLinkNowPointsElsewhere) {
+  WriteFile("A.TXT", ".A\r\n");
+  WriteFile("B.TXT", ".B\r\n");
+  ASSERT_EQ(::symlink("A.TXT", "LINK.TXT"), 0);
+  auto units = MakeUnits();
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LINK.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(::unlink("LINK.TXT"), 0);
+  ASSERT_EQ(::symlink("B.TXT", "LINK.TXT"), 0);
+  units->WriteLine(LedgerUnit, ".NEW");
+  units->CloseAll();
+  EXPECT_EQ(ReadFile("A.TXT"), ".NEW\r\n");
+  EXPECT_EQ(ReadFile("B.TXT"), ".B\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"A.TXT", "B.TXT", "LINK.TXT"}));
 }
 
 TEST_F(FilesTest, HardLinkedLedgerIsWrittenInPlaceSoItsNamesStayOneFile) {
