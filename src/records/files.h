@@ -104,17 +104,23 @@ class FileUnits {
   IoErrorNumber OpenByName(int unit, std::string_view name, std::string_view status,
                            OpenFailures failures);
 
-  // Reads the next line, cut to the field or filled with blanks. Returns 0, or
-  // -1 at the end of the file when endOfFileExit is true; without it the end of
-  // the file is a fatal stop (EndOfFile, "READ").
+  // Reads the next line, cut to the field or filled with blanks. A CR or LF
+  // ends the line; after a CR everything up to the next LF is passed over.
+  // Ctrl-Z and NUL bytes at the very end of a file are no content. Returns 0,
+  // or -1 at the end of the file when endOfFileExit is true; without it the end
+  // of the file is a fatal stop (EndOfFile, "READ"). A failed read is a fatal
+  // stop (ReadFailed). After the unit was written, the file has ended.
   template <std::size_t N>
   int ReadLine(int unit, TextField<N>& line, bool endOfFileExit) {
     return ReadInto(unit, line.chars.data(), N, endOfFileExit);
   }
 
-  // Writes one line and its CR LF. The first write after the opening cuts the
-  // file at its start. A write the system cannot complete is a fatal stop
-  // (DiskFull or WriteRefused, "WRITE").
+  // Writes one line and its CR LF (a device: the console line rules, the
+  // first character being the carriage control). The first write after the
+  // opening cuts the file where reading stopped, at its start when nothing
+  // was read; the new text replaces the ledger only once complete (Flush,
+  // Close or CloseAll). A write the system cannot complete is a fatal stop
+  // (DiskFull or WriteRefused, "WRITE"), and the ledger keeps its old text.
   void WriteLine(int unit, std::string_view text);
 
   // Everything written so far reaches the disk; a ledger being rewritten then
