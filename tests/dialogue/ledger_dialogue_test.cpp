@@ -173,7 +173,9 @@ TEST(LedgerDialogue, EndOfInputAtEveryPromptStopsAndLeavesTheLedgerAlone) {
       EXPECT_EQ(Count(run.output, "CONTACT:"), 0u);
       EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
       EXPECT_EQ(folder.ReadFile("H.LED"), household);
-      if (folder.Exists("N.LED")) EXPECT_EQ(folder.ReadFile("N.LED"), "");
+      if (folder.Exists("N.LED")) {
+        EXPECT_EQ(folder.ReadFile("N.LED"), "");
+      }
     }
   }
 }

@@ -77,7 +77,7 @@ TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
 
 TEST_F(LedgerWriterTest, ContinuedLedgerKeepsItsHeaderLinesAndRebuildsTheRest) {
   std::vector<std::string> old = HouseholdLedgerLines();
-  old[4].replace(57, 10, "500       ");  // the beginning balance typed in by hand
+  old[4].replace(57, 10, "500.00    ");  // the beginning balance typed in by hand
   old[9].replace(43, 10, "45.5      ");
   old[11].replace(57, 10, "  wrong!! ");
   old[12] = ". " + std::string(500, ' ');  // a long separator: the rewrite is shorter

@@ -17,27 +17,35 @@ using namespace tarvelonix::testing;
 // An old ledger on disk, opened as the dialogue opens it, then reloaded.
 class ReloadTest : public ::testing::Test {
  protected:
+  // Each reload is a run of its own: a fresh ledger, console and file units.
   ReloadResult Reload(const std::string& bytes) {
     folder_.WriteFile("OLD.LED", bytes);
-    EXPECT_EQ(files_.OpenByName(LedgerUnit, "OLD.LED", "OLD", OpenFailures::Returned), 0);
-    return ReloadLedger(console_, files_, *ledger_);
+    run_ = std::make_unique<Run>();
+    ledger_ = std::make_unique<Ledger>();
+    EXPECT_EQ(run_->files.OpenByName(LedgerUnit, "OLD.LED", "OLD", OpenFailures::Returned), 0);
+    return ReloadLedger(run_->console, run_->files, *ledger_);
   }
   ReloadResult Reload(const std::vector<std::string>& lines) { return Reload(CrLfLines(lines)); }
 
   // The message the console showed, and that the file is exactly as it was.
   void ExpectFileError(const std::string& reason) {
-    EXPECT_EQ(output_.str(),
+    EXPECT_EQ(Output(),
               CrLfLines({" ", " ", "          Error found in file.", "          " + reason}) +
                   "          Check file and correct.");
   }
 
+  std::string Output() const { return run_->output.str(); }
+
+  struct Run {
+    std::istringstream input;
+    std::ostringstream output;
+    std::ostringstream errors;
+    Console console{input, output, false};
+    FileUnits files{console, errors, CommandArguments()};
+  };
   TempFolder folder_;
-  std::unique_ptr<Ledger> ledger_ = std::make_unique<Ledger>();
-  std::istringstream input_;
-  std::ostringstream output_;
-  std::ostringstream errors_;
-  Console console_{input_, output_, false};
-  FileUnits files_{console_, errors_, CommandArguments()};
+  std::unique_ptr<Ledger> ledger_;
+  std::unique_ptr<Run> run_;
 };
 
 TEST_F(ReloadTest, WrittenLedgerReloadsToItsEntries) {
@@ -54,7 +62,7 @@ TEST_F(ReloadTest, WrittenLedgerReloadsToItsEntries) {
   EXPECT_EQ(entries.balance[3], 1399.75f);
   EXPECT_EQ(ledger_->totals.totalCredits, 1250.0f);
   EXPECT_EQ(ledger_->totals.totalDebits, 350.25f);
-  EXPECT_EQ(output_.str(), "");
+  EXPECT_EQ(Output(), "");
   // Each line is held blank-filled to 80 characters.
   EXPECT_EQ(ledger_->buffer.lines[4].View(), ". " + std::string(78, ' '));
 }
@@ -69,7 +77,7 @@ TEST_F(ReloadTest, LedgerWithoutEntriesContinuesAtEntryOne) {
 
 TEST_F(ReloadTest, BalancesAndTotalsComeFromTheAmountsAlone) {
   std::vector<std::string> lines = HouseholdHeaderLines();
-  lines[4].replace(57, 10, "100       ");
+  lines[4].replace(57, 10, "100.00    ");
   // Hand-edited amounts: left-aligned, one decimal, no point; wrong balances;
   // a C line with rubbish in its debit column and a D line with rubbish in its credit.
   lines.push_back(EntryLineText("02/01/90", "C1     ", "12.5      ", "ABCDEFGHIJ", "   9999.99"));
@@ -100,11 +108,8 @@ TEST_F(ReloadTest, CodeThatIsNeitherCNorDAbandonsNamingItsDate) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> lines = HouseholdLedgerLines();
     lines.insert(lines.begin() + 10, row.line);
-    output_.str("");
-    auto fresh = std::make_unique<Ledger>();
-    ledger_.swap(fresh);
     EXPECT_EQ(Reload(lines), ReloadResult::Abandoned);
-    EXPECT_EQ(output_.str(),
+    EXPECT_EQ(Output(),
               CrLfLines({" ", " ", "          Transaction no.does not begin with D or C.", " "}) +
                   "          Correct trans no. on date: " + row.date);
   }
@@ -116,11 +121,9 @@ TEST_F(ReloadTest, FaultsAreReportedInTheirFixedOrder) {
   lines[9] = EntryLineText("01/05/89", "D1001  ", "       .00", "     45,50");
   lines[10] = EntryLineText("01/09/89", "X      ", "   1250.00", "       .00");
   EXPECT_EQ(Reload(lines), ReloadResult::Abandoned);
-  EXPECT_NE(output_.str().find("Transaction no.does not begin"), std::string::npos);
+  EXPECT_NE(Output().find("Transaction no.does not begin"), std::string::npos);
 
   // A bad beginning balance as well: that alone is told.
-  output_.str("");
-  ledger_ = std::make_unique<Ledger>();
   lines[4].replace(57, 10, "   -500.00");
   EXPECT_EQ(Reload(lines), ReloadResult::Abandoned);
   ExpectFileError("Non-numerical character.");
@@ -138,8 +141,6 @@ TEST_F(ReloadTest, RefusedFieldsAbandonTheReloadAndLeaveTheFileAlone) {
     std::vector<std::string> lines = HouseholdLedgerLines();
     lines[9] = EntryLineText("01/05/89", "D1001  ", "       .00", row.field);
     const std::string bytes = CrLfLines(lines);
-    output_.str("");
-    ledger_ = std::make_unique<Ledger>();
     EXPECT_EQ(Reload(bytes), ReloadResult::Abandoned);
     ExpectFileError("Non-numerical character.");
     EXPECT_EQ(folder_.ReadFile("OLD.LED"), bytes);
@@ -164,8 +165,6 @@ TEST_F(ReloadTest, FilesTooShortOrTooLongForALedgerAreNotReloaded) {
     }
     if (row.lineCount > 12) lines.insert(lines.end(), {". ", ". ", TotalsLineText()});
     lines.resize(static_cast<std::size_t>(row.lineCount));
-    output_.str("");
-    ledger_ = std::make_unique<Ledger>();
     EXPECT_EQ(Reload(lines), ReloadResult::Abandoned);
     ExpectFileError(row.reason);
   }
@@ -192,12 +191,10 @@ TEST_F(ReloadTest, MissingTotalsLineIsToldAfterTheCodes) {
 
   // One empty line after TOTALS: the first separator counts as an entry whose
   // code is blank, and that is what is told.
-  output_.str("");
-  ledger_ = std::make_unique<Ledger>();
   lines = HouseholdLedgerLines();
   lines.push_back("");
   EXPECT_EQ(Reload(lines), ReloadResult::Abandoned);
-  EXPECT_NE(output_.str().find("Transaction no.does not begin with D or C."), std::string::npos);
+  EXPECT_NE(Output().find("Transaction no.does not begin with D or C."), std::string::npos);
 }
 
 TEST_F(ReloadTest, HostileBytesEndInADefinedOutcome) {
@@ -219,10 +216,8 @@ TEST_F(ReloadTest, HostileBytesEndInADefinedOutcome) {
         Row{"ctrl-z in the middle",
             household.substr(0, 264 + 18) + "\x1a" + household.substr(264 + 18)}}) {
     SCOPED_TRACE(row.name);
-    output_.str("");
-    ledger_ = std::make_unique<Ledger>();
     EXPECT_EQ(Reload(row.bytes), ReloadResult::Abandoned);
-    EXPECT_NE(output_.str(), "");
+    EXPECT_NE(Output(), "");
     EXPECT_EQ(folder_.ReadFile("OLD.LED"), row.bytes);
   }
 }

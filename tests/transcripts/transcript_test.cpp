@@ -109,8 +109,8 @@ TEST_P(TranscriptTest, BuiltProgramMatchesByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, TranscriptTest, ::testing::ValuesIn(TranscriptFiles()),
-                         [](const auto& info) {
-                           std::string name = info.param.stem().string();
+                         [](const auto& param) {
+                           std::string name = param.param.stem().string();
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }
