@@ -1,0 +1,59 @@
+// The cleaning of a typed amount and the re-entry loop around it.
+#include "checks/amount_entry.h"
+
+#include <cstddef>
+
+namespace tarvelonix {
+
+namespace {
+
+// Tells the user the last answer was no amount and reads the next line into the
+// field. The question the caller showed stays on the screen above.
+void RequestAmountReentry(Console& console, TextField<10>& inputField) {
+  console.WriteBlankLines(2);
+  console.WriteIndentedLine({"Error in last input.Re-enter now."});
+  inputField.SetBlank();
+  console.ReadTextField(inputField);
+}
+
+}  // namespace
+
+Amount CheckAmountEntry(Console& console, TextField<10>& inputField) {
+  for (;;) {
+    TextField<10> cleanedText;
+    cleanedText.SetBlank();
+    bool pointSeen = false;
+
+    while (inputField[0] == ' ') RequestAmountReentry(console, inputField);
+
+    // Digits and points stay, everything else becomes a blank; a real blank met
+    // before any point is where the whole amount ends, so "1234" reads as 1234.00.
+    for (std::size_t i = 0; i < inputField.Length; ++i) {
+      const char c = inputField[i];
+      if (IsDigit(c)) {
+        cleanedText[i] = c;
+      } else if (c == '.') {
+        cleanedText[i] = '.';
+        pointSeen = true;
+      } else if (c == ' ' && !pointSeen) {
+        cleanedText[i] = '.';
+        break;
+      }
+    }
+
+    // Only nine characters are converted: a point put at the tenth position
+    // (nine digits typed) falls outside, and the last two digits become the cents.
+    TextField<11> scratchRecord(cleanedText.View().substr(0, 9));
+    const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
+
+    // Two points, or a value the ledger would show as asterisks, is no amount
+    // the ledger can keep: asked for again like a blank answer.
+    if (parsed.error == 0 && FitsAmountField(parsed.value)) {
+      inputField.SetBlank();
+      return parsed.value;
+    }
+    RequestAmountReentry(console, inputField);
+  }
+}
+
+}  // namespace tarvelonix

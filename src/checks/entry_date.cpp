@@ -1,0 +1,112 @@
+// The shape test of a typed transaction date and its re-entry loop.
+#include "checks/entry_date.h"
+
+#include <string_view>
+
+namespace tarvelonix {
+
+namespace {
+
+// Position p counted from 1, as everywhere in this file.
+char At(const TextField<10>& text, std::size_t position) { return text[position - 1]; }
+char& At(TextField<8>& entryDate, std::size_t position) { return entryDate[position - 1]; }
+
+bool DigitAt(const TextField<10>& text, std::size_t position) {
+  return IsDigit(At(text, position));
+}
+
+// The code goes out as a bare line of its own, ahead of the report.
+void ReportDateError(Console& console, TextField<10>& text, std::string_view code) {
+  if (!code.empty()) console.WriteListLine({code});
+  RequestDateReentry(console, text);
+}
+
+}  // namespace
+
+void RequestDateReentry(Console& console, TextField<10>& text) {
+  console.WriteBlankLines(2);
+  console.WriteIndentedLine({"Error in date.", text.View(), " Re-enter date now."});
+  text.SetBlank();
+  console.ReadTextField(text);
+}
+
+void CopyDateField(const TextField<10>& text, TextField<8>& entryDate, std::size_t first,
+                   std::size_t last, std::size_t separator) {
+  for (std::size_t position = first; position <= last; ++position) {
+    At(entryDate, position) = At(text, position);
+  }
+  At(entryDate, separator) = '/';
+}
+
+void PadDateField(const TextField<10>& text, TextField<8>& entryDate, std::size_t field,
+                  std::size_t second, std::size_t separator) {
+  At(entryDate, field) = '0';
+  At(entryDate, second) = At(text, field);
+  At(entryDate, separator) = '/';
+}
+
+void ReadEntryDate(Console& console, TextField<10>& text, TextField<8>& entryDate) {
+  // Built apart, so that the caller never holds half a date, not even when the
+  // console input ends during a re-entry.
+  TextField<8> date;
+  date.SetBlank();
+  for (;;) {
+    if (!DigitAt(text, 1)) {
+      ReportDateError(console, text, "");
+      continue;
+    }
+
+    // A second digit makes a two-digit month, and the character after it is
+    // passed over unseen; otherwise that second character was the separator.
+    const bool twoDigitMonth = DigitAt(text, 2);
+    std::size_t dayStart = 3;
+    if (twoDigitMonth) {
+      CopyDateField(text, date, 1, 2, 3);
+      dayStart = 4;
+    } else {
+      PadDateField(text, date, 1, 2, 3);
+    }
+
+    if (!DigitAt(text, dayStart)) {
+      ReportDateError(console, text, twoDigitMonth ? "10" : "20");
+      continue;
+    }
+    const bool twoDigitDay = DigitAt(text, dayStart + 1);
+    std::size_t yearStart = dayStart + 2;
+    if (twoDigitMonth) {
+      // Text and date positions coincide here.
+      if (twoDigitDay) {
+        CopyDateField(text, date, 4, 5, 6);
+      } else {
+        PadDateField(text, date, 4, 5, 6);
+      }
+    } else {
+      At(date, 4) = twoDigitDay ? At(text, dayStart) : '0';
+      At(date, 5) = twoDigitDay ? At(text, dayStart + 1) : At(text, dayStart);
+      At(date, 6) = '/';
+    }
+    if (twoDigitDay) yearStart = dayStart + 3;
+
+    if (!DigitAt(text, yearStart)) {
+      std::string_view code = "40";
+      if (twoDigitMonth && twoDigitDay) code = "30";
+      if (!twoDigitMonth && !twoDigitDay) code = "50";
+      ReportDateError(console, text, code);
+      continue;
+    }
+    // Whatever follows the year's one or two digits is ignored: 1989 keeps 19.
+    if (DigitAt(text, yearStart + 1)) {
+      At(date, 7) = At(text, yearStart);
+      At(date, 8) = At(text, yearStart + 1);
+    } else {
+      At(date, 7) = '0';
+      At(date, 8) = At(text, yearStart);
+    }
+
+    entryDate = date;
+    text.SetBlank();
+    return;
+  }
+}
+
+}  // namespace tarvelonix

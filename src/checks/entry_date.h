@@ -1,0 +1,38 @@
+// ReadEntryDate: the typed date of a transaction, turned into its MM/DD/YY form.
+#pragma once
+
+#include <cstddef>
+
+#include "records/console.h"
+#include "records/text_field.h"
+
+namespace tarvelonix {
+
+// Fills entryDate from the typed text: one- or two-digit month, day and year,
+// separated by any single character, each field stored as two digits and the
+// separators as "/". Only the digits are tested, never the values. A malformed
+// text is reported on the console and read again here until a date passes;
+// WRITE and END mean nothing then. entryDate is only written once a date has
+// passed. Returns with text set to blanks.
+void ReadEntryDate(Console& console, TextField<10>& text, TextField<8>& entryDate);
+
+// The error report of a malformed date, after the code line if there is one:
+// two blank lines, the typed text shown in all its ten characters, then the
+// text set to blanks and read again from the console.
+void RequestDateReentry(Console& console, TextField<10>& text);
+
+// The helpers below count positions from 1, as the date form is described:
+// month at 1-2, "/" at 3, day at 4-5, "/" at 6, year at 7-8.
+
+// Copies text positions first..last to the same positions of the date and puts
+// "/" at the separator position.
+void CopyDateField(const TextField<10>& text, TextField<8>& entryDate, std::size_t first,
+                   std::size_t last, std::size_t separator);
+
+// A field typed with one digit: "0" at the field position of the date, the digit
+// found at the field position of the text at the second position, "/" at the
+// separator position.
+void PadDateField(const TextField<10>& text, TextField<8>& entryDate, std::size_t field,
+                  std::size_t second, std::size_t separator);
+
+}  // namespace tarvelonix

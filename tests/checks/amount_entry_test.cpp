@@ -1,0 +1,114 @@
+#include "checks/amount_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "checks/redirected_console.h"
+#include "records/fatal_stop.h"
+
+namespace tarvelonix {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::string_view Refusal = "          Error in last input.Re-enter now.";
+
+struct EntryRow {
+  const char* why;
+  std::string typed;
+  Amount expected;
+  int refusals;  // 0: the typed amount is taken; 1: refused, then 42.10 is typed
+};
+
+// The caller reads the answer to its question into the field, then hands it over.
+TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
+  const EntryRow rows[] = {
+      {"a point is put at the first blank", "1234", 1234.0f, 0},
+      {"a point typed", "1234.5", 1234.5f, 0},
+      {"the scan stops at the blank; 34 is lost", "12 34", 12.0f, 0},
+      {"a blank after the point is only a blank", "12.5 6", 12.56f, 0},
+      {"a comma is dropped", "1,234.56", 1234.56f, 0},
+      {"a minus sign is dropped", "-50", 50.0f, 0},
+      {"a plus sign is dropped", "+50", 50.0f, 0},
+      {"a currency sign is dropped", "$12.50", 12.5f, 0},
+      {"the letter becomes a blank, the next blank ends the number", "12a", 12.0f, 0},
+      {"no digit at all is zero, without a message", "abc", 0.0f, 0},
+      {"a lone point", ".", 0.0f, 0},
+      {"the largest whole amount the column shows", "9999999", 9999999.0f, 0},
+      {"nine digits: the point at the tenth position is not converted", "123456789", 1234567.875f,
+       0},
+      {"ten digits: the tenth is dropped", "1234567890", 1234567.875f, 0},
+      {"ten characters: the tenth is dropped", "1234567.89", 1234567.75f, 0},
+      {"a blank first", " 12", 42.1f, 1},
+      {"an empty line", "", 42.1f, 1},
+      {"a second point after a digit", "1.2.3", 42.1f, 1},
+      {"a second point before any digit", "..5", 42.1f, 1},
+      {"too large for a ledger column", "12345678", 42.1f, 1},
+      {"nine nines: 9999999.99 is held as ten million", "999999999", 42.1f, 1},
+      {"9999999.9 is held as ten million", "9999999.9", 42.1f, 1},
+      // Bytes no keyboard should send still have one outcome.
+      {"a tab first is no blank, and is dropped", "\t12", 12.0f, 0},
+      {"a zero byte first is dropped", "\00012"s, 12.0f, 0},
+      {"a zero byte inside is dropped and does not end the number", "1\0002"s, 12.0f, 0},
+      {"bytes above 127 are dropped", "\xff\x80.5", 0.5f, 0},
+      {"0xB9 (octal 271) is no digit", "\2713", 3.0f, 0},
+      {"bell and escape (octal 033) are dropped", "\a\0337.5", 7.5f, 0},
+      {"ten zero bytes are zero", std::string(10, '\0'), 0.0f, 0},
+  };
+  for (const EntryRow& row : rows) {
+    SCOPED_TRACE(row.why);
+    RedirectedConsole typed(row.typed + "\r\n" + (row.refusals ? "42.10\r\n" : "") + "99\r\n");
+    TextField<10> inputField;
+    typed.console.ReadTextField(inputField);
+
+    EXPECT_EQ(CheckAmountEntry(typed.console, inputField), row.expected);
+    EXPECT_TRUE(inputField.IsBlank());
+    EXPECT_EQ(typed.Unread(), "99\r\n");
+    EXPECT_EQ(typed.Shown(), row.refusals ? ShownLines({" ", " ", Refusal}) : "");
+  }
+}
+
+TEST(AmountEntry, SecondRefusalInARowLooksLikeTheFirst) {
+  RedirectedConsole typed(" 1\r\n1.2.3\r\n8\r\n");
+  TextField<10> inputField;
+  typed.console.ReadTextField(inputField);
+
+  EXPECT_EQ(CheckAmountEntry(typed.console, inputField), 8.0f);
+  EXPECT_EQ(typed.Shown(),
+            " \r\n \r\n          Error in last input.Re-enter now.\r\n"
+            " \r\n \r\n          Error in last input.Re-enter now.\r\n");
+}
+
+// After a refusal nothing of the refused text is left over: a blank first is
+// tested again, and the point of the refused text does not change where the new
+// number ends.
+TEST(AmountEntry, RefusedTextLeavesNothingBehind) {
+  RedirectedConsole typed("1.2.3\r\n 5\r\n12 34\r\n");
+  TextField<10> inputField;
+  typed.console.ReadTextField(inputField);
+
+  EXPECT_EQ(CheckAmountEntry(typed.console, inputField), 12.0f);
+  EXPECT_EQ(typed.Shown(), ShownLines({" ", " ", Refusal, " ", " ", Refusal}));
+}
+
+TEST(AmountEntry, EndOfConsoleInputWhileReadingAgainStopsTheRun) {
+  for (const std::string& rest : {""s, "\x1a\r\n"s, "12\x1a\r\n"s}) {
+    SCOPED_TRACE(rest);
+    RedirectedConsole typed(" 12\r\n" + rest);
+    TextField<10> inputField;
+    typed.console.ReadTextField(inputField);
+    try {
+      CheckAmountEntry(typed.console, inputField);
+      ADD_FAILURE() << "the run went on after the console input ended";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.Number(), EndOfFile);
+      EXPECT_EQ(stop.Statement(), IoStatement::Read);
+      EXPECT_EQ(stop.UnitName(), "CON");
+    }
+    EXPECT_EQ(typed.Shown(), ShownLines({" ", " ", Refusal}));
+  }
+}
+
+}  // namespace
+}  // namespace tarvelonix
