@@ -21,8 +21,8 @@ struct Wording {
 constexpr Wording NewLedgerWording{"If finished with input,enter the word WRITE.",
                                    "If you wish to quit,enter the word END.", 5, 3, false};
 constexpr Wording ContinuedLedgerWording{"If finished with input,enter WRITE.",
-                                         "If you wish to quit enter END.",
-                                         InputField::Length, InputField::Length, true};
+                                         "If you wish to quit enter END.", InputField::Length,
+                                         InputField::Length, true};
 
 void AskTransactionCode(Console& console, TransactionCode& code) {
   console.WriteBlankLines(2);

@@ -22,7 +22,6 @@ void ShowClosingNotice(Console& console);
 
 // The whole program: the dialogue, the fatal-stop report and the end-of-run
 // closing. Returns the exit status.
-int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
-                     std::ostream& errorOutput);
+int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::ostream& errorOutput);
 
 }  // namespace tarvelonix

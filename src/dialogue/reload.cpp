@@ -64,8 +64,8 @@ ReloadResult ReloadLedger(Console& console, FileUnits& files, Ledger& ledger) {
 
   for (std::int32_t j = FirstEntryLine; j <= lastEntryLine; ++j) {
     const auto k = static_cast<std::size_t>(j - HeaderLineCount);
-    entries.date[k].Assign(Columns(line(j), DateColumn, EntryDate::Length));
-    entries.code[k].Assign(Columns(line(j), CodeColumn, TransactionCode::Length));
+    entries.date[k].Assign(Columns(line(j), EntryDateColumn, EntryDate::Length));
+    entries.code[k].Assign(Columns(line(j), EntryCodeColumn, TransactionCode::Length));
     if (!IsEntryCode(entries.code[k][0])) {
       console.WriteBlankLines(2);
       console.WriteIndentedLine({"Transaction no.does not begin with D or C."});
@@ -77,7 +77,8 @@ ReloadResult ReloadLedger(Console& console, FileUnits& files, Ledger& ledger) {
 
   // The trailer is found by its place; a last line that is no TOTALS line means
   // the file lost its end, and the last entry would be taken for it.
-  if (!SameText(Columns(line(buffer.lineCount), TotalsTextColumn, 6), "TOTALS")) {
+  if (!SameText(Columns(line(buffer.lineCount), TotalsLabelColumn, TotalsLabel.size()),
+                TotalsLabel)) {
     ReportFileError(console, "TOTALS line not found.");
     return ReloadResult::Abandoned;
   }

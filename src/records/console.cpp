@@ -98,8 +98,7 @@ bool Console::ReadLine(char* line, std::size_t capacity, std::size_t& length) {
       // Everything up to and including the next line feed belongs to this line end.
       for (;;) {
         const Traits::int_type skipped = source->sbumpc();
-        if (Traits::eq_int_type(skipped, Traits::eof()) ||
-            Traits::to_char_type(skipped) == '\n')
+        if (Traits::eq_int_type(skipped, Traits::eof()) || Traits::to_char_type(skipped) == '\n')
           break;
       }
       break;

@@ -37,10 +37,13 @@ class Console {
   void WriteDeeplyIndentedLine(std::string_view text);
 
   // Fills the field from the next typed line; the end of console input is a
-  // fatal stop.
+  // fatal stop, and the field then keeps what it held (the line is read into a
+  // copy first, as text typed ahead of a Ctrl-Z is lost).
   template <std::size_t N>
   void ReadTextField(TextField<N>& field) {
-    ReadField(field.chars.data(), N);
+    TextField<N> typed;
+    ReadField(typed.chars.data(), N);
+    field = typed;
   }
 
   // One typed line, its first `capacity` characters kept, the rest passed over.

@@ -54,10 +54,9 @@ void WriteFatalMessage(std::ostream& errorOutput, const FatalStop& stop) {
   if (stop.Statement() == IoStatement::Write) statement = ": WRITE(";
   if (stop.Statement() == IoStatement::Open) statement = ": OPEN(";
   const int number = stop.Number();
-  const char digits[] = {'F', static_cast<char>('0' + number / 1000 % 10),
-                         static_cast<char>('0' + number / 100 % 10),
-                         static_cast<char>('0' + number / 10 % 10),
-                         static_cast<char>('0' + number % 10)};
+  const char digits[] = {
+      'F', static_cast<char>('0' + number / 1000 % 10), static_cast<char>('0' + number / 100 % 10),
+      static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10)};
   errorOutput << "\r\nrun-time error " << std::string_view(digits, sizeof digits) << statement
               << stop.UnitName() << ")\r\n- " << IoErrorText(number) << "\r\n";
   errorOutput.flush();

@@ -2,11 +2,12 @@
 // the devices a name can stand for. The ledger is unit 1.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string_view>
-#include <sys/types.h>
 
 #include "records/console.h"
 #include "records/fatal_stop.h"

@@ -40,11 +40,10 @@ TEST_F(EntryLoopTest, NewLedgerCommandsCountTheirOwnLettersOnly) {
     const char* typed;
     EntryLoopResult result;
   };
-  for (const Row row : {Row{"WRITE", EntryLoopResult::WriteLedger},
-                        Row{"WRITEX", EntryLoopResult::WriteLedger},
-                        Row{"WRITE NOW", EntryLoopResult::WriteLedger},
-                        Row{"END", EntryLoopResult::EndRun},
-                        Row{"ENDING", EntryLoopResult::EndRun}}) {
+  for (const Row row :
+       {Row{"WRITE", EntryLoopResult::WriteLedger}, Row{"WRITEX", EntryLoopResult::WriteLedger},
+        Row{"WRITE NOW", EntryLoopResult::WriteLedger}, Row{"END", EntryLoopResult::EndRun},
+        Row{"ENDING", EntryLoopResult::EndRun}}) {
     SCOPED_TRACE(row.typed);
     ledger_->entries.nextEntry = 1;
     EXPECT_EQ(Run({row.typed}), row.result);
@@ -54,8 +53,7 @@ TEST_F(EntryLoopTest, NewLedgerCommandsCountTheirOwnLettersOnly) {
 
 TEST_F(EntryLoopTest, LeadingBlankOrLowerCaseIsTakenAsADate) {
   // " WRITE" and "write" are malformed dates: refused, then a real entry, then WRITE.
-  EXPECT_EQ(Run({" WRITE", "write", "1/2/89", "C1", "10", "WRITE"}),
-            EntryLoopResult::WriteLedger);
+  EXPECT_EQ(Run({" WRITE", "write", "1/2/89", "C1", "10", "WRITE"}), EntryLoopResult::WriteLedger);
   EXPECT_EQ(ledger_->entries.nextEntry, 2);
   EXPECT_EQ(ledger_->entries.date[1].View(), "01/02/89");
   const std::string out = Output();
@@ -78,9 +76,9 @@ TEST_F(EntryLoopTest, ContinuedLedgerCommandsMustFillTheWholeField) {
 
 TEST_F(EntryLoopTest, DebitsAndCreditsRunTheBalanceAndTheTotals) {
   ledger_->entries.balance[0] = 100;
-  EXPECT_EQ(Run({"1/1/90", "DEP", "150", "1/2/90", "CHK100", "25.5", "1/3/90", "D", "25.5",
-                 "WRITE"}),
-            EntryLoopResult::WriteLedger);
+  EXPECT_EQ(
+      Run({"1/1/90", "DEP", "150", "1/2/90", "CHK100", "25.5", "1/3/90", "D", "25.5", "WRITE"}),
+      EntryLoopResult::WriteLedger);
   const EntryTable& entries = ledger_->entries;
   EXPECT_EQ(entries.nextEntry, 4);
   // DEP starts with D: a debit that takes the balance below zero, accepted.
@@ -104,8 +102,8 @@ TEST_F(EntryLoopTest, CreditAndDebitOfTheSameAmountLeaveExactlyZero) {
 
 TEST_F(EntryLoopTest, RefusedCodeIsReadAgainAtOnceInTheNewWording) {
   Run({"1/1/90", "d", "xyz", "C9", "5", "WRITE"});
-  const std::string refusal = CrLfLines({" ", " ", "          Re-enter trans.code.", " ",
-                                         "          Begin it with a C or D."});
+  const std::string refusal = CrLfLines(
+      {" ", " ", "          Re-enter trans.code.", " ", "          Begin it with a C or D."});
   const std::string out = Output();
   // Two refusals in a row, and no "Enter transaction code." between them.
   const std::string twice =
@@ -117,10 +115,9 @@ TEST_F(EntryLoopTest, RefusedCodeIsReadAgainAtOnceInTheNewWording) {
 
 TEST_F(EntryLoopTest, RefusedCodeIsAskedForAgainInTheContinuedWording) {
   Run({"1/1/90", "x", "C9", "5", "WRITE"}, EntryLoopWording::ContinuedLedger);
-  const std::string expected =
-      CrLfLines({"          Begin it with a C or D.", " ", " ", "          Enter transaction code.",
-                 " ", " "}) +
-      "                  **** Enter credit to account ****.";
+  const std::string expected = CrLfLines({"          Begin it with a C or D.", " ", " ",
+                                          "          Enter transaction code.", " ", " "}) +
+                               "                  **** Enter credit to account ****.";
   EXPECT_NE(Output().find(expected), std::string::npos) << Output();
 }
 

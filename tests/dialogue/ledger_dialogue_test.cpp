@@ -39,8 +39,8 @@ TEST(LedgerDialogue, FailedOpenIsToldAndTheQuestionComesAgainAtOnce) {
   TempFolder folder;
   folder.WriteFile("THERE.LED", "");
   const RunOutcome run =
-      RunDialogue(Typed({"OLD", "MISSING.LED", "NEW", "THERE.LED", "xyz", "A.LED", "NEW",
-                         "  A.LED", "A", "1", "01/01/90", "0", "END"}));
+      RunDialogue(Typed({"OLD", "MISSING.LED", "NEW", "THERE.LED", "xyz", "A.LED", "NEW", "  A.LED",
+                         "A", "1", "01/01/90", "0", "END"}));
   EXPECT_EQ(run.status, 0);
   const std::string failure = CrLfLines({
       "          Enter file name.",
@@ -92,17 +92,19 @@ TEST(LedgerDialogue, LowerCaseOldContinuesTheExistingLedger) {
     SCOPED_TRACE(answer);
     TempFolder folder;
     folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
-    const RunOutcome run = RunDialogue(Typed({answer, "H.LED", "01/15/89", "D1003", "99.75",
-                                              "WRITE"}));
+    const RunOutcome run =
+        RunDialogue(Typed({answer, "H.LED", "01/15/89", "D1003", "99.75", "WRITE"}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Count(run.output, "Enter account name."), 0u);
     EXPECT_NE(run.output.find("If finished with input,enter WRITE."), std::string::npos);
     const std::string written = folder.ReadFile("H.LED");
-    EXPECT_NE(written.find(".     01/15/89    D1003             .00         99.75       1300.00\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        written.find(".     01/15/89    D1003             .00         99.75       1300.00\r\n"),
+        std::string::npos)
         << written;
-    EXPECT_NE(written.find(".     01/15/89      TOTALS      1250.00        450.00       1300.00\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        written.find(".     01/15/89      TOTALS      1250.00        450.00       1300.00\r\n"),
+        std::string::npos);
   }
 }
 
@@ -122,13 +124,13 @@ TEST(LedgerDialogue, BlankNameTakesTheArgumentAndTheRewriteGoesToTheSameFile) {
 
 TEST(LedgerDialogue, BlankNameWithoutArgumentsIsAskedForOnTheConsole) {
   TempFolder folder;
-  const RunOutcome run = RunDialogue(Typed({"NEW", "", "", "  P.LED  ", "A", "1", "x", "0", "END"}));
+  const RunOutcome run =
+      RunDialogue(Typed({"NEW", "", "", "  P.LED  ", "A", "1", "x", "0", "END"}));
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(folder.Exists("P.LED"));
   // The prompt ends the line of "Enter file name." first, and the next console
   // line starts on a line of its own after "UNIT 1? ".
-  const std::string prompt =
-      "File name missing or blank - please enter file name\r\nUNIT 1? ";
+  const std::string prompt = "File name missing or blank - please enter file name\r\nUNIT 1? ";
   EXPECT_NE(run.output.find("          Enter file name.\r\n" + prompt + prompt + "\r\n \r\n"),
             std::string::npos)
       << run.output;
@@ -156,8 +158,9 @@ TEST(LedgerDialogue, EndOfInputAtEveryPromptStopsAndLeavesTheLedgerAlone) {
   const std::string household = CrLfLines(HouseholdLedgerLines());
   for (const Script& script :
        {Script{"old", {"OLD", "H.LED", "xx", "1/15/89", "z", "C", " ", "1", "WRITE"}},
-        Script{"new", {"NEW", "N.LED", "NAME", "ID", "1/1/90", " ", "5", "1/x/90", "1/2/90", "D",
-                       "1.2.3", "2", "WRITE"}}}) {
+        Script{"new",
+               {"NEW", "N.LED", "NAME", "ID", "1/1/90", " ", "5", "1/x/90", "1/2/90", "D", "1.2.3",
+                "2", "WRITE"}}}) {
     for (std::size_t answered = 0; answered < script.typed.size(); ++answered) {
       SCOPED_TRACE(std::string(script.name) + " after " + std::to_string(answered));
       TempFolder folder;

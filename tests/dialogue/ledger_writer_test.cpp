@@ -58,9 +58,19 @@ TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
   EXPECT_EQ(lines[4], ".                    BEGINNING BALANCE IS:                    10.00");
   // A negative balance carries its sign inside its field.
   EXPECT_EQ(lines[9],
-            ".     02/03/04    D          " "       .00" "    " "    130.50" "    " "   -120.50");
+            ".     02/03/04    D          "
+            "       .00"
+            "    "
+            "    130.50"
+            "    "
+            "   -120.50");
   EXPECT_EQ(lines[12],
-            ".     02/03/04      TOTALS   " "       .00" "    " "    130.50" "    " "   -120.50");
+            ".     02/03/04      TOTALS   "
+            "       .00"
+            "    "
+            "    130.50"
+            "    "
+            "   -120.50");
   EXPECT_EQ(ledger.finalBalance, -120.5f);
   EXPECT_EQ(output_.str(), "");
 }
@@ -97,7 +107,12 @@ TEST(LedgerWriter, FullNewLedgerHas499Lines) {
   ASSERT_EQ(run.status, 0) << run.errors;
   const std::vector<std::string> lines = SplitCrLf(folder.ReadFile("F.LED"));
   ASSERT_EQ(lines.size(), 499u);
-  EXPECT_EQ(lines.back().substr(29), "      4.87" "    " "       .00" "    " "      4.87");
+  EXPECT_EQ(lines.back().substr(29),
+            "      4.87"
+            "    "
+            "       .00"
+            "    "
+            "      4.87");
 }
 
 TEST(LedgerWriter, NewOldOldRoundTripRecomputesEveryBalance) {
@@ -113,7 +128,12 @@ TEST(LedgerWriter, NewOldOldRoundTripRecomputesEveryBalance) {
   EXPECT_EQ(lines[9].substr(57), "    100.10");
   EXPECT_EQ(lines[10].substr(57), "     99.80");
   EXPECT_EQ(lines[11].substr(57), "    100.00");
-  EXPECT_EQ(lines[14].substr(29), "       .30" "    " "       .30" "    " "    100.00");
+  EXPECT_EQ(lines[14].substr(29),
+            "       .30"
+            "    "
+            "       .30"
+            "    "
+            "    100.00");
   // Header lines are copied in their full 80 characters from the second run on.
   EXPECT_EQ(lines[0].size(), 80u);
   EXPECT_EQ(lines[9].size(), 67u);

@@ -26,9 +26,9 @@ class ReloadTest : public ::testing::Test {
 
   // The message the console showed, and that the file is exactly as it was.
   void ExpectFileError(const std::string& reason) {
-    EXPECT_EQ(output_.str(), CrLfLines({" ", " ", "          Error found in file.",
-                                        "          " + reason}) +
-                                 "          Check file and correct.");
+    EXPECT_EQ(output_.str(),
+              CrLfLines({" ", " ", "          Error found in file.", "          " + reason}) +
+                  "          Check file and correct.");
   }
 
   TempFolder folder_;
@@ -131,9 +131,9 @@ TEST_F(ReloadTest, RefusedFieldsAbandonTheReloadAndLeaveTheFileAlone) {
     const char* name;
     std::string field;
   };
-  for (const Row& row : {Row{"minus sign", "    -45.50"}, Row{"comma", "  1,045.50"},
-                         Row{"asterisks", "**********"}, Row{"two points", "  12.34.56"},
-                         Row{"too large to write back", "9999999999"}}) {
+  for (const Row& row :
+       {Row{"minus sign", "    -45.50"}, Row{"comma", "  1,045.50"}, Row{"asterisks", "**********"},
+        Row{"two points", "  12.34.56"}, Row{"too large to write back", "9999999999"}}) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> lines = HouseholdLedgerLines();
     lines[9] = EntryLineText("01/05/89", "D1001  ", "       .00", row.field);
@@ -213,12 +213,11 @@ TEST_F(ReloadTest, HostileBytesEndInADefinedOutcome) {
   // Line 10 starts at byte 264; its debit field is columns 44 to 53.
   std::string nulInside = household;
   nulInside[264 + 45] = '\0';
-  for (const Row& row : {Row{"binary", std::string("\x01\xff\x00\x7f\x1a\x1a", 6)},
-                         Row{"cr-only line ends", crOnly},
-                         Row{"nul byte inside an entry", nulInside},
-                         Row{"one long line", std::string(100000, 'D')},
-                         Row{"ctrl-z in the middle", household.substr(0, 264 + 18) + "\x1a" +
-                                                         household.substr(264 + 18)}}) {
+  for (const Row& row :
+       {Row{"binary", std::string("\x01\xff\x00\x7f\x1a\x1a", 6)}, Row{"cr-only line ends", crOnly},
+        Row{"nul byte inside an entry", nulInside}, Row{"one long line", std::string(100000, 'D')},
+        Row{"ctrl-z in the middle",
+            household.substr(0, 264 + 18) + "\x1a" + household.substr(264 + 18)}}) {
     SCOPED_TRACE(row.name);
     output_.str("");
     ledger_ = std::make_unique<Ledger>();

@@ -28,5 +28,29 @@ TEST(TextField, TrimRemovesOnlyBlanksAroundText) {
   EXPECT_EQ(TrimBlanks("\tX"), "\tX");
 }
 
+TEST(TextField, OnlyBlanksAreBlank) {
+  TextField<3> field;
+  EXPECT_FALSE(field.IsBlank());  // code 0 is not a blank
+  field.SetBlank();
+  EXPECT_EQ(field.View(), "   ");
+  EXPECT_TRUE(field.IsBlank());
+  field.Assign("\t");
+  EXPECT_FALSE(field.IsBlank());
+  field.Assign("");
+  EXPECT_TRUE(field.IsBlank());
+}
+
+TEST(TextField, DigitsAreExactlyZeroToNine) {
+  int digits = 0;
+  for (int code = 0; code < 256; ++code) {
+    const char c = static_cast<char>(code);
+    if (IsDigit(c)) {
+      ++digits;
+      EXPECT_TRUE(code >= '0' && code <= '9') << code;
+    }
+  }
+  EXPECT_EQ(digits, 10);
+}
+
 }  // namespace
 }  // namespace tarvelonix

@@ -95,8 +95,8 @@ TEST_P(TranscriptTest, BuiltProgramMatchesByteForByte) {
   TempFolder folder(false);
   for (const auto& [name, bytes] : transcript.before) folder.WriteFile(name, bytes);
 
-  const RunOutcome outcome = RunProgram(Typed(transcript.typed), folder.Path(),
-                                        transcript.arguments);
+  const RunOutcome outcome =
+      RunProgram(Typed(transcript.typed), folder.Path(), transcript.arguments);
 
   EXPECT_EQ(outcome.status, transcript.status);
   EXPECT_EQ(outcome.output, transcript.console);
