@@ -1,0 +1,732 @@
+// The file layer: opening by name, devices, line reads to the end of a file,
+// and the safe rewrite that never leaves a ledger half-written.
+#include "records/files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <ostream>
+
+namespace tarvelonix {
+
+namespace {
+
+constexpr char CtrlZ = 26;
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::string_view TemporarySuffix = ".XXXXXX";
+
+int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int MakeTemporary(char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); }
+
+const SystemCalls TheSystem = {
+    OpenCall, ::write,  ::read,        ::fsync, ::rename,    ::close,
+    ::pread,  ::lseek,  ::fstat,       ::stat,  ::ftruncate, ::fchmod,
+    ::fchown, ::unlink, MakeTemporary, ::flock, ::realpath,
+};
+
+enum class Status { Old, New, Unknown };
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+Status MatchStatus(std::string_view word) {
+  word = TrimBlanks(word);
+  if (word.size() != 3) return Status::Unknown;
+  char upper[3];
+  std::transform(word.begin(), word.end(), upper, Upper);
+  const std::string_view text(upper, 3);
+  if (text == "OLD") return Status::Old;
+  if (text == "NEW") return Status::New;
+  return Status::Unknown;
+}
+
+enum class DeviceKind { Console, ErrorOutput, Null, DeviceFile };
+
+struct DeviceName {
+  std::string_view name;
+  DeviceKind kind;
+  const char* path;  // the device file, for a printer or a serial line
+};
+
+constexpr DeviceName DeviceNames[] = {
+    {"CON", DeviceKind::Console, nullptr},          {"USER", DeviceKind::Console, nullptr},
+    {"ERR", DeviceKind::ErrorOutput, nullptr},      {"NUL", DeviceKind::Null, nullptr},
+    {"PRN", DeviceKind::DeviceFile, "/dev/lp0"},    {"LPT1", DeviceKind::DeviceFile, "/dev/lp0"},
+    {"AUX", DeviceKind::DeviceFile, "/dev/ttyS0"},  {"COM1", DeviceKind::DeviceFile, "/dev/ttyS0"},
+    {"LINE", DeviceKind::DeviceFile, "/dev/ttyS0"},
+};
+
+// The part of the name before its last "." (all of it without one), when it
+// is exactly a device name in capitals.
+const DeviceName* MatchDevice(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+  if (stem.size() != 3 && stem.size() != 4) return nullptr;
+  for (const DeviceName& device : DeviceNames) {
+    if (stem == device.name) return &device;
+  }
+  return nullptr;
+}
+
+IoErrorNumber OpeningFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileNotFound;
+    case EEXIST:
+      return FileAlreadyExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return AccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return TooManyOpenFiles;
+    default:
+      return InvalidRequest;
+  }
+}
+
+}  // namespace
+
+const SystemCalls& RealSystemCalls() { return TheSystem; }
+
+const char* CommandArguments::TakeNext() {
+  if (values_ == nullptr || next_ >= count_) return nullptr;
+  const char* value = values_[next_++];
+  return value == nullptr ? "" : value;
+}
+
+std::size_t AskMissingFileName(Console& console, CommandArguments& arguments, int unit,
+                               char (&name)[MaxFileNameLength]) {
+  if (const char* argument = arguments.TakeNext()) {
+    const std::string_view given =
+        TrimBlanks(std::string_view(argument, ::strnlen(argument, ArgumentNameLength)));
+    if (!given.empty()) {
+      std::copy(given.begin(), given.end(), name);
+      return given.size();
+    }
+  }
+  // The owed line end goes ahead of the request, but the console still owes
+  // one: only a line written, a terminal read and the end of the run settle it.
+  if (console.LineOpen()) console.WriteRaw(LineEnd);
+  char unitDigits[12];
+  const auto digits = std::to_chars(unitDigits, unitDigits + sizeof unitDigits, unit);
+  for (;;) {
+    console.WriteRaw("File name missing or blank - please enter file name");
+    console.WriteRaw(LineEnd);
+    console.WriteRaw("UNIT ");
+    console.WriteRaw(
+        std::string_view(unitDigits, static_cast<std::size_t>(digits.ptr - unitDigits)));
+    console.WriteRaw("? ");
+    char typed[PromptedNameLength];
+    std::size_t length = 0;
+    if (!console.ReadLine(typed, sizeof typed, length)) {
+      FatalIoStop(EndOfFile, IoStatement::Read, "CON");
+    }
+    const std::string_view given = TrimBlanks(std::string_view(typed, length));
+    if (!given.empty()) {
+      std::copy(given.begin(), given.end(), name);
+      return given.size();
+    }
+  }
+}
+
+FileUnits::FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,
+                     const SystemCalls& calls)
+    : console_(console), errorOutput_(errorOutput), arguments_(arguments), calls_(calls) {}
+
+FileUnits::~FileUnits() {
+  // Only CloseAll completes a rewrite; here every temporary file is dropped so
+  // that an unfinished ledger never takes the old one's place.
+  for (Unit& u : units_) {
+    if (u.kind == UnitKind::Closed) continue;
+    if (u.writeMode == WriteMode::Rewrite) RemoveTemporary(u);
+    if (u.writeMode == WriteMode::InPlace && u.writeLength > 0 && u.fd >= 0) {
+      // Best effort: the file was already cut, so what is buffered is better kept.
+      std::size_t done = 0;
+      while (done < u.writeLength) {
+        const ssize_t n = calls_.write(u.fd, u.writeBuffer.data() + done, u.writeLength - done);
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) done += static_cast<std::size_t>(n);
+      }
+    }
+    Release(u);
+  }
+  for (HeldLock& lock : held_) {
+    if (lock.fd >= 0) calls_.close(lock.fd);
+    lock = HeldLock{};
+  }
+}
+
+FileUnits::Unit* FileUnits::Find(int unit) {
+  if (unit < 1 || unit > MaxUnitNumber) return nullptr;
+  return &units_[static_cast<std::size_t>(unit - 1)];
+}
+
+const FileUnits::Unit* FileUnits::Find(int unit) const {
+  if (unit < 1 || unit > MaxUnitNumber) return nullptr;
+  return &units_[static_cast<std::size_t>(unit - 1)];
+}
+
+std::string_view FileUnits::NameInUse(int unit) const {
+  const Unit* u = Find(unit);
+  return u == nullptr ? std::string_view() : NameOf(*u);
+}
+
+// ---- Opening ----
+
+IoErrorNumber FileUnits::OpenByName(int unit, std::string_view name, std::string_view status,
+                                    OpenFailures failures) {
+  char used[MaxFileNameLength];
+  std::size_t usedLength = 0;
+  const std::string_view given = TrimBlanks(name.substr(0, MaxFileNameLength));
+  Unit* u = Find(unit);
+  if (u == nullptr) {
+    if (failures == OpenFailures::Stop) FatalIoStop(InvalidRequest, IoStatement::Open, given);
+    return InvalidRequest;
+  }
+  if (u->kind != UnitKind::Closed) Close(unit);
+  if (given.empty()) {
+    usedLength = AskMissingFileName(console_, arguments_, unit, used);
+  } else {
+    std::copy(given.begin(), given.end(), used);
+    usedLength = given.size();
+  }
+  std::string_view usedName(used, usedLength);
+  const auto fail = [&](IoErrorNumber number) {
+    if (failures == OpenFailures::Stop) FatalIoStop(number, IoStatement::Open, usedName);
+    return number;
+  };
+
+  const Status word = MatchStatus(status);
+  if (word == Status::Unknown) return fail(UnknownStatusWord);
+
+  if (const DeviceName* device = MatchDevice(usedName)) {
+    // A device is bound, not opened: it exists whatever the status word says.
+    const std::size_t dot = usedName.rfind('.');
+    if (dot != std::string_view::npos) usedName = usedName.substr(0, dot);
+    ResetUnit(*u);
+    switch (device->kind) {
+      case DeviceKind::Console:
+        u->kind = UnitKind::Console;
+        break;
+      case DeviceKind::ErrorOutput:
+        u->kind = UnitKind::ErrorOutput;
+        break;
+      case DeviceKind::Null:
+        u->kind = UnitKind::Null;
+        break;
+      case DeviceKind::DeviceFile:
+        u->kind = UnitKind::Device;
+        break;
+    }
+    u->devicePath = device->path;
+  } else {
+    const IoErrorNumber result = OpenOrdinary(*u, usedName, word == Status::New);
+    // A failed opening leaves nothing open.
+    if (result != 0) return fail(result);
+  }
+  std::copy(usedName.begin(), usedName.end(), u->name.begin());
+  u->name[usedName.size()] = '\0';
+  u->nameLength = usedName.size();
+  return 0;
+}
+
+void FileUnits::ResetUnit(Unit& u) {
+  // Field by field: the buffers need no clearing, and a whole fresh Unit would
+  // be a large temporary.
+  u.kind = UnitKind::Closed;
+  u.access = Access::ReadWrite;
+  u.writeMode = WriteMode::NotStarted;
+  u.fd = -1;
+  u.regular = false;
+  u.device = 0;
+  u.inode = 0;
+  u.devicePath = nullptr;
+  u.deviceLineOpen = false;
+  u.readPos = 0;
+  u.readLength = 0;
+  u.fileOffset = 0;
+  u.contentEnd = -1;
+  u.writeLength = 0;
+  u.tempFd = -1;
+}
+
+IoErrorNumber FileUnits::OpenOrdinary(Unit& u, std::string_view name, bool createNew) {
+  // A NUL byte would cut the name short on its way to the system.
+  if (name.find('\0') != std::string_view::npos) return InvalidRequest;
+  char path[MaxFileNameLength + 1];
+  std::copy(name.begin(), name.end(), path);
+  path[name.size()] = '\0';
+
+  // Read and write first; when the system refuses, read only; then write only.
+  constexpr int AccessFlags[] = {O_RDWR, O_RDONLY, O_WRONLY};
+  constexpr Access Accesses[] = {Access::ReadWrite, Access::ReadOnly, Access::WriteOnly};
+  const int common = O_NOCTTY | O_CLOEXEC | (createNew ? O_CREAT | O_EXCL : 0);
+  int fd = -1;
+  int error = 0;
+  Access granted = Access::ReadWrite;
+  for (std::size_t attempt = 0; attempt < std::size(AccessFlags) && fd < 0; ++attempt) {
+    do {
+      fd = calls_.open(path, AccessFlags[attempt] | common, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      error = errno;
+    } else {
+      granted = Accesses[attempt];
+    }
+  }
+  if (fd < 0) return OpeningFailure(error);
+
+  struct stat status {};
+  if (calls_.fstat(fd, &status) != 0) {
+    error = errno;
+    calls_.close(fd);
+    return OpeningFailure(error);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    calls_.close(fd);
+    return InvalidRequest;
+  }
+  const bool regular = S_ISREG(status.st_mode);
+
+  // One run per ledger: the lock is taken once, at the first opening of the
+  // file, and held until the run ends, across closing and opening again.
+  if (regular && FindHeldLock(status.st_dev, status.st_ino) == nullptr) {
+    HeldLock* slot = FreeLockSlot();
+    if (slot == nullptr) {
+      calls_.close(fd);
+      return TooManyOpenFiles;
+    }
+    int locked = 0;
+    do {
+      locked = calls_.flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+      calls_.close(fd);
+      return AccessDenied;
+    }
+    // A file system without locks still lets the run use the file; the
+    // descriptor is kept all the same, so closing works the same way.
+    *slot = HeldLock{fd, status.st_dev, status.st_ino};
+  }
+  ResetUnit(u);
+  u.kind = UnitKind::Ordinary;
+  u.access = granted;
+  u.fd = fd;
+  u.regular = regular;
+  u.device = status.st_dev;
+  u.inode = status.st_ino;
+  return 0;
+}
+
+FileUnits::HeldLock* FileUnits::FindHeldLock(dev_t device, ino_t inode) {
+  for (HeldLock& lock : held_) {
+    if (lock.fd >= 0 && lock.device == device && lock.inode == inode) return &lock;
+  }
+  return nullptr;
+}
+
+FileUnits::HeldLock* FileUnits::FreeLockSlot() {
+  for (HeldLock& lock : held_) {
+    if (lock.fd < 0) return &lock;
+  }
+  return nullptr;
+}
+
+bool FileUnits::UsedByUnit(int fd) const {
+  return std::any_of(units_.begin(), units_.end(), [fd](const Unit& u) {
+    return u.kind != UnitKind::Closed && (u.fd == fd || u.tempFd == fd);
+  });
+}
+
+bool FileUnits::HeldByLock(int fd) const {
+  return std::any_of(held_.begin(), held_.end(), [fd](const HeldLock& h) { return h.fd == fd; });
+}
+
+void FileUnits::CloseDescriptor(int fd) {
+  // A descriptor that carries the run's lock stays open until the run ends.
+  if (fd >= 0 && !HeldByLock(fd)) calls_.close(fd);
+}
+
+void FileUnits::Release(Unit& u) {
+  CloseDescriptor(u.fd);
+  if (u.tempFd >= 0) CloseDescriptor(u.tempFd);
+  // The name stays, so the dialogue can open the same file again.
+  ResetUnit(u);
+}
+
+// ---- Reading ----
+
+int FileUnits::EndOfInput(const Unit& u, bool endOfFileExit) const {
+  if (!endOfFileExit) FatalIoStop(EndOfFile, IoStatement::Read, NameOf(u));
+  return -1;
+}
+
+void FileUnits::OpenDeviceOnFirstUse(Unit& u, int accessFlags, IoErrorNumber failure,
+                                     IoStatement statement) {
+  if (u.fd >= 0) return;
+  int fd = -1;
+  do {
+    fd = calls_.open(u.devicePath, accessFlags | O_NOCTTY | O_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    if (statement == IoStatement::Write) WriteFailed(u, error);
+    FatalIoStop(failure, statement, NameOf(u));
+  }
+  u.fd = fd;
+}
+
+void FileUnits::FindContentEnd(Unit& u) {
+  // Ctrl-Z and NUL bytes at the very end are no content: look back from the
+  // end once, a buffer at a time, for the last byte that is neither.
+  struct stat status {};
+  if (!u.regular || calls_.fstat(u.fd, &status) != 0) {
+    u.contentEnd = -1;
+    return;
+  }
+  off_t end = status.st_size;
+  while (end > 0) {
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<off_t>(end, static_cast<off_t>(u.readBuffer.size())));
+    const off_t from = end - static_cast<off_t>(chunk);
+    ssize_t got = 0;
+    do {
+      got = calls_.pread(u.fd, u.readBuffer.data(), chunk, from);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) FatalIoStop(ReadFailed, IoStatement::Read, NameOf(u));
+    if (static_cast<std::size_t>(got) != chunk) break;  // the file changed: read what is there
+    std::size_t i = chunk;
+    while (i > 0 && (u.readBuffer[i - 1] == CtrlZ || u.readBuffer[i - 1] == '\0')) --i;
+    if (i > 0) {
+      u.contentEnd = from + static_cast<off_t>(i);
+      return;
+    }
+    end = from;
+  }
+  u.contentEnd = end;
+}
+
+bool FileUnits::FillReadBuffer(Unit& u) {
+  std::size_t want = u.readBuffer.size();
+  if (u.contentEnd >= 0) {
+    if (u.fileOffset >= u.contentEnd) return false;
+    want = static_cast<std::size_t>(
+        std::min<off_t>(u.contentEnd - u.fileOffset, static_cast<off_t>(want)));
+  }
+  ssize_t got = 0;
+  do {
+    got = calls_.read(u.fd, u.readBuffer.data(), want);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) FatalIoStop(ReadFailed, IoStatement::Read, NameOf(u));
+  u.readPos = 0;
+  u.readLength = static_cast<std::size_t>(got);
+  u.fileOffset += got;
+  return got > 0;
+}
+
+int FileUnits::ReadInto(int unit, char* line, std::size_t length, bool endOfFileExit) {
+  Unit* found = Find(unit);
+  if (found == nullptr || found->kind == UnitKind::Closed) {
+    FatalIoStop(ReadFailed, IoStatement::Read, NameInUse(unit));
+  }
+  Unit& u = *found;
+  std::size_t got = 0;
+  switch (u.kind) {
+    case UnitKind::Console:
+      if (!console_.ReadLine(line, length, got)) return EndOfInput(u, endOfFileExit);
+      std::fill(line + got, line + length, ' ');
+      return 0;
+    case UnitKind::Null:
+    case UnitKind::ErrorOutput:
+      return EndOfInput(u, endOfFileExit);
+    case UnitKind::Device:
+      OpenDeviceOnFirstUse(u, O_RDONLY, ReadFailed, IoStatement::Read);
+      break;
+    default:
+      break;
+  }
+  // What was written last is the end of the file: nothing follows it.
+  if (u.writeMode != WriteMode::NotStarted) return EndOfInput(u, endOfFileExit);
+  if (u.fileOffset == 0 && u.readLength == 0 && u.contentEnd < 0) FindContentEnd(u);
+  if (u.readPos == u.readLength && !FillReadBuffer(u)) return EndOfInput(u, endOfFileExit);
+
+  // A CR or LF ends the line's characters; after a CR everything up to and
+  // including the next LF belongs to the line end. A last line without a line
+  // end is a whole line.
+  bool carriageReturn = false;
+  for (;;) {
+    if (u.readPos == u.readLength && !FillReadBuffer(u)) break;
+    const char c = u.readBuffer[u.readPos++];
+    if (c == '\n') break;
+    if (c == '\r') {
+      carriageReturn = true;
+      break;
+    }
+    if (got < length) line[got++] = c;
+  }
+  while (carriageReturn) {
+    if (u.readPos == u.readLength && !FillReadBuffer(u)) break;
+    if (u.readBuffer[u.readPos++] == '\n') break;
+  }
+  std::fill(line + got, line + length, ' ');
+  return 0;
+}
+
+// ---- Writing ----
+
+void FileUnits::WriteLine(int unit, std::string_view text) {
+  Unit* found = Find(unit);
+  if (found == nullptr || found->kind == UnitKind::Closed) {
+    FatalIoStop(WriteRefused, IoStatement::Write, NameInUse(unit));
+  }
+  Unit& u = *found;
+  if (u.writeMode == WriteMode::Failed) FatalIoStop(WriteRefused, IoStatement::Write, NameOf(u));
+  // A device shows the line by the console's rules: its first character is the
+  // carriage control, never shown.
+  const std::string_view record = text.empty() ? std::string_view(" ") : text;
+  switch (u.kind) {
+    case UnitKind::Console:
+      console_.WriteRecord(record);
+      return;
+    case UnitKind::ErrorOutput:
+      errorOutput_ << LineStart(record.front(), errorLineOpen_) << record.substr(1);
+      errorLineOpen_ = true;
+      return;
+    case UnitKind::Null:
+      return;
+    case UnitKind::Device:
+      OpenDeviceOnFirstUse(u, O_WRONLY, WriteRefused, IoStatement::Write);
+      u.writeMode = WriteMode::InPlace;
+      Append(u, LineStart(record.front(), u.deviceLineOpen));
+      Append(u, record.substr(1));
+      u.deviceLineOpen = true;
+      return;
+    default:
+      break;
+  }
+  if (u.writeMode == WriteMode::NotStarted) StartWriting(u);
+  Append(u, text);
+  Append(u, LineEnd);
+}
+
+void FileUnits::StartWriting(Unit& u) {
+  // A ledger the system let us read only is never replaced behind its back.
+  if (u.access == Access::ReadOnly) WriteFailed(u, EBADF);
+  // The file is cut where reading stopped: at its start when nothing was read.
+  const off_t keep = u.fileOffset - static_cast<off_t>(u.readLength - u.readPos);
+  u.readPos = u.readLength = 0;
+  if (StartRewrite(u, keep)) {
+    u.writeMode = WriteMode::Rewrite;
+    return;
+  }
+  u.writeMode = WriteMode::InPlace;
+  if (!u.regular) return;
+  if (calls_.lseek(u.fd, keep, SEEK_SET) < 0 || calls_.ftruncate(u.fd, keep) != 0) {
+    WriteFailed(u, errno);
+  }
+}
+
+bool FileUnits::StartRewrite(Unit& u, off_t keep) {
+  // The new text goes to a temporary file beside the ledger, which takes the
+  // ledger's place only once complete. Where that cannot be done faithfully
+  // (a link shared by other names, a folder we may not write in), the ledger is
+  // written in place instead.
+  if (!u.regular) return false;
+  struct stat opened {};
+  if (calls_.fstat(u.fd, &opened) != 0 || opened.st_nlink != 1) return false;
+  // Through a symbolic link the ledger is replaced where it really is, so the
+  // link stays a link; the real place must still be the file we opened.
+  if (calls_.realpath(u.name.data(), u.realPath.data()) == nullptr) return false;
+  struct stat real {};
+  if (calls_.stat(u.realPath.data(), &real) != 0 || real.st_dev != opened.st_dev ||
+      real.st_ino != opened.st_ino)
+    return false;
+  const std::size_t realLength = ::strnlen(u.realPath.data(), u.realPath.size());
+  if (realLength + TemporarySuffix.size() >= u.tempPath.size()) return false;
+  std::copy_n(u.realPath.data(), realLength, u.tempPath.begin());
+  std::copy(TemporarySuffix.begin(), TemporarySuffix.end(),
+            u.tempPath.begin() + static_cast<std::ptrdiff_t>(realLength));
+  u.tempPath[realLength + TemporarySuffix.size()] = '\0';
+  const int fd = calls_.mkstemp(u.tempPath.data());
+  if (fd < 0) return false;
+  u.tempFd = fd;
+  // The replacement keeps the ledger's owner where the system allows it, and
+  // its permission bits always (set after the owner, which may clear some).
+  (void)calls_.fchown(fd, opened.st_uid, opened.st_gid);
+  if (calls_.fchmod(fd, opened.st_mode & 07777) != 0) {
+    RemoveTemporary(u);
+    return false;
+  }
+  // The replacement is locked before it takes the ledger's name, so no other
+  // run can slip in between.
+  (void)calls_.flock(fd, LOCK_EX | LOCK_NB);
+
+  // Lines read before the first write stay: copy them over first.
+  off_t copied = 0;
+  while (copied < keep) {
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<off_t>(keep - copied, static_cast<off_t>(u.readBuffer.size())));
+    const ssize_t got = calls_.pread(u.fd, u.readBuffer.data(), chunk, copied);
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      WriteFailed(u, got < 0 ? errno : EIO);
+    }
+    WriteAll(u, fd, u.readBuffer.data(), static_cast<std::size_t>(got));
+    copied += got;
+  }
+  return true;
+}
+
+void FileUnits::Append(Unit& u, std::string_view text) {
+  while (!text.empty()) {
+    if (u.writeLength == u.writeBuffer.size()) WriteBuffer(u);
+    const std::size_t room = u.writeBuffer.size() - u.writeLength;
+    const std::size_t take = std::min(room, text.size());
+    std::copy_n(text.begin(), take,
+                u.writeBuffer.begin() + static_cast<std::ptrdiff_t>(u.writeLength));
+    u.writeLength += take;
+    text.remove_prefix(take);
+  }
+}
+
+void FileUnits::WriteAll(Unit& u, int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = calls_.write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      WriteFailed(u, errno);
+    }
+    if (n == 0) WriteFailed(u, EIO);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void FileUnits::WriteBuffer(Unit& u) {
+  if (u.writeLength == 0) return;
+  const int target = u.writeMode == WriteMode::Rewrite ? u.tempFd : u.fd;
+  const std::size_t length = u.writeLength;
+  u.writeLength = 0;
+  WriteAll(u, target, u.writeBuffer.data(), length);
+}
+
+void FileUnits::WriteOut(Unit& u) {
+  if (u.writeMode == WriteMode::NotStarted || u.writeMode == WriteMode::Failed) return;
+  WriteBuffer(u);
+  if (u.writeMode == WriteMode::Rewrite) {
+    ReplaceLedger(u);
+  } else if (u.kind == UnitKind::Ordinary && u.regular && calls_.fsync(u.fd) != 0) {
+    WriteFailed(u, errno);
+  }
+}
+
+void FileUnits::ReplaceLedger(Unit& u) {
+  if (calls_.fsync(u.tempFd) != 0) WriteFailed(u, errno);
+  if (calls_.rename(u.tempPath.data(), u.realPath.data()) != 0) WriteFailed(u, errno);
+  SyncFolder(u);
+  // The run's lock moves to the file that now bears the ledger's name; the old
+  // one has no name left to be opened by.
+  struct stat replaced {};
+  const bool known = calls_.fstat(u.tempFd, &replaced) == 0;
+  const int oldFd = u.fd;
+  u.fd = u.tempFd;
+  u.tempFd = -1;
+  if (HeldLock* lock = FindHeldLock(u.device, u.inode)) {
+    const int oldLockFd = lock->fd;
+    *lock = HeldLock{u.fd, known ? replaced.st_dev : u.device, known ? replaced.st_ino : u.inode};
+    if (oldLockFd != oldFd && !UsedByUnit(oldLockFd)) calls_.close(oldLockFd);
+  }
+  CloseDescriptor(oldFd);
+  if (known) {
+    u.device = replaced.st_dev;
+    u.inode = replaced.st_ino;
+  }
+  // Later lines go straight on into the ledger, after what is there.
+  u.writeMode = WriteMode::InPlace;
+}
+
+void FileUnits::SyncFolder(Unit& u) {
+  // The rename itself reaches the disk with the folder. Best effort: a folder
+  // that cannot be synced still holds the complete ledger.
+  char* folder = u.tempPath.data();
+  char* slash = std::strrchr(folder, '/');
+  if (slash == nullptr) return;
+  slash[slash == folder ? 1 : 0] = '\0';
+  const int fd = calls_.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  (void)calls_.fsync(fd);
+  calls_.close(fd);
+}
+
+void FileUnits::RemoveTemporary(Unit& u) {
+  if (u.tempFd < 0) return;
+  calls_.unlink(u.tempPath.data());
+  calls_.close(u.tempFd);
+  u.tempFd = -1;
+}
+
+void FileUnits::WriteFailed(Unit& u, int error) {
+  // The ledger keeps what it held before the rewrite began; the temporary file
+  // goes before the stop is reported.
+  RemoveTemporary(u);
+  u.writeLength = 0;
+  u.writeMode = WriteMode::Failed;
+  const IoErrorNumber number = (error == ENOSPC || error == EDQUOT) ? DiskFull : WriteRefused;
+  FatalIoStop(number, IoStatement::Write, NameOf(u));
+}
+
+void FileUnits::Flush(int unit) {
+  Unit* u = Find(unit);
+  if (u == nullptr || u->kind == UnitKind::Closed) return;
+  WriteOut(*u);
+}
+
+void FileUnits::Close(int unit) {
+  Unit* found = Find(unit);
+  if (found == nullptr || found->kind == UnitKind::Closed) return;
+  Unit& u = *found;
+  try {
+    if (u.kind == UnitKind::Device && u.deviceLineOpen && u.writeMode == WriteMode::InPlace) {
+      Append(u, LineEnd);
+    }
+    WriteOut(u);
+  } catch (const FatalStop&) {
+    Release(u);
+    throw;
+  }
+  Release(u);
+}
+
+void FileUnits::CloseAll() {
+  std::optional<FatalStop> first;
+  for (int unit = 1; unit <= MaxUnitNumber; ++unit) {
+    try {
+      Close(unit);
+    } catch (const FatalStop& stop) {
+      if (!first) first.emplace(stop);
+    }
+  }
+  for (HeldLock& lock : held_) {
+    if (lock.fd >= 0) calls_.close(lock.fd);
+    lock = HeldLock{};
+  }
+  if (errorLineOpen_) {
+    errorOutput_ << LineEnd;
+    errorLineOpen_ = false;
+  }
+  errorOutput_.flush();
+  if (first) throw *first;
+}
+
+}  // namespace tarvelonix

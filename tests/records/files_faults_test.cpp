@@ -1,0 +1,347 @@
+// Faults a folder cannot produce on demand, injected through the file layer's
+// system calls, and refusals obtained for real from an unprivileged process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/fatal_stop.h"
+#include "records/files.h"
+#include "records/files_fixture.h"
+
+namespace tarvelonix::testing {
+namespace {
+
+using namespace std::string_literals;
+
+// What the injected calls are told to do; cleared before every test.
+struct Injected {
+  int writeError = 0;
+  std::size_t writeBudget = 0;  // bytes that still get through before writes fail
+  int fsyncError = 0;
+  int renameError = 0;
+  int readError = 0;
+  int mkstempError = 0;
+  std::string deviceFile;  // where the printer and the serial line really go
+};
+Injected injected;
+
+ssize_t InjectedWrite(int fd, const void* data, std::size_t size) {
+  if (injected.writeError != 0) {
+    if (injected.writeBudget == 0) {
+      errno = injected.writeError;
+      return -1;
+    }
+    size = std::min(size, injected.writeBudget);
+    injected.writeBudget -= size;
+  }
+  return ::write(fd, data, size);
+}
+
+int InjectedFsync(int fd) {
+  if (injected.fsyncError != 0) {
+    errno = injected.fsyncError;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
+int InjectedRename(const char* from, const char* to) {
+  if (injected.renameError != 0) {
+    errno = injected.renameError;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+ssize_t InjectedRead(int fd, void* data, std::size_t size) {
+  if (injected.readError != 0) {
+    errno = injected.readError;
+    return -1;
+  }
+  return ::read(fd, data, size);
+}
+
+int InjectedMkstemp(char* pathTemplate) {
+  if (injected.mkstempError != 0) {
+    errno = injected.mkstempError;
+    return -1;
+  }
+  return RealSystemCalls().mkstemp(pathTemplate);
+}
+
+int InjectedOpen(const char* path, int flags, mode_t mode) {
+  const std::string_view name(path);
+  if (!injected.deviceFile.empty() && (name == "/dev/lp0" || name == "/dev/ttyS0")) {
+    return ::open(injected.deviceFile.c_str(), flags | O_CREAT, 0666);
+  }
+  return RealSystemCalls().open(path, flags, mode);
+}
+
+template <typename Action>
+FatalStop StopOf(Action action) {
+  try {
+    action();
+  } catch (const FatalStop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "no fatal stop";
+  return FatalStop(0, IoStatement::Read, "");
+}
+
+class FaultsTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    injected = Injected{};
+    calls.write = InjectedWrite;
+    calls.fsync = InjectedFsync;
+    calls.rename = InjectedRename;
+    calls.read = InjectedRead;
+    calls.mkstemp = InjectedMkstemp;
+    calls.open = InjectedOpen;
+  }
+  void TearDown() override {
+    injected = Injected{};
+    FilesTest::TearDown();
+  }
+
+  SystemCalls calls = RealSystemCalls();
+};
+
+TEST_F(FaultsTest, FailedRewriteLeavesTheLedgerAsItWasAndNoTemporaryFile) {
+  struct Row {
+    std::string_view why;
+    int Injected::*call;
+    int error;
+    std::size_t budget;
+    bool fillTheBuffer;  // fail while a line is written, not at the flush
+    IoErrorNumber expected;
+  };
+  const Row rows[] = {
+      {"disk full at the flush", &Injected::writeError, ENOSPC, 0, false, DiskFull},
+      {"quota used up", &Injected::writeError, EDQUOT, 0, false, DiskFull},
+      {"disk full part way", &Injected::writeError, ENOSPC, 7, false, DiskFull},
+      {"disk full as the buffer fills", &Injected::writeError, ENOSPC, 1000, true, DiskFull},
+      {"write refused", &Injected::writeError, EIO, 0, false, WriteRefused},
+      {"flush to disk fails", &Injected::fsyncError, EIO, 0, false, WriteRefused},
+      {"flush to disk finds no room", &Injected::fsyncError, ENOSPC, 0, false, DiskFull},
+      {"replacing refused", &Injected::renameError, EPERM, 0, false, WriteRefused},
+  };
+  const std::string oldLedger = ".OLD LEDGER\r\n.SECOND LINE\r\n\x1a"s;
+  for (const Row& row : rows) {
+    for (const bool old : {true, false}) {
+      SCOPED_TRACE(std::string(row.why) + (old ? ", old ledger" : ", new ledger"));
+      ::unlink("LEDGER.TXT");
+      if (old) WriteFile("LEDGER.TXT", oldLedger);
+      const std::string before = old ? oldLedger : "";
+      injected = Injected{};
+      auto units = MakeUnits({}, calls);
+      ASSERT_EQ(
+          units->OpenByName(LedgerUnit, "LEDGER.TXT", old ? "OLD" : "NEW", OpenFailures::Returned),
+          0);
+      injected.*row.call = row.error;
+      injected.writeBudget = row.budget;
+      const FatalStop stop = StopOf([&] {
+        const int lines = row.fillTheBuffer ? 2000 : 3;
+        for (int i = 0; i < lines; ++i) units->WriteLine(LedgerUnit, "." + std::string(78, 'n'));
+        units->Flush(LedgerUnit);
+      });
+      EXPECT_EQ(stop.Number(), row.expected);
+      EXPECT_EQ(stop.Statement(), IoStatement::Write);
+      EXPECT_EQ(stop.UnitName(), "LEDGER.TXT");
+      EXPECT_EQ(ReadFile("LEDGER.TXT"), before);
+      EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+      // The end of the run after the stop closes everything without trying again.
+      EXPECT_NO_THROW(units->CloseAll());
+      EXPECT_EQ(ReadFile("LEDGER.TXT"), before);
+      EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+    }
+  }
+}
+
+TEST_F(FaultsTest, FullDiskAtTheEndOfTheRunStopsAfterEverythingIsClosed) {
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(2, "ERR", "OLD", OpenFailures::Returned), 0);
+  units->WriteLine(2, ".OWED");
+  units->WriteLine(LedgerUnit, ".NEW");
+  injected.writeError = ENOSPC;
+  const FatalStop stop = StopOf([&] { units->CloseAll(); });
+  EXPECT_EQ(stop.Number(), DiskFull);
+  EXPECT_EQ(stop.UnitName(), "LEDGER.TXT");
+  EXPECT_EQ(errors.str(), "OWED\r\n");
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+  EXPECT_NO_THROW(units->CloseAll());
+  auto next = MakeUnits();
+  EXPECT_EQ(next->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+}
+
+TEST_F(FaultsTest, WithoutAnyTemporaryFileTheLedgerIsWrittenInPlace) {
+  WriteFile("LEDGER.TXT", ".OLD LEDGER, LONGER THAN THE NEW ONE\r\n");
+  const ino_t before = Inode("LEDGER.TXT");
+  injected.mkstempError = EACCES;
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  units->WriteLine(LedgerUnit, ".NEW");
+  units->CloseAll();
+  EXPECT_EQ(Inode("LEDGER.TXT"), before);
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW\r\n");
+
+  // In place, a full disk is still reported as one.
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  injected.writeError = ENOSPC;
+  units->WriteLine(LedgerUnit, ".AGAIN");
+  const FatalStop stop = StopOf([&] { units->Flush(LedgerUnit); });
+  EXPECT_EQ(stop.Number(), DiskFull);
+  EXPECT_EQ(stop.Statement(), IoStatement::Write);
+}
+
+TEST_F(FaultsTest, FailedReadIsAFatalStop) {
+  WriteFile("LEDGER.TXT", ".LINE\r\n");
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  injected.readError = EIO;
+  TextField<80> line;
+  const FatalStop stop = StopOf([&] { units->ReadLine(LedgerUnit, line, true); });
+  EXPECT_EQ(stop.Number(), ReadFailed);
+  EXPECT_EQ(stop.Statement(), IoStatement::Read);
+  EXPECT_EQ(stop.UnitName(), "LEDGER.TXT");
+}
+
+TEST_F(FaultsTest, PrinterIsOpenedAtItsFirstLineAndFollowsTheCarriageControl) {
+  injected.deviceFile = Path("printer.out");
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "PRN.TXT", "NEW", OpenFailures::Returned), 0);
+  EXPECT_FALSE(Exists("printer.out"));
+  units->WriteLine(LedgerUnit, ".L1");
+  units->WriteLine(LedgerUnit, "1PAGE");
+  units->WriteLine(LedgerUnit, "+OVER");
+  units->WriteLine(LedgerUnit, "0TWO");
+  units->CloseAll();
+  EXPECT_EQ(ReadFile("printer.out"), "L1\r\n\f\b \rPAGE\rOVER\r\n\r\nTWO\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"printer.out"});
+
+  // A printer that is not there fails at the first line, not at the opening.
+  injected.deviceFile = Path("NOPE/printer.out");
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LPT1", "OLD", OpenFailures::Returned), 0);
+  const FatalStop stop = StopOf([&] { units->WriteLine(LedgerUnit, ".X"); });
+  EXPECT_EQ(stop.Number(), WriteRefused);
+  EXPECT_EQ(stop.UnitName(), "LPT1");
+  EXPECT_NO_THROW(units->CloseAll());
+}
+
+// ---- Refusals from the system itself ----
+
+TEST_F(FilesTest, LedgerThatCanOnlyBeReadIsNotReplaced) {
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  WriteFile("LEDGER.TXT", ".KEEP\r\n");
+  ASSERT_EQ(::chmod("LEDGER.TXT", 0444), 0);
+  const int result = RunRefused([&] {
+    auto units = MakeUnits();
+    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) != 0) return 1;
+    TextField<5> line;
+    if (units->ReadLine(LedgerUnit, line, false) != 0 || line.View() != ".KEEP") return 2;
+    try {
+      units->WriteLine(LedgerUnit, ".NEW");
+      units->Flush(LedgerUnit);
+      return 3;
+    } catch (const FatalStop& stop) {
+      if (stop.Number() != WriteRefused || stop.Statement() != IoStatement::Write ||
+          stop.UnitName() != "LEDGER.TXT")
+        return 4;
+    }
+    units->CloseAll();
+    return 0;
+  });
+  if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".KEEP\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+}
+
+TEST_F(FilesTest, RefusedAccessIsAnOpenFailure) {
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  WriteFile("SHUT.TXT", ".SECRET\r\n");
+  ASSERT_EQ(::chmod("SHUT.TXT", 0000), 0);
+  ASSERT_EQ(::mkdir("RO", 0555), 0);
+  ASSERT_EQ(::chmod("RO", 0555), 0);
+  const int result = RunRefused([&] {
+    auto units = MakeUnits();
+    if (units->OpenByName(LedgerUnit, "SHUT.TXT", "OLD", OpenFailures::Returned) != AccessDenied)
+      return 1;
+    if (units->OpenByName(LedgerUnit, "RO/NEW.TXT", "NEW", OpenFailures::Returned) != AccessDenied)
+      return 2;
+    return 0;
+  });
+  if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Entries("RO"), std::vector<std::string>{});
+}
+
+TEST_F(FilesTest, LedgerInAFolderThatRefusesNewFilesIsWrittenInPlace) {
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir("RO", 0777), 0);
+  WriteFile("RO/LEDGER.TXT", ".OLD LEDGER THAT IS LONGER\r\n");
+  ASSERT_EQ(::chmod("RO/LEDGER.TXT", 0666), 0);
+  ASSERT_EQ(::chmod("RO", 0555), 0);
+  const ino_t before = Inode("RO/LEDGER.TXT");
+  const int result = RunRefused([&] {
+    auto units = MakeUnits();
+    if (units->OpenByName(LedgerUnit, "RO/LEDGER.TXT", "OLD", OpenFailures::Returned) != 0)
+      return 1;
+    units->WriteLine(LedgerUnit, ".NEW");
+    units->CloseAll();
+    return 0;
+  });
+  if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile("RO/LEDGER.TXT"), ".NEW\r\n");
+  EXPECT_EQ(Inode("RO/LEDGER.TXT"), before);
+  EXPECT_EQ(Entries("RO"), std::vector<std::string>{"LEDGER.TXT"});
+}
+
+TEST_F(FilesTest, TooManyOpenFilesIsAnOpenFailure) {
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto units = MakeUnits();
+    rlimit usual{};
+    if (::getrlimit(RLIMIT_NOFILE, &usual) != 0) ::_exit(10);
+    rlimit low = usual;
+    low.rlim_cur = 64;
+    if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(11);
+    std::vector<int> taken;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) taken.push_back(fd);
+    int code = 0;
+    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) !=
+        TooManyOpenFiles)
+      code = 1;
+    else if (units->OpenByName(LedgerUnit, "FRESH.TXT", "NEW", OpenFailures::Returned) !=
+             TooManyOpenFiles)
+      code = 2;
+    else if (Exists("FRESH.TXT"))
+      code = 3;
+    for (int fd : taken) ::close(fd);
+    if (::setrlimit(RLIMIT_NOFILE, &usual) != 0) code = 12;
+    if (code == 0 && units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned))
+      code = 4;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
