@@ -1,8 +1,9 @@
-# Thin wrapper over the CMake presets: `make`, `make run`, `make test`.
+# Thin wrapper over the CMake presets: `make`, `make run`, `make test`, `make package`.
 CMAKE ?= cmake
 CTEST ?= ctest
+CPACK ?= cpack
 
-.PHONY: all check-cmake build run test asan-test clean
+.PHONY: all check-cmake build run test asan-test package clean
 
 all: build
 
@@ -24,6 +25,12 @@ asan-test: check-cmake
 	@test -f build-asan/CMakeCache.txt || $(CMAKE) --preset asan
 	$(CMAKE) --build --preset asan
 	$(CTEST) --preset asan
+
+# The Debian package of the release build, left in build-release/.
+package: check-cmake
+	$(CMAKE) --preset release
+	$(CMAKE) --build --preset release
+	cd build-release && $(CPACK) -G DEB
 
 clean:
 	rm -rf build build-asan build-release
