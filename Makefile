@@ -1,8 +1,8 @@
-# Thin wrapper over the CMake presets: `make`, `make run`, `make test`.
+# Thin wrapper over the CMake presets: `make`, `make run`, `make test`, `make bench`.
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all check-cmake build run test asan-test clean
+.PHONY: all check-cmake build run test asan-test bench clean
 
 all: build
 
@@ -25,5 +25,13 @@ asan-test: check-cmake
 	$(CMAKE) --build --preset asan
 	$(CTEST) --preset asan
 
+# The Release build with the benchmarks: the Google Benchmark cases, then the
+# whole-process runs measured and checked against their targets.
+bench: check-cmake
+	@test -f build-bench/CMakeCache.txt || $(CMAKE) --preset bench
+	$(CMAKE) --build --preset bench
+	./build-bench/bench/tarvelonix_bench
+	bash bench/process_bench.sh build-bench/tarvelonix
+
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release build-bench
