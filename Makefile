@@ -1,9 +1,9 @@
-# Thin wrapper over the CMake presets: `make`, `make run`, `make test`, `make package`.
+# Thin wrapper over the CMake presets: `make`, `make run`, `make test`, `make package`, `make bench`.
 CMAKE ?= cmake
 CTEST ?= ctest
 CPACK ?= cpack
 
-.PHONY: all check-cmake build run test asan-test package clean
+.PHONY: all check-cmake build run test asan-test package bench clean
 
 all: build
 
@@ -32,5 +32,13 @@ package: check-cmake
 	$(CMAKE) --build --preset release
 	cd build-release && $(CPACK) -G DEB
 
+# The Release build with the benchmarks: the Google Benchmark cases, then the
+# whole-process runs measured and checked against their targets.
+bench: check-cmake
+	@test -f build-bench/CMakeCache.txt || $(CMAKE) --preset bench
+	$(CMAKE) --build --preset bench
+	./build-bench/bench/tarvelonix_bench
+	bash bench/process_bench.sh build-bench/tarvelonix
+
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release build-bench

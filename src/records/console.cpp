@@ -33,7 +33,18 @@ Console::Console(std::istream& input, std::ostream& output, bool terminal)
     : input_(input), output_(output), terminal_(terminal) {}
 
 void Console::WriteShown(std::string_view shown) {
-  output_ << LineStart(' ', lineOpen_) << shown;
+  // The owed line end and the shown text go to the stream as one piece: each
+  // insertion costs about as much as copying a whole line, and a run of a full
+  // ledger writes thousands of lines.
+  const std::string_view start = LineStart(' ', lineOpen_);
+  char line[2 + ConsoleLineWidth];
+  if (start.size() + shown.size() <= sizeof line) {
+    std::copy(start.begin(), start.end(), line);
+    std::copy(shown.begin(), shown.end(), line + start.size());
+    output_ << std::string_view(line, start.size() + shown.size());
+  } else {
+    output_ << start << shown;
+  }
   lineOpen_ = true;
 }
 
