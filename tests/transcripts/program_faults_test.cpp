@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,13 @@ namespace tarvelonix::testing {
 namespace {
 
 const std::string Household = CrLfLines(HouseholdLedgerLines());
+
+// The tests are built with the same sanitizers as the program they run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
 
 // The answers that continue the household ledger by one credit and write it.
 const std::vector<std::string> OneMoreEntry = {"01/20/89", "C9", "100", "WRITE"};
@@ -114,23 +122,42 @@ class ProgramFaults : public ::testing::Test {
 
 // ---- The disk fills while the ledger is written ----
 
-// strace's ordinal of the first write to anything but the console, in a traced
-// run of the session in a folder set up the same way.
+// strace with its own output in `traceFile`, then `options`, then the program.
+// A program built with the sanitizers leaves its leak check to untraced runs:
+// the leak checker stops a program that finds itself traced.
+std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::string> options) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizer =
+      (given != nullptr && *given != '\0' ? std::string(given) + ":" : "") + "detect_leaks=0";
+  std::vector<std::string> command = {"strace",  "-qq", "-o",
+                                      traceFile, "-E",  "ASAN_OPTIONS=" + sanitizer};
+  command.insert(command.end(), options.begin(), options.end());
+  command.emplace_back("--");
+  return command;
+}
+
+// strace's ordinal of the first write into the ledger or its temporary file, in
+// a traced run of the session in a folder set up the same way. strace -y shows
+// the file behind each descriptor; writes of the console, or of a sanitizer to
+// a pipe of its own, are counted and passed over.
 int FirstLedgerWrite(const std::vector<std::string>& typed, bool oldLedger) {
   TempFolder rehearsal(false);
   if (oldLedger) rehearsal.WriteFile("H.LED", Household);
   const std::string trace = rehearsal.PathOf("trace.txt");
-  ProgramSession run(rehearsal.Path(), {"strace", "-qq", "-o", trace, "-e", "trace=write", "--"});
+  ProgramSession run(rehearsal.Path(), Strace(trace, {"-y", "-e", "trace=write"}));
   run.Type(Typed(typed));
   if (run.Finish().status != 0) return -1;
+  const std::string ledger = std::filesystem::canonical(rehearsal.Path()).string() + "/H.LED";
   std::ifstream lines(trace);
   std::string line;
   int ordinal = 0;
   while (std::getline(lines, line)) {
     if (line.rfind("write(", 0) != 0) continue;
     ++ordinal;
-    const int fd = std::stoi(line.substr(6));
-    if (fd != STDOUT_FILENO && fd != STDERR_FILENO) return ordinal;
+    const std::size_t path = line.find('<');
+    if (path != std::string::npos && line.compare(path + 1, ledger.size(), ledger) == 0) {
+      return ordinal;
+    }
   }
   return -1;
 }
@@ -172,10 +199,9 @@ TEST_F(ProgramFaults, DiskFullWhileTheLedgerIsWrittenKeepsTheLedgerAsItWas) {
       ASSERT_GT(when, 0) << "the rehearsal showed no write to the ledger";
     }
     const std::string calls = row.calls;
-    ProgramSession run(
-        here.Path(),
-        {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
-         "inject=" + calls + ":error=" + row.error + ":when=" + std::to_string(when), "--"});
+    ProgramSession run(here.Path(), Strace("/dev/null", {"-e", "trace=" + calls, "-e",
+                                                         "inject=" + calls + ":error=" + row.error +
+                                                             ":when=" + std::to_string(when)}));
     run.Type(Typed(typed));
     const RunOutcome outcome = run.Finish();
     EXPECT_EQ(outcome.status, 1);
@@ -233,6 +259,11 @@ TEST_F(ProgramFaults, FolderMadeReadOnlyBeforeTheRewriteIsWrittenInPlace) {
 
 TEST_F(ProgramFaults, OpenFileLimitReachedBeforeTheRewriteIsAFailedReopen) {
   if (!PrlimitWorks()) GTEST_SKIP() << "prlimit is missing or may not change limits here";
+  if (SanitizedBuild) {
+    // The undefined-behaviour checker reads memory through a pipe of its own;
+    // with no descriptor left it takes the fatal stop for a broken object.
+    GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
+  }
   // The run keeps the ledger's descriptor for its lock; the reopen needs one
   // more, and none is left.
   bool lowered = false;
