@@ -3,7 +3,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 CPACK ?= cpack
 
-.PHONY: all check-cmake build run test asan-test package bench clean
+.PHONY: all check-cmake build run test asan-test valgrind-test package bench clean
 
 all: build
 
@@ -25,6 +25,15 @@ asan-test: check-cmake
 	@test -f build-asan/CMakeCache.txt || $(CMAKE) --preset asan
 	$(CMAKE) --build --preset asan
 	$(CTEST) --preset asan
+
+# The whole suite under valgrind. FilesTest.TooManyOpenFilesIsAnOpenFailure is
+# left out: valgrind enforces its own copy of the open-file limit only after the
+# real open has run, so a creation it refuses still leaves the file behind.
+valgrind-test: build
+	@command -v valgrind >/dev/null 2>&1 || { \
+	  echo "valgrind was not found. On Debian install it with:  sudo apt-get install valgrind"; exit 1; }
+	valgrind --error-exitcode=1 --leak-check=full ./build/tests/tarvelonix_tests \
+	  --gtest_filter='-FilesTest.TooManyOpenFilesIsAnOpenFailure'
 
 # The Debian package of the release build, left in build-release/.
 package: check-cmake
