@@ -85,17 +85,6 @@ int InjectedOpen(const char* path, int flags, mode_t mode) {
   return RealSystemCalls().open(path, flags, mode);
 }
 
-template <typename Action>
-FatalStop StopOf(Action action) {
-  try {
-    action();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no fatal stop";
-  return FatalStop(0, IoStatement::Read, "");
-}
-
 class FaultsTest : public FilesTest {
  protected:
   void SetUp() override {

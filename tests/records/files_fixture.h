@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "records/console.h"
+#include "records/fatal_stop.h"
 #include "records/files.h"
 
 namespace tarvelonix::testing {
@@ -101,6 +102,18 @@ class FilesTest : public ::testing::Test {
   Console console{typed, shown, false};
   std::vector<const char*> argumentValues;
 };
+
+// Runs `action` and gives back the fatal stop it must end in.
+template <typename Action>
+inline FatalStop StopOf(Action action) {
+  try {
+    action();
+  } catch (const FatalStop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "no fatal stop";
+  return FatalStop(0, IoStatement::Read, "");
+}
 
 // Exit code of a child that could not become an unprivileged user.
 inline constexpr int CannotDropPrivileges = 77;

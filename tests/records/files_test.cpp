@@ -26,18 +26,6 @@ std::string Repeat(std::string_view text, int times) {
   return all;
 }
 
-// Runs `action` and gives back the fatal stop it must end in.
-template <typename Action>
-FatalStop StopOf(Action action) {
-  try {
-    action();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no fatal stop";
-  return FatalStop(0, IoStatement::Read, "");
-}
-
 void ExpectStop(const FatalStop& stop, IoErrorNumber number, IoStatement statement,
                 std::string_view name) {
   EXPECT_EQ(stop.Number(), number);
