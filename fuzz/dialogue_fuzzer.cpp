@@ -23,6 +23,7 @@
 #include "dialogue/reload.h"
 #include "fuzz_support.h"
 #include "records/files.h"
+#include "records/ledger_lines.h"
 
 namespace {
 
@@ -135,6 +136,33 @@ void ExpectReloads(const std::string& name, const SystemCalls& calls) {
   TARVELONIX_REQUIRE(result == ReloadResult::Reloaded);
 }
 
+// A continued ledger keeps the old one: its nine header lines as they were
+// (each held at 80 characters), and every old entry's date, code and amount,
+// the amount in the form FormatAmount gives it.
+void ExpectOldLedgerKept(std::string_view before, std::string_view after) {
+  const std::vector<std::string> old = fuzzing::FileLines(before);
+  const std::vector<std::string> now = fuzzing::FileLines(after);
+  TARVELONIX_REQUIRE(old.size() >= 12 && now.size() >= old.size());
+  for (std::size_t j = 0; j < 9; ++j) {
+    TARVELONIX_REQUIRE(now[j] == fuzzing::Filled(old[j], LineWidth));
+  }
+  for (std::size_t j = 9; j + 3 < old.size(); ++j) {
+    const std::string was = fuzzing::Filled(old[j], LineWidth);
+    const std::string is = fuzzing::Filled(now[j], LineWidth);
+    const auto columns = [](const std::string& line, std::size_t first, std::size_t width) {
+      return line.substr(first - 1, width);
+    };
+    TARVELONIX_REQUIRE(columns(is, EntryDateColumn, EntryDateWidth) ==
+                       columns(was, EntryDateColumn, EntryDateWidth));
+    TARVELONIX_REQUIRE(columns(is, EntryCodeColumn, EntryCodeWidth) ==
+                       columns(was, EntryCodeColumn, EntryCodeWidth));
+    const std::size_t amountColumn = was[EntryCodeColumn - 1] == 'C' ? CreditColumn : DebitColumn;
+    const ParsedAmount amount = ParseAmount(columns(was, amountColumn, AmountFieldWidth));
+    TARVELONIX_REQUIRE(columns(is, amountColumn, AmountFieldWidth) ==
+                       FormatAmount(amount.value).View());
+  }
+}
+
 }  // namespace
 
 // Crash reports land where the fuzzer was started, not in the scratch folder
@@ -202,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TARVELONIX_REQUIRE(folder.ReadFile(LedgerName, after));
     // A run that stops has written nothing.
     if (status == 1) TARVELONIX_REQUIRE(after == before);
+    if (after != before) ExpectOldLedgerKept(before, after);
   }
   for (const std::string& name : folder.Names()) {
     std::string written;

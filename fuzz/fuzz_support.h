@@ -5,9 +5,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,17 +47,7 @@ class ScratchFolder {
   std::string PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
 
   // Every file in the folder goes; the folder stays for the next input.
-  void Clear() const {
-    DIR* dir = ::opendir(path_.c_str());
-    if (dir == nullptr) PropertyFailed("the scratch folder can be listed", __FILE__, __LINE__);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-    for (const std::string& name : names) ::unlink(PathOf(name).c_str());
-  }
+  void Clear() const { RemoveFiles(path_); }
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -98,15 +90,55 @@ class ScratchFolder {
 
  private:
   ScratchFolder() {
-    char pattern[] = "/tmp/tarvelonix-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) PropertyFailed("mkdtemp", __FILE__, __LINE__);
+    RemoveFoldersOfEndedRuns();
+    std::string pattern = std::string(Prefix) + std::to_string(::getpid()) + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) PropertyFailed("mkdtemp", __FILE__, __LINE__);
     char real[4096];
-    if (::realpath(pattern, real) == nullptr) PropertyFailed("realpath", __FILE__, __LINE__);
+    if (::realpath(pattern.c_str(), real) == nullptr) {
+      PropertyFailed("realpath", __FILE__, __LINE__);
+    }
     path_ = real;
     std::atexit([] {
       Get().Clear();
       ::rmdir(Get().Path().c_str());
     });
+  }
+
+  static constexpr std::string_view Folder = "/tmp";
+  static constexpr std::string_view Prefix = "/tmp/tarvelonix-fuzz-";
+
+  static void RemoveFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) ::unlink((folder + "/" + name).c_str());
+  }
+
+  // A process that crashed or timed out never got to remove its folder; the
+  // folder names its process, so the next run can tell it has ended.
+  static void RemoveFoldersOfEndedRuns() {
+    DIR* dir = ::opendir(std::string(Folder).c_str());
+    if (dir == nullptr) return;
+    const std::string_view stem = Prefix.substr(Folder.size() + 1);
+    std::vector<std::string> ended;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name.substr(0, stem.size()) != stem) continue;
+      const long pid = std::strtol(entry->d_name + stem.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        ended.emplace_back(std::string(Folder) + "/" + std::string(name));
+      }
+    }
+    ::closedir(dir);
+    for (const std::string& folder : ended) {
+      RemoveFiles(folder);
+      ::rmdir(folder.c_str());
+    }
   }
 
   std::string path_;
