@@ -2,7 +2,6 @@
 // ledger opens, then the old road or the new road, then the closing notice.
 #include "dialogue/ledger_dialogue.h"
 
-#include <cctype>
 #include <ostream>
 
 #include "dialogue/account_header.h"
@@ -20,19 +19,6 @@ void ShowGreeting(Console& console) {
   console.WriteBlankLines(1);
   console.WriteIndentedLine({"LET US BEGIN"});
   console.WriteBlankLines(2);
-}
-
-// The old road is taken whenever the opening took the answer as the old
-// status: typed in any case, with blanks around it. Anything else the opening
-// accepted would otherwise write a new ledger over the user's existing one.
-bool AnswersOld(const TextField<3>& answer) {
-  const std::string_view word = TrimBlanks(answer);
-  if (word.size() != 3) return false;
-  constexpr std::string_view Old = "OLD";
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(word[i])) != Old[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -75,7 +61,10 @@ void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
   reopenName.Assign(TrimBlanks(ledger.ledgerFileName).empty() ? files.NameInUse(LedgerUnit)
                                                               : ledger.ledgerFileName.View());
 
-  if (AnswersOld(ledger.oldNewAnswer)) {
+  // The old road is taken whenever the opening took the answer as the old
+  // status, in any letter case: otherwise WRITE would put a new ledger over
+  // the user's existing one.
+  if (IsOldStatusWord(ledger.oldNewAnswer)) {
     if (ReloadLedger(console, files, ledger) == ReloadResult::Reloaded &&
         RunEntryLoop(console, ledger, EntryLoopWording::ContinuedLedger) ==
             EntryLoopResult::WriteLedger) {

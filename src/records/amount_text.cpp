@@ -2,8 +2,8 @@
 // so the ledger shows what a person computing by hand would write.
 #include "records/amount_text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace tarvelonix {
@@ -25,12 +25,20 @@ DecimalDigits ExpandValue(double magnitude) {
     expansion.count = 1;
     return expansion;
   }
+  // The same text as printf's "%.15e": both are exact and round half to even.
+  // to_chars needs none of printf's multi-precision arithmetic, which was the
+  // greater part of the cost of writing a ledger.
   char text[40];
-  std::snprintf(text, sizeof text, "%.15e", magnitude);  // d.ddddddddddddddde+XX
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::scientific, 15);
+  *written.ptr = '\0';  // d.ddddddddddddddde+XX
   expansion.digits[0] = text[0];
   for (int i = 0; i < 15; ++i) expansion.digits[1 + i] = text[2 + i];
   expansion.count = 16;
-  expansion.exponent = std::atoi(text + 18) + 1;
+  // The exponent: its sign at text[18], then two or three digits.
+  int exponent = 0;
+  std::from_chars(text + 19, written.ptr, exponent);
+  expansion.exponent = (text[18] == '-' ? -exponent : exponent) + 1;
   while (expansion.count > 1 && expansion.digits[expansion.count - 1] == '0') --expansion.count;
   return expansion;
 }
@@ -100,7 +108,13 @@ AmountText FormatAmount(Amount value) {
   return field;
 }
 
-bool FitsAmountField(Amount value) { return FormatAmount(value)[0] != '*'; }
+bool FitsAmountField(Amount value) {
+  // Below 99999 even a rounding carry leaves at most six digits before the point,
+  // and those with a sign, the point and two decimals fill at most the ten
+  // characters: every typed and reloaded amount is checked, most of them small.
+  if (std::fabs(value) < 99999.0f) return true;
+  return FormatAmount(value)[0] != '*';
+}
 
 ParsedAmount ParseAmount(std::string_view field) {
   field = field.substr(0, AmountFieldWidth);
@@ -169,9 +183,12 @@ ParsedAmount ParseAmount(std::string_view field) {
   // One correctly rounded conversion of the exact decimal value; a field without
   // a point has two implied decimals.
   if (!pointSeen) exponent -= AmountDecimals;
+  // The digits, then "e" and the exponent: the text printf's "%.*se%ld" would make.
   char decimal[48];
-  std::snprintf(decimal, sizeof decimal, "%.*se%ld", static_cast<int>(numberLength), number,
-                exponent);
+  char* end = std::copy_n(number, numberLength, decimal);
+  *end++ = 'e';
+  end = std::to_chars(end, decimal + sizeof decimal - 1, exponent).ptr;
+  *end = '\0';
   const long double wide = std::strtold(decimal, nullptr);
   const auto narrow = static_cast<double>(wide);
   if (!(std::fabs(narrow) <= 3.4028235e38)) return {0, AmountOutOfRange};

@@ -33,7 +33,18 @@ Console::Console(std::istream& input, std::ostream& output, bool terminal)
     : input_(input), output_(output), terminal_(terminal) {}
 
 void Console::WriteShown(std::string_view shown) {
-  output_ << LineStart(' ', lineOpen_) << shown;
+  // The owed line end and the shown text go to the stream as one piece: each
+  // insertion costs about as much as copying a whole line, and a run of a full
+  // ledger writes thousands of lines.
+  const std::string_view start = LineStart(' ', lineOpen_);
+  char line[2 + ConsoleLineWidth];
+  if (start.size() + shown.size() <= sizeof line) {
+    std::copy(start.begin(), start.end(), line);
+    std::copy(shown.begin(), shown.end(), line + start.size());
+    output_ << std::string_view(line, start.size() + shown.size());
+  } else {
+    output_ << start << shown;
+  }
   lineOpen_ = true;
 }
 
@@ -42,12 +53,16 @@ void Console::WriteListLine(std::initializer_list<std::string_view> items) {
 }
 
 void Console::WriteListLine(const std::string_view* items, std::size_t count) {
+  WriteItems({}, items, count);
+}
+
+void Console::WriteItems(std::string_view lead, const std::string_view* items, std::size_t count) {
   // Shown characters of the line being built; a line never shows more than
   // ConsoleLineWidth of them.
   char shown[ConsoleLineWidth];
   std::size_t used = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string_view item = items[i];
+  for (std::size_t i = 0; i <= count; ++i) {
+    std::string_view item = i == 0 ? lead : items[i - 1];
     // An item that reaches the end of the room ends the line; what is left of it
     // begins the next line, on which the later items follow.
     while (item.size() >= ConsoleLineWidth - used) {
@@ -68,13 +83,7 @@ void Console::WriteBlankLines(int count) {
 }
 
 void Console::WriteIndentedLine(std::initializer_list<std::string_view> items) {
-  std::string_view line[8];
-  std::size_t count = 0;
-  line[count++] = Blanks.substr(0, ConsoleIndent);
-  for (std::string_view item : items) {
-    if (count < std::size(line)) line[count++] = item;
-  }
-  WriteListLine(line, count);
+  WriteItems(Blanks.substr(0, ConsoleIndent), items.begin(), items.size());
 }
 
 void Console::WriteDeeplyIndentedLine(std::string_view text) {

@@ -66,6 +66,8 @@ class Console {
 
  private:
   void ReadField(char* field, std::size_t length);
+  // The list-style line of a leading item (the indent, or nothing) and the items.
+  void WriteItems(std::string_view lead, const std::string_view* items, std::size_t count);
   void WriteShown(std::string_view shown);
 
   std::istream& input_;

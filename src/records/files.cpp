@@ -99,6 +99,8 @@ IoErrorNumber OpeningFailure(int error) {
 
 const SystemCalls& RealSystemCalls() { return TheSystem; }
 
+bool IsOldStatusWord(std::string_view word) { return MatchStatus(word) == Status::Old; }
+
 const char* CommandArguments::TakeNext() {
   if (values_ == nullptr || next_ >= count_) return nullptr;
   const char* value = values_[next_++];

@@ -86,6 +86,10 @@ using FileName = TextField<MaxFileNameLength>;
 std::size_t AskMissingFileName(Console& console, CommandArguments& arguments, int unit,
                                char (&name)[MaxFileNameLength]);
 
+// True when the opening takes the word as the status OLD: any letter case,
+// blanks around it ignored.
+bool IsOldStatusWord(std::string_view word);
+
 class FileUnits {
  public:
   FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,

@@ -136,6 +136,24 @@ TEST(LedgerDialogue, BlankNameWithoutArgumentsIsAskedForOnTheConsole) {
       << run.output;
 }
 
+TEST(LedgerDialogue, FullOldLedgerIsWrittenBackAtOnce) {
+  // 500 lines: 488 entries, more than the console takes, so no question is asked.
+  TempFolder folder;
+  std::vector<std::string> lines = HouseholdHeaderLines();
+  for (int i = 0; i < 488; ++i) {
+    lines.push_back(EntryLineText("01/05/89", "C      ", "      1.00", "       .00"));
+  }
+  lines.insert(lines.end(), {". ", ". ", TotalsLineText()});
+  folder.WriteFile("F.LED", CrLfLines(lines));
+  const RunOutcome run = RunDialogue(Typed({"OLD", "F.LED"}));
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output.find("Enter date of transaction."), std::string::npos);
+  const std::string written = folder.ReadFile("F.LED");
+  EXPECT_EQ(Count(written, "\r\n"), 500u);
+  EXPECT_NE(written.find(".     01/05/89      TOTALS       488.00           .00        988.00\r\n"),
+            std::string::npos);
+}
+
 TEST(LedgerDialogue, AbandonedReloadEndsWithTheNoticeAndLeavesTheFile) {
   TempFolder folder;
   std::vector<std::string> lines = HouseholdLedgerLines();

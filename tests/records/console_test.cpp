@@ -168,6 +168,13 @@ TEST_F(ConsoleTest, ShapesAndJoinedItems) {
                           "Error in date.1/x/89     Re-enter date now.\r\n10\r\n");
 }
 
+TEST_F(ConsoleTest, IndentedLineShowsEveryItemItIsGiven) {
+  Console& console = Start("", false);
+  console.WriteIndentedLine({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
+  console.FinishRun();
+  EXPECT_EQ(Output(), Indent + "abcdefghij\r\n");
+}
+
 std::string Chars(std::size_t length, char c) { return std::string(length, c); }
 
 TEST_F(ConsoleTest, WidthRuleContinuesLongLines) {
