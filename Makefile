@@ -1,9 +1,9 @@
-# Thin wrapper over the CMake presets: `make`, `make run`, `make test`, `make package`, `make bench`.
+# Thin wrapper over the CMake presets: `make`, `make run`, `make test`, `make package`, `make bench`, `make fuzz`.
 CMAKE ?= cmake
 CTEST ?= ctest
 CPACK ?= cpack
 
-.PHONY: all check-cmake build run test asan-test valgrind-test package bench clean
+.PHONY: all check-cmake build run test asan-test valgrind-test package bench fuzz clean
 
 all: build
 
@@ -49,5 +49,31 @@ bench: check-cmake
 	./build-bench/bench/tarvelonix_bench
 	bash bench/process_bench.sh build-bench/tarvelonix
 
+# Each fuzz target runs for FUZZ_SECONDS on a copy of its seed corpus in
+# build-fuzz/fuzz-run/, so the committed corpus is never written; a crash, a
+# hang, a leak or a sanitizer report fails the run and keeps its input there.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := parse_amount amount_field entry_date reload dialogue
+FUZZ_RUN := build-fuzz/fuzz-run
+
+fuzz: check-cmake
+	@command -v clang++ >/dev/null 2>&1 || { \
+	  echo "clang++ was not found. On Debian install it with:  sudo apt-get install clang libclang-rt-14-dev"; exit 1; }
+	@test -f build-fuzz/CMakeCache.txt || $(CMAKE) --preset fuzz
+	$(CMAKE) --build --preset fuzz
+	@for target in $(FUZZ_TARGETS); do \
+	  run=$(FUZZ_RUN)/$$target; \
+	  rm -rf $$run && mkdir -p $$run/corpus $$run/findings && cp fuzz/corpus/$$target/* $$run/corpus/; \
+	  echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
+	  if ! build-fuzz/fuzz/$${target}_fuzzer $$run/corpus -max_total_time=$(FUZZ_SECONDS) \
+	       -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	       -artifact_prefix=$(CURDIR)/$$run/findings/ >$$run/log 2>&1 \
+	     || [ -n "$$(ls -A $$run/findings)" ]; then \
+	    tail -n 60 $$run/log; \
+	    echo "fuzz: $$target FAILED; the input is kept in $$run/findings/"; exit 1; \
+	  fi; \
+	  sed -n "s/^stat::number_of_executed_units: */fuzz: $$target executions: /p" $$run/log; \
+	done
+
 clean:
-	rm -rf build build-asan build-release build-bench
+	rm -rf build build-asan build-release build-bench build-fuzz

@@ -1,0 +1,137 @@
+// ReloadLedger on arbitrary file bytes, read from a real file: it never stops
+// the run and never touches the file; the lines it holds are the file's lines
+// by the line-end rules; it reloads exactly the files whose beginning balance,
+// codes, TOTALS line and amounts pass, in that order, telling the first fault
+// otherwise; and every balance and total is recomputed from the amounts alone.
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogue/reload.h"
+#include "fuzz_support.h"
+#include "records/files.h"
+#include "records/ledger_lines.h"
+
+namespace {
+
+using namespace tarvelonix;
+
+constexpr std::string_view LedgerName = "OLD.LED";
+
+// What a reload of these lines must tell, by the fixed order of the checks:
+// nothing when it reloads.
+std::string_view ExpectedFault(const std::vector<std::string>& lines) {
+  const auto line = [&lines](std::size_t j) { return fuzzing::Filled(lines[j - 1], LineWidth); };
+  const auto column = [](const std::string& text, std::size_t first) {
+    return std::string_view(text).substr(first - 1, AmountFieldWidth);
+  };
+  const auto acceptable = [](std::string_view field) {
+    for (const char c : field) {
+      if (c != ' ' && c != '.' && !IsDigit(c)) return false;
+    }
+    const ParsedAmount parsed = ParseAmount(field);
+    return parsed.error == 0 && FitsAmountField(parsed.value);
+  };
+  const std::size_t count = lines.size();
+  if (count > static_cast<std::size_t>(MaxLedgerLines)) return "More lines than a ledger can hold.";
+  // Below five lines the balance column holds characters of code 0.
+  if (count < 5 || !acceptable(column(line(5), BalanceColumn))) return "Non-numerical character.";
+  if (count < 12) return "Too few lines for a ledger.";
+  for (std::size_t j = 10; j <= count - 3; ++j) {
+    const char code = line(j)[EntryCodeColumn - 1];
+    if (code != 'C' && code != 'D') return "Transaction no.does not begin with D or C.";
+  }
+  if (line(count).substr(TotalsLabelColumn - 1, 6) != "TOTALS") return "TOTALS line not found.";
+  for (std::size_t j = 10; j <= count - 3; ++j) {
+    const std::string text = line(j);
+    const bool credit = text[EntryCodeColumn - 1] == 'C';
+    if (!acceptable(column(text, credit ? CreditColumn : DebitColumn))) {
+      return "Non-numerical character.";
+    }
+  }
+  return "";
+}
+
+struct Run {
+  std::istringstream input;
+  std::ostringstream output;
+  std::ostringstream errors;
+  Console console{input, output, false};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Fixed storage for the whole process, as the program keeps it.
+  static Ledger* const ledger = new Ledger();
+  static std::optional<FileUnits> files;
+  const fuzzing::ScratchFolder& folder = fuzzing::ScratchFolder::Get();
+  const std::string_view bytes = fuzzing::AsText(data, size);
+  folder.WriteFile(LedgerName, bytes);
+  const std::string path = folder.PathOf(LedgerName);
+
+  *ledger = Ledger{};
+  Run run;
+  files.emplace(run.console, run.errors, CommandArguments());
+  TARVELONIX_REQUIRE(files->OpenByName(LedgerUnit, path, "OLD", OpenFailures::Returned) == 0);
+  const ReloadResult result = ReloadLedger(run.console, *files, *ledger);
+  files->CloseAll();
+  files.reset();
+  run.console.FinishRun();
+
+  std::string after;
+  TARVELONIX_REQUIRE(folder.ReadFile(LedgerName, after) && after == bytes);
+  TARVELONIX_REQUIRE(folder.Names().size() == 1);
+  TARVELONIX_REQUIRE(run.errors.str().empty());
+  TARVELONIX_REQUIRE(run.input.tellg() == 0);
+
+  const std::vector<std::string> lines = fuzzing::FileLines(bytes);
+  const LineBuffer& buffer = ledger->buffer;
+  const std::size_t held = std::min(lines.size(), static_cast<std::size_t>(MaxLedgerLines));
+  TARVELONIX_REQUIRE(static_cast<std::size_t>(buffer.lineCount) == held);
+  for (std::size_t j = 1; j <= held; ++j) {
+    TARVELONIX_REQUIRE(buffer.lines[j].View() == fuzzing::Filled(lines[j - 1], LineWidth));
+  }
+
+  const std::string_view fault = ExpectedFault(lines);
+  const std::string shown = run.output.str();
+  if (!fault.empty()) {
+    TARVELONIX_REQUIRE(result == ReloadResult::Abandoned);
+    TARVELONIX_REQUIRE(shown.find(fault) != std::string::npos);
+    return 0;
+  }
+  TARVELONIX_REQUIRE(result == ReloadResult::Reloaded);
+  TARVELONIX_REQUIRE(shown.empty());
+  const EntryTable& entries = ledger->entries;
+  TARVELONIX_REQUIRE(entries.nextEntry == buffer.lineCount - 11);
+  Amount balance = entries.balance[0];
+  Amount credits = 0;
+  Amount debits = 0;
+  TARVELONIX_REQUIRE(ledger->header.beginningBalance == balance);
+  for (std::size_t k = 1; k < static_cast<std::size_t>(entries.nextEntry); ++k) {
+    const std::string line = fuzzing::Filled(lines[k + 8], LineWidth);
+    TARVELONIX_REQUIRE(entries.date[k].View() == line.substr(EntryDateColumn - 1, 8));
+    TARVELONIX_REQUIRE(entries.code[k].View() == line.substr(EntryCodeColumn - 1, 7));
+    const bool credit = entries.code[k][0] == 'C';
+    const ParsedAmount amount =
+        ParseAmount(std::string_view(line).substr((credit ? CreditColumn : DebitColumn) - 1, 10));
+    TARVELONIX_REQUIRE((credit ? entries.credit[k] : entries.debit[k]) == amount.value);
+    if (credit) {
+      TARVELONIX_REQUIRE(entries.debit[k] == 0 && entries.credit[k] >= 0);
+      balance = balance + entries.credit[k];
+      credits = entries.credit[k] + credits;
+    } else {
+      TARVELONIX_REQUIRE(entries.credit[k] == 0 && entries.debit[k] >= 0);
+      balance = balance - entries.debit[k];
+      debits = entries.debit[k] + debits;
+    }
+    TARVELONIX_REQUIRE(std::memcmp(&entries.balance[k], &balance, sizeof balance) == 0);
+  }
+  TARVELONIX_REQUIRE(std::memcmp(&ledger->totals.totalCredits, &credits, sizeof credits) == 0);
+  TARVELONIX_REQUIRE(std::memcmp(&ledger->totals.totalDebits, &debits, sizeof debits) == 0);
+  return 0;
+}
