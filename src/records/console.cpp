@@ -33,19 +33,24 @@ Console::Console(std::istream& input, std::ostream& output, bool terminal)
     : input_(input), output_(output), terminal_(terminal) {}
 
 void Console::WriteShown(std::string_view shown) {
-  // The owed line end and the shown text go to the stream as one piece: each
-  // insertion costs about as much as copying a whole line, and a run of a full
-  // ledger writes thousands of lines.
+  // The owed line end and the shown text (at most ConsoleLineWidth characters)
+  // go to the stream's buffer as one unformatted piece: a formatted insertion
+  // costs about as much as building the whole line, and a run of a full ledger
+  // writes thousands of lines.
   const std::string_view start = LineStart(' ', lineOpen_);
   char line[2 + ConsoleLineWidth];
-  if (start.size() + shown.size() <= sizeof line) {
-    std::copy(start.begin(), start.end(), line);
-    std::copy(shown.begin(), shown.end(), line + start.size());
-    output_ << std::string_view(line, start.size() + shown.size());
-  } else {
-    output_ << start << shown;
-  }
+  std::copy(start.begin(), start.end(), line);
+  std::copy(shown.begin(), shown.end(), line + start.size());
+  Put(std::string_view(line, start.size() + shown.size()));
   lineOpen_ = true;
+}
+
+void Console::Put(std::string_view text) {
+  if (text.empty()) return;
+  if (output_.rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())) !=
+      static_cast<std::streamsize>(text.size())) {
+    output_.setstate(std::ios::badbit);
+  }
 }
 
 void Console::WriteListLine(std::initializer_list<std::string_view> items) {
@@ -121,7 +126,7 @@ bool Console::ReadLine(char* line, std::size_t capacity, std::size_t& length) {
 
 void Console::ReadField(char* field, std::size_t length) {
   if (terminal_ && lineOpen_) {
-    output_ << "\r\n";
+    Put("\r\n");
     lineOpen_ = false;
   }
   std::size_t got = 0;
@@ -131,14 +136,15 @@ void Console::ReadField(char* field, std::size_t length) {
 
 void Console::WriteRecord(std::string_view record) {
   if (record.empty()) record = " ";
-  output_ << LineStart(record.front(), lineOpen_) << record.substr(1);
+  Put(LineStart(record.front(), lineOpen_));
+  Put(record.substr(1));
   lineOpen_ = true;
 }
 
-void Console::WriteRaw(std::string_view text) { output_ << text; }
+void Console::WriteRaw(std::string_view text) { Put(text); }
 
 void Console::FinishRun() {
-  if (lineOpen_) output_ << "\r\n";
+  if (lineOpen_) Put("\r\n");
   lineOpen_ = false;
   output_.flush();
 }

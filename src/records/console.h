@@ -69,6 +69,8 @@ class Console {
   // The list-style line of a leading item (the indent, or nothing) and the items.
   void WriteItems(std::string_view lead, const std::string_view* items, std::size_t count);
   void WriteShown(std::string_view shown);
+  // Unformatted text straight into the output stream's buffer.
+  void Put(std::string_view text);
 
   std::istream& input_;
   std::ostream& output_;
