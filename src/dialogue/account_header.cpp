@@ -5,24 +5,25 @@
 
 namespace tarvelonix {
 
+namespace {
+
+// One question of the header: two blank lines, the question, the typed answer.
+template <std::size_t N>
+void Ask(Console& console, std::string_view question, TextField<N>& answer) {
+  console.WriteBlankLines(2);
+  console.WriteIndentedLine({question});
+  console.ReadTextField(answer);
+}
+
+}  // namespace
+
 void EnterAccountHeader(Console& console, Ledger& ledger) {
   AccountHeader& header = ledger.header;
-  console.WriteBlankLines(2);
-  console.WriteIndentedLine({"Enter account name."});
-  console.ReadTextField(header.accountName);
-
-  console.WriteBlankLines(2);
-  console.WriteIndentedLine({"Enter account I.D."});
-  console.ReadTextField(header.accountId);
-
+  Ask(console, "Enter account name.", header.accountName);
+  Ask(console, "Enter account I.D.", header.accountId);
   // The opening date is kept exactly as typed; no date rule applies to it.
-  console.WriteBlankLines(2);
-  console.WriteIndentedLine({"Enter opening date."});
-  console.ReadTextField(header.openingDate);
-
-  console.WriteBlankLines(2);
-  console.WriteIndentedLine({"Enter beginning balance."});
-  console.ReadTextField(ledger.inputField);
+  Ask(console, "Enter opening date.", header.openingDate);
+  Ask(console, "Enter beginning balance.", ledger.inputField);
   header.beginningBalance = CheckAmountEntry(console, ledger.inputField);
   ledger.entries.balance[0] = header.beginningBalance;
 
