@@ -18,7 +18,9 @@ struct EntryRow {
   const char* why;
   std::string typed;
   Amount expected;
-  int refusals;  // 0: the typed amount is taken; 1: refused, then 42.10 is typed
+  // 0: the typed amount is taken; n: the same text is typed and refused n times
+  // in a row, then 42.10 is typed
+  int refusals;
 };
 
 // The caller reads the answer to its question into the field, then hands it over.
@@ -42,6 +44,7 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
       {"ten characters: the tenth is dropped", "1234567.89", 1234567.75f, 0},
       {"a blank first", " 12", 42.1f, 1},
       {"an empty line", "", 42.1f, 1},
+      {"an empty line twice", "", 42.1f, 2},
       {"a second point after a digit", "1.2.3", 42.1f, 1},
       {"a second point before any digit", "..5", 42.1f, 1},
       {"too large for a ledger column", "12345678", 42.1f, 1},
@@ -58,14 +61,20 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
   };
   for (const EntryRow& row : rows) {
     SCOPED_TRACE(row.why);
-    RedirectedConsole typed(row.typed + "\r\n" + (row.refusals ? "42.10\r\n" : "") + "99\r\n");
+    std::string answers;
+    std::string shown;
+    for (int i = 0; i < row.refusals; ++i) {
+      answers += row.typed + "\r\n";
+      shown += ShownLines({" ", " ", Refusal});
+    }
+    RedirectedConsole typed((row.refusals ? answers + "42.10" : row.typed) + "\r\n99\r\n");
     TextField<10> inputField;
     typed.console.ReadTextField(inputField);
 
     EXPECT_EQ(CheckAmountEntry(typed.console, inputField), row.expected);
     EXPECT_TRUE(inputField.IsBlank());
     EXPECT_EQ(typed.Unread(), "99\r\n");
-    EXPECT_EQ(typed.Shown(), row.refusals ? ShownLines({" ", " ", Refusal}) : "");
+    EXPECT_EQ(typed.Shown(), shown);
   }
 }
 

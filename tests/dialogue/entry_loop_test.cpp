@@ -61,6 +61,20 @@ TEST_F(EntryLoopTest, LeadingBlankOrLowerCaseIsTakenAsADate) {
   EXPECT_NE(out.find("Error in date.write      "), std::string::npos);
 }
 
+TEST_F(EntryLoopTest, LowerCaseCommandWordsAtTheFirstDateQuestionAreDates) {
+  for (const std::string typed : {"write", "end"}) {
+    SCOPED_TRACE(typed);
+    ledger_->entries.nextEntry = 1;
+    output_.str("");
+    EXPECT_EQ(Run({typed, "1/2/89", "C1", "10", "WRITE"}), EntryLoopResult::WriteLedger);
+    EXPECT_EQ(ledger_->entries.nextEntry, 2);
+    EXPECT_EQ(ledger_->entries.date[1].View(), "01/02/89");
+    EXPECT_NE(Output().find("Error in date." + typed + std::string(10 - typed.size(), ' ')),
+              std::string::npos)
+        << Output();
+  }
+}
+
 TEST_F(EntryLoopTest, ContinuedLedgerCommandsMustFillTheWholeField) {
   EXPECT_EQ(Run({"WRITEX", "1/2/89", "C", "1", "ENDING", "1/3/89", "D", "1",
                  "WRITE     after column ten"},
@@ -92,6 +106,16 @@ TEST_F(EntryLoopTest, DebitsAndCreditsRunTheBalanceAndTheTotals) {
   EXPECT_EQ(ledger_->totals.totalCredits, 25.5f);
   EXPECT_EQ(ledger_->totals.totalDebits, 175.5f);
   EXPECT_EQ(entries.code[2].View(), "CHK100 ");
+}
+
+TEST_F(EntryLoopTest, EachBalanceIsThePreviousOneWithItsEntryRounded) {
+  // Summed as beginning balance plus the total of the credits, the same
+  // amounts round to 80702.67. The beginning balance stands where the header
+  // questions leave it.
+  ledger_->header.beginningBalance = ParseAmount("5773.55").value;
+  ledger_->entries.balance[0] = ledger_->header.beginningBalance;
+  Run({"1/1/90", "C", "36980.05", "1/2/90", "C", "37949.08", "WRITE"});
+  EXPECT_EQ(std::string(FormatAmount(ledger_->entries.balance[2]).View()), "  80702.68");
 }
 
 TEST_F(EntryLoopTest, CreditAndDebitOfTheSameAmountLeaveExactlyZero) {

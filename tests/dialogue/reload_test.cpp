@@ -67,6 +67,16 @@ TEST_F(ReloadTest, WrittenLedgerReloadsToItsEntries) {
   EXPECT_EQ(ledger_->buffer.lines[4].View(), ". " + std::string(78, ' '));
 }
 
+TEST_F(ReloadTest, BeginningBalanceIsReadToItsLastColumn) {
+  // The second digit of the cents stands in the field's tenth column.
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  lines[4].replace(57, 10, "    500.25");
+  ASSERT_EQ(Reload(lines), ReloadResult::Reloaded);
+  EXPECT_EQ(ledger_->header.beginningBalance, 500.25f);
+  EXPECT_EQ(ledger_->entries.balance[1], 454.75f);
+  EXPECT_EQ(ledger_->entries.balance[3], 1400.0f);
+}
+
 TEST_F(ReloadTest, LedgerWithoutEntriesContinuesAtEntryOne) {
   std::vector<std::string> lines = HouseholdHeaderLines();
   lines.insert(lines.end(), {". ", ". ", TotalsLineText("        ")});
