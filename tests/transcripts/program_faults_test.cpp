@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "records/ledger_commit.h"
 #include "support/program_session.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
@@ -49,6 +50,10 @@ std::string FatalMessage(std::string_view numberAndStatement, std::string_view t
   return "\r\nrun-time error " + std::string(numberAndStatement) + "(H.LED)\r\n- " +
          std::string(text) + "\r\n";
 }
+
+// The line that follows the message when the new ledger was saved instead.
+const std::string KeptBeside = "- the new ledger was kept in H.LED.unsaved\r\n";
+const std::string NotKept = "- the new ledger could not be kept\r\n";
 
 std::vector<std::string> With(std::vector<std::string> first,
                               const std::vector<std::string>& then) {
@@ -136,13 +141,22 @@ std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::s
   return command;
 }
 
-// strace's ordinal of the first write into the ledger or its temporary file, in
-// a traced run of the session in a folder set up the same way. strace -y shows
-// the file behind each descriptor; writes of the console, or of a sanitizer to
-// a pipe of its own, are counted and passed over.
-int FirstLedgerWrite(const std::vector<std::string>& typed, bool oldLedger) {
+// The ledger a session leaves in an undisturbed folder set up the same way.
+std::string UndisturbedLedger(const std::vector<std::string>& typed, bool oldLedger) {
+  TempFolder elsewhere(false);
+  if (oldLedger) elsewhere.WriteFile("H.LED", Household);
+  RunProgram(Typed(typed), elsewhere.Path());
+  return elsewhere.ReadFile("H.LED");
+}
+
+// strace's ordinal of the first write into the ledger or its temporary file
+// (not its recovery copy), in a traced run of the session in a folder set up
+// the same way. strace -y shows the file behind each descriptor; writes of the
+// console, or of a sanitizer to a pipe of its own, are counted and passed over.
+int FirstLedgerWrite(const std::vector<std::string>& typed, bool oldLedger, bool hardLinked) {
   TempFolder rehearsal(false);
   if (oldLedger) rehearsal.WriteFile("H.LED", Household);
+  if (hardLinked) link(rehearsal.PathOf("H.LED").c_str(), rehearsal.PathOf("OTHER").c_str());
   const std::string trace = rehearsal.PathOf("trace.txt");
   ProgramSession run(rehearsal.Path(), Strace(trace, {"-y", "-e", "trace=write"}));
   run.Type(Typed(typed));
@@ -155,47 +169,65 @@ int FirstLedgerWrite(const std::vector<std::string>& typed, bool oldLedger) {
     if (line.rfind("write(", 0) != 0) continue;
     ++ordinal;
     const std::size_t path = line.find('<');
-    if (path != std::string::npos && line.compare(path + 1, ledger.size(), ledger) == 0) {
+    if (path != std::string::npos && line.compare(path + 1, ledger.size(), ledger) == 0 &&
+        line.compare(path + 1 + ledger.size(), RecoverySuffix.size(), RecoverySuffix) != 0) {
       return ordinal;
     }
   }
   return -1;
 }
 
-TEST_F(ProgramFaults, DiskFullWhileTheLedgerIsWrittenKeepsTheLedgerAsItWas) {
+TEST_F(ProgramFaults, FaultsWhileTheLedgerIsWrittenKeepItWholeAndTheNewTextSafe) {
   if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
     GTEST_SKIP() << "strace is missing or may not trace here";
   }
   struct Row {
     const char* why;
     bool oldLedger;
+    bool hardLinked;    // a second name: written in place
     const char* calls;  // the system calls failed
     const char* error;
-    bool firstLedgerWrite;  // fail the first write to the ledger, not the first call
-    const char* stop;
+    int when;          // the call failed; 0: the first write to the ledger
+    const char* stop;  // nullptr: the run still ends well
     const char* text;
+    bool ledgerNew;  // the ledger holds the new text afterwards
   };
   const Row rows[] = {
-      {"old ledger, no room for its text", true, "write", "ENOSPC", true, "F6422: WRITE",
-       "disk full"},
-      {"new ledger, no room for its text", false, "write", "ENOSPC", true, "F6422: WRITE",
-       "disk full"},
-      {"old ledger, no room as it is flushed to the disk", true, "fsync", "ENOSPC", false,
-       "F6422: WRITE", "disk full"},
-      {"old ledger, no room for the new name in the folder", true, "rename,renameat,renameat2",
-       "ENOSPC", false, "F6422: WRITE", "disk full"},
-      {"old ledger, the disk refuses the write", true, "write", "EIO", true, "F6421: WRITE",
-       "write refused by the system"},
+      {"old ledger, no room for its text", true, false, "write", "ENOSPC", 0, "F6422: WRITE",
+       "disk full", false},
+      {"new ledger, no room for its text", false, false, "write", "ENOSPC", 0, "F6422: WRITE",
+       "disk full", false},
+      {"old ledger, no room as it is synced to the disk", true, false, "fsync", "ENOSPC", 1,
+       "F6422: WRITE", "disk full", false},
+      {"old ledger, the disk refuses the write", true, false, "write", "EIO", 0, "F6421: WRITE",
+       "write refused by the system", false},
+      // A rename that fails is followed by writing in place.
+      {"old ledger, no room for the new name in the folder", true, false,
+       "rename,renameat,renameat2", "ENOSPC", 1, nullptr, nullptr, true},
+      {"old ledger, the rename refused", true, false, "rename,renameat,renameat2", "EPERM", 1,
+       nullptr, nullptr, true},
+      // In place: the recovery copy and its folder are synced first (1, 2), then the ledger (3).
+      {"hard-linked ledger, no room to reserve", true, true, "fallocate", "ENOSPC", 1,
+       "F6422: WRITE", "disk full", false},
+      {"hard-linked ledger, no room for its text", true, true, "write", "ENOSPC", 0, "F6422: WRITE",
+       "disk full", false},
+      {"hard-linked ledger, no room as it is synced", true, true, "fsync", "ENOSPC", 3,
+       "F6422: WRITE", "disk full", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     TempFolder here(false);
     if (row.oldLedger) here.WriteFile("H.LED", Household);
+    if (row.hardLinked) {
+      ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+    }
     const std::vector<std::string> typed =
         row.oldLedger ? With({"OLD", "H.LED"}, OneMoreEntry) : NewLedgerSession;
-    int when = 1;
-    if (row.firstLedgerWrite) {
-      when = FirstLedgerWrite(typed, row.oldLedger);
+    const std::string before = row.oldLedger ? Household : "";
+    const std::string after = UndisturbedLedger(typed, row.oldLedger);
+    int when = row.when;
+    if (when == 0) {
+      when = FirstLedgerWrite(typed, row.oldLedger, row.hardLinked);
       ASSERT_GT(when, 0) << "the rehearsal showed no write to the ledger";
     }
     const std::string calls = row.calls;
@@ -204,12 +236,20 @@ TEST_F(ProgramFaults, DiskFullWhileTheLedgerIsWrittenKeepsTheLedgerAsItWas) {
                                                              ":when=" + std::to_string(when)}));
     run.Type(Typed(typed));
     const RunOutcome outcome = run.Finish();
+    const std::string others = row.hardLinked ? "OTHER\n" : "";
+    EXPECT_EQ(here.ReadFile("H.LED"), row.ledgerNew ? after : before);
+    if (row.stop == nullptr) {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      EXPECT_EQ(here.Listing(), "H.LED\n" + others);
+      continue;
+    }
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.errors, FatalMessage(row.stop, row.text));
+    EXPECT_EQ(outcome.errors, FatalMessage(row.stop, row.text) + KeptBeside);
     EXPECT_EQ(Occurrences(outcome.output, "CONTACT:"), 0) << "no closing notice after the stop";
-    // An old ledger keeps its text, a new one the empty file the opening made.
-    EXPECT_EQ(here.ReadFile("H.LED"), row.oldLedger ? Household : "");
-    EXPECT_EQ(here.Listing(), "H.LED\n");
+    // Every typed entry is in the recovery copy, as WRITE would have written it.
+    EXPECT_EQ(here.ReadFile("H.LED.unsaved"), after);
+    EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n" + others);
   }
 }
 
@@ -224,18 +264,24 @@ TEST_F(ProgramFaults, LedgerMadeReadOnlyBeforeTheRewriteIsARefusedWrite) {
   const RunOutcome run = ChangedBeforeTheRewrite(
       unprivileged, [&](pid_t) { ASSERT_EQ(chmod(folder.PathOf("H.LED").c_str(), 0444), 0); });
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, FatalMessage("F6421: WRITE", "write refused by the system"));
+  EXPECT_EQ(run.errors, FatalMessage("F6421: WRITE", "write refused by the system") + KeptBeside);
   EXPECT_EQ(folder.ReadFile("H.LED"), Household);
-  EXPECT_EQ(folder.Listing(), "H.LED\n");
+  std::string expectedLedger;
+  Undisturbed(expectedLedger);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expectedLedger);
+  EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
 }
 
 TEST_F(ProgramFaults, LedgerRemovedBeforeTheRewriteIsAFailedReopen) {
   const RunOutcome run = ChangedBeforeTheRewrite(
       {}, [&](pid_t) { ASSERT_EQ(unlink(folder.PathOf("H.LED").c_str()), 0); });
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, FatalMessage("F6416: OPEN", "file not found"));
-  // The reopen creates nothing, and nothing half-written appears.
-  EXPECT_EQ(folder.Listing(), "");
+  EXPECT_EQ(run.errors, FatalMessage("F6416: OPEN", "file not found") + KeptBeside);
+  // The reopen creates nothing, and the typed entries are kept.
+  std::string expectedLedger;
+  Undisturbed(expectedLedger);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expectedLedger);
+  EXPECT_EQ(folder.Listing(), "H.LED.unsaved\n");
 }
 
 TEST_F(ProgramFaults, FolderMadeReadOnlyBeforeTheRewriteIsWrittenInPlace) {
@@ -271,7 +317,8 @@ TEST_F(ProgramFaults, OpenFileLimitReachedBeforeTheRewriteIsAFailedReopen) {
       {}, [&](pid_t pid) { lowered = SetOpenFileLimit(pid, LowestFreeDescriptor(pid)); });
   ASSERT_TRUE(lowered);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, FatalMessage("F6417: OPEN", "too many open files"));
+  // With no descriptor left, no recovery copy can be made either.
+  EXPECT_EQ(run.errors, FatalMessage("F6417: OPEN", "too many open files") + NotKept);
   EXPECT_EQ(folder.ReadFile("H.LED"), Household);
   EXPECT_EQ(folder.Listing(), "H.LED\n");
 }
