@@ -25,61 +25,10 @@
 #include "records/fatal_stop.h"
 #include "records/files.h"
 #include "records/files_fixture.h"
+#include "support/file_identity.h"
 
 namespace tarvelonix::testing {
 namespace {
-
-// A ledger's identity as the system keeps it, attributes raw.
-struct Identity {
-  uid_t owner = 0;
-  gid_t group = 0;
-  mode_t mode = 0;
-  std::map<std::string, std::string> attributes;
-
-  bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(const std::string& path) {
-  Identity identity;
-  struct stat status {};
-  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-  identity.owner = status.st_uid;
-  identity.group = status.st_gid;
-  identity.mode = status.st_mode & 07777;
-  char names[4096];
-  const ssize_t listed = ::listxattr(path.c_str(), names, sizeof names);
-  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
-    char value[4096];
-    const ssize_t size = ::getxattr(path.c_str(), names + at, value, sizeof value);
-    identity.attributes[names + at] = std::string(value, static_cast<std::size_t>(size));
-  }
-  return identity;
-}
-
-std::ostream& operator<<(std::ostream& out, const Identity& identity) {
-  out << identity.owner << ":" << identity.group << " " << std::oct << identity.mode << std::dec;
-  for (const auto& [name, value] : identity.attributes)
-    out << " " << name << "(" << value.size() << ")";
-  return out;
-}
-
-// An access ACL in the system's own form: the owner rw, user `user` rw, the
-// group r, mask rw, others nothing.
-std::string AccessAcl(std::uint32_t user) {
-  struct Entry {
-    std::uint16_t tag;
-    std::uint16_t permissions;
-    std::uint32_t id;
-  };
-  constexpr std::uint32_t None = 0xffffffff;
-  const Entry entries[] = {
-      {0x01, 6, None}, {0x02, 6, user}, {0x04, 4, None}, {0x10, 6, None}, {0x20, 0, None}};
-  std::string acl(4, '\0');
-  const std::uint32_t version = 2;
-  std::memcpy(acl.data(), &version, 4);
-  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
-  return acl;
-}
 
 // What the injected calls do; cleared before every test.
 struct Injected {
@@ -215,7 +164,7 @@ TEST_F(CommitTest, LedgerKeepsOwnerGroupBitsAclAndAttributesOnEveryPath) {
     }
     ASSERT_EQ(::setxattr("LEDGER.TXT", "user.tag", "kept", 4, 0), 0);
     row.arrange();
-    const Identity before = IdentityOf("LEDGER.TXT");
+    const FileIdentity before = IdentityOf("LEDGER.TXT");
     const ino_t inode = Inode("LEDGER.TXT");
     std::vector<std::string> listing = Entries();
     auto units = MakeUnits({}, calls);

@@ -4,18 +4,26 @@
 // no ledger, and two runs on one ledger at once. After each the folder is
 // listed: the ledger is as it was, and no temporary file is left behind.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "records/ledger_commit.h"
+#include "support/file_identity.h"
 #include "support/program_session.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
@@ -97,7 +105,13 @@ class ProgramFaults : public ::testing::Test {
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
     folder.WriteFile("H.LED", Household);
     ASSERT_EQ(chmod(folder.PathOf("H.LED").c_str(), 0666), 0);
+    // Recovery copies that find no room beside the ledger stay in the test's
+    // own folders, never the user's.
+    ASSERT_EQ(chmod(state.Path().c_str(), 0777), 0);
+    setenv("XDG_STATE_HOME", state.PathOf("state").c_str(), 1);
   }
+
+  void TearDown() override { unsetenv("XDG_STATE_HOME"); }
 
   // The same continued session in an undisturbed folder: what a correct
   // rewrite gives.
@@ -123,6 +137,7 @@ class ProgramFaults : public ::testing::Test {
   }
 
   TempFolder folder{false};
+  TempFolder state{false};
 };
 
 // ---- The disk fills while the ledger is written ----
@@ -429,6 +444,380 @@ TEST_F(ProgramFaults, SecondRunOnALedgerInUseIsToldAndAskedAgain) {
   EXPECT_EQ(third.status, 0) << third.output;
   EXPECT_EQ(Occurrences(third.output, "Make correction"), 0);
   EXPECT_EQ(folder.ReadFile("H.LED"), expectedLedger);
+}
+
+// ---- Whose the ledger is, and what it lets others do ----
+
+// Throwaway users and a group of theirs: U1 owns the shared ledger, U2 is a
+// member of its group and continues it.
+constexpr uid_t FirstUser = 60001;
+constexpr uid_t SecondUser = 60002;
+constexpr gid_t SharedGroup = 60010;
+
+std::vector<std::string> RunAs(uid_t user) {
+  return {"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+          "--groups=" + std::to_string(SharedGroup)};
+}
+
+TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make throwaway owners";
+  std::vector<std::string> probe = RunAs(SecondUser);
+  probe.push_back("true");
+  if (!CommandSucceeds(probe)) GTEST_SKIP() << "setpriv cannot change users here";
+  struct Row {
+    const char* why;
+    uid_t runBy;  // 0: root
+    uid_t folderOwner;
+    mode_t folderMode;
+    uid_t ledgerOwner;
+    gid_t ledgerGroup;
+    mode_t ledgerMode;
+    bool aclAndTag;
+    bool hardLinked;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {"a shared ledger continued by a member of its group", SecondUser, FirstUser, 0770, FirstUser,
+       SharedGroup, 0660, false, false, false},
+      {"the same in a setgid folder", SecondUser, FirstUser, 02770, FirstUser, SharedGroup, 0660,
+       false, false, false},
+      {"another user's 0666 ledger in a sticky folder", SecondUser, 0, 01777, FirstUser, FirstUser,
+       0666, false, false, false},
+      {"an ACL for a third user and an attribute, the owner's run", FirstUser, FirstUser, 0700,
+       FirstUser, SharedGroup, 0640, true, false, true},
+      {"an ACL and an attribute, a run of root", 0, 0, 0755, FirstUser, SharedGroup, 0640, true,
+       false, true},
+      {"a hard-linked ledger", 0, 0, 0755, 0, 0, 0644, true, true, false},
+  };
+  std::string expected;
+  Undisturbed(expected);
+  const std::string acl = AccessAcl(65534);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder top(false);
+    ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
+    const std::string shared = top.PathOf("SHARED");
+    const std::string ledger = shared + "/H.LED";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    top.WriteFile("SHARED/H.LED", Household);
+    if (row.hardLinked) {
+      ASSERT_EQ(link(ledger.c_str(), (shared + "/OTHER").c_str()), 0);
+    }
+    ASSERT_EQ(chown(ledger.c_str(), row.ledgerOwner, row.ledgerGroup), 0);
+    ASSERT_EQ(chmod(ledger.c_str(), row.ledgerMode), 0);
+    if (row.aclAndTag) {
+      ASSERT_EQ(setxattr(ledger.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+      ASSERT_EQ(setxattr(ledger.c_str(), "user.tag", "kept", 4, 0), 0);
+    }
+    ASSERT_EQ(chown(shared.c_str(), row.folderOwner, SharedGroup), 0);
+    ASSERT_EQ(chmod(shared.c_str(), row.folderMode), 0);
+    const FileIdentity before = IdentityOf(ledger);
+    const ino_t inode = Inode(ledger);
+    ProgramSession run(shared, row.runBy == 0 ? std::vector<std::string>{} : RunAs(row.runBy));
+    run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(top.ReadFile("SHARED/H.LED"), expected);
+    EXPECT_EQ(IdentityOf(ledger), before);
+    EXPECT_EQ(Inode(ledger) != inode, row.replaced);
+    std::vector<std::string> listing;
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+      listing.push_back(entry.path().filename().string());
+    }
+    std::sort(listing.begin(), listing.end());
+    const std::vector<std::string> names = row.hardLinked
+                                               ? std::vector<std::string>{"H.LED", "OTHER"}
+                                               : std::vector<std::string>{"H.LED"};
+    EXPECT_EQ(listing, names);
+    if (row.hardLinked) {
+      EXPECT_EQ(top.ReadFile("SHARED/OTHER"), expected);
+    }
+  }
+}
+
+// ---- Another file under the ledger's name ----
+
+TEST_F(ProgramFaults, LedgerSwappedForAnotherBeforeTheRewriteIsNotWrittenOver) {
+  const std::string theirs = CrLfLines({".     ACCOUNT: ANOTHER ACCOUNT"});
+  const RunOutcome run = ChangedBeforeTheRewrite({}, [&](pid_t) {
+    folder.WriteFile("THEIRS", theirs);
+    ASSERT_EQ(rename(folder.PathOf("THEIRS").c_str(), folder.PathOf("H.LED").c_str()), 0);
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, FatalMessage("F6421: WRITE", "write refused by the system") + KeptBeside);
+  EXPECT_EQ(folder.ReadFile("H.LED"), theirs);
+  std::string expectedLedger;
+  Undisturbed(expectedLedger);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expectedLedger);
+  EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
+}
+
+// ---- A disk that is really full ----
+
+// The answers of a new household ledger with `entries` debits of 1.25.
+std::vector<std::string> NewLedgerWith(int entries) {
+  std::vector<std::string> typed = {"NEW",       "H.LED",    "HOUSEHOLD ACCOUNT",
+                                    "ACCT 1001", "01/02/89", "500"};
+  for (int k = 1; k <= entries; ++k) {
+    typed.insert(typed.end(), {"01/05/89", "D" + std::to_string(k), "1.25"});
+  }
+  typed.push_back("WRITE");
+  return typed;
+}
+
+TEST_F(ProgramFaults, FullDiskLeavesTheLedgerWholeAndTheNewTextInTheStateFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  // A ledger of 3,584 bytes in one page of a 64 KiB file system, and ten
+  // more entries that need a second page when every other page is taken.
+  TempFolder source(false);
+  ASSERT_EQ(RunProgram(Typed(NewLedgerWith(47)), source.Path()).status, 0);
+  const std::string old = source.ReadFile("H.LED");
+  ASSERT_LT(old.size(), 4096u);
+  std::vector<std::string> tenMore = {"OLD", "H.LED"};
+  for (int k = 1; k <= 10; ++k)
+    tenMore.insert(tenMore.end(), {"02/01/89", "C" + std::to_string(k), "10"});
+  tenMore.push_back("WRITE");
+  for (const bool hardLinked : {true, false}) {
+    SCOPED_TRACE(hardLinked ? "hard-linked: written in place" : "replaced");
+    TempFolder mountPoint(false);
+    if (mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    {
+      TempFolder elsewhere(false);
+      elsewhere.WriteFile("H.LED", old);
+      RunProgram(Typed(tenMore), elsewhere.Path());
+      const std::string expected = elsewhere.ReadFile("H.LED");
+      ASSERT_GT(expected.size(), 4096u);
+      mountPoint.WriteFile("H.LED", old);
+      if (hardLinked) {
+        ASSERT_EQ(link(mountPoint.PathOf("H.LED").c_str(), mountPoint.PathOf("OTHER").c_str()), 0);
+      }
+      {
+        // Every page left is taken.
+        std::ofstream filler(mountPoint.PathOf("FILLER"), std::ios::binary);
+        const std::string page(4096, 'f');
+        while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) &&
+               filler.flush()) {
+        }
+      }
+      const RunOutcome run = RunProgram(Typed(tenMore), mountPoint.Path());
+      const std::string kept = state.PathOf("state/tarvelonix/H.LED.unsaved");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.errors, FatalMessage("F6422: WRITE", "disk full") +
+                                "- the new ledger was kept in " + kept + "\r\n");
+      EXPECT_EQ(mountPoint.ReadFile("H.LED"), old);
+      EXPECT_EQ(state.ReadFile("state/tarvelonix/H.LED.unsaved"), expected);
+      EXPECT_EQ(mountPoint.Listing(), hardLinked ? "FILLER\nH.LED\nOTHER\n" : "FILLER\nH.LED\n");
+      unlink(kept.c_str());
+    }
+    EXPECT_EQ(umount(mountPoint.Path().c_str()), 0);
+  }
+}
+
+// ---- Names that are no ledger, never a wait ----
+
+TEST_F(ProgramFaults, FifoAndDeviceFilesAreToldAndAskedAgainWithoutAWait) {
+  ASSERT_EQ(mkfifo(folder.PathOf("FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", folder.PathOf("ZERO").c_str()), 0);
+  for (const char* name : {"FIFO", "ZERO"}) {
+    SCOPED_TRACE(name);
+    ProgramSession run(folder.Path());
+    run.Type(Typed({"OLD", name}));
+    const RunOutcome outcome = run.Finish(std::chrono::seconds(10));
+    EXPECT_EQ(outcome.status, 1) << "the run must neither wait nor read without end";
+    EXPECT_EQ(outcome.output, FailedOpeningOutput(name));
+    EXPECT_EQ(outcome.errors, EndOfConsoleInput);
+  }
+}
+
+// ---- Signals ----
+
+TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothing) {
+  std::string continued;
+  Undisturbed(continued);
+  const std::vector<std::string> newTyped = {"NEW",       "N.LED",    "HOUSEHOLD ACCOUNT",
+                                             "ACCT 1001", "01/02/89", "500",
+                                             "01/05/89",  "D1001",    "45.50"};
+  std::string fresh;
+  {
+    TempFolder elsewhere(false);
+    RunProgram(Typed(With(newTyped, {"WRITE"})), elsewhere.Path());
+    fresh = elsewhere.ReadFile("N.LED");
+  }
+  struct Row {
+    const char* why;
+    int signal;
+    bool newLedger;
+    bool typedEntry;  // an entry typed since the reload
+    bool kept;
+  };
+  const Row rows[] = {
+      {"hang-up after an entry", SIGHUP, false, true, true},
+      {"SIGTERM after an entry", SIGTERM, false, true, true},
+      {"hang-up after an entry of a new ledger", SIGHUP, true, true, true},
+      {"hang-up with nothing typed since the reload", SIGHUP, false, false, false},
+      {"Ctrl-C after an entry", SIGINT, false, true, false},
+      {"Ctrl-C after an entry of a new ledger", SIGINT, true, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    if (!row.newLedger) here.WriteFile("H.LED", Household);
+    ProgramSession run(here.Path());
+    if (row.newLedger) {
+      run.Type(Typed(newTyped));
+    } else {
+      run.Type(Typed({"OLD", "H.LED"}));
+      if (row.typedEntry) run.Type(Typed({"01/20/89", "C9", "100"}));
+    }
+    // The run waits at the next date question.
+    const std::string_view waits = row.newLedger
+                                       ? std::string_view("If you wish to quit,enter the word END.")
+                                       : DateQuestionWaits;
+    ASSERT_TRUE(run.WaitForOutput(waits, row.typedEntry ? 2 : 1)) << run.Output();
+    ASSERT_EQ(kill(run.Pid(), row.signal), 0);
+    const RunOutcome outcome = run.Finish();
+    const std::string name = row.newLedger ? "N.LED" : "H.LED";
+    EXPECT_EQ(outcome.status, 128 + row.signal);
+    EXPECT_EQ(outcome.errors,
+              row.kept ? "- the new ledger was kept in " + name + ".unsaved\r\n" : "");
+    // The ledger is as it was: the household's text, or a new ledger's empty file.
+    EXPECT_EQ(here.ReadFile(name), row.newLedger ? "" : Household);
+    if (row.kept) {
+      EXPECT_EQ(here.ReadFile(name + ".unsaved"), row.newLedger ? fresh : continued);
+      EXPECT_EQ(here.Listing(), name + "\n" + name + ".unsaved\n");
+    } else {
+      EXPECT_EQ(here.Listing(), name + "\n");
+    }
+  }
+}
+
+TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
+  if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
+    GTEST_SKIP() << "strace is missing or may not trace here";
+  }
+  std::string expected;
+  Undisturbed(expected);
+  const std::vector<std::string> typed = With({"OLD", "H.LED"}, OneMoreEntry);
+  for (const bool hardLinked : {false, true}) {
+    const int when = FirstLedgerWrite(typed, true, hardLinked);
+    ASSERT_GT(when, 0);
+    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}) {
+      SCOPED_TRACE(std::string(signal) + (hardLinked ? ", in place" : ", replaced"));
+      TempFolder here(false);
+      here.WriteFile("H.LED", Household);
+      if (hardLinked) {
+        ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+      }
+      ProgramSession run(here.Path(),
+                         Strace("/dev/null", {"-e", "inject=write:signal=" + std::string(signal) +
+                                                        ":when=" + std::to_string(when)}));
+      run.Type(Typed(typed));
+      const RunOutcome outcome = run.Finish();
+      EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "SIGINT"    ? SIGINT
+                                       : std::string(signal) == "SIGTERM" ? SIGTERM
+                                       : std::string(signal) == "SIGHUP"  ? SIGHUP
+                                                                          : SIGPIPE));
+      EXPECT_EQ(outcome.errors, "");
+      EXPECT_EQ(here.ReadFile("H.LED"), expected);
+      EXPECT_EQ(here.Listing(), hardLinked ? "H.LED\nOTHER\n" : "H.LED\n");
+    }
+  }
+}
+
+// ---- A kill at every system call of the commit ----
+
+struct CommitCall {
+  std::string name;
+  int ordinal;  // its count among the run's calls of that name, from 1
+};
+
+// The system calls of the commit, from the signals held to the signals let go,
+// in a traced run of the session.
+std::vector<CommitCall> CommitCalls(const std::string& trace) {
+  std::vector<CommitCall> calls;
+  std::map<std::string, int> seen;
+  std::ifstream lines(trace);
+  std::string line;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) {
+      continue;
+    }
+    const std::string name = line.substr(0, paren);
+    const int ordinal = ++seen[name];
+    if (!inside && line.rfind("rt_sigprocmask(SIG_BLOCK, [HUP INT PIPE TERM]", 0) == 0) {
+      inside = true;
+    }
+    if (inside) calls.push_back({name, ordinal});
+    if (inside && calls.size() > 1 && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0) break;
+  }
+  return calls;
+}
+
+TEST_F(ProgramFaults, KillAtAnyCallOfTheCommitLeavesTheOldLedgerOrTheNewOrACompleteCopy) {
+  if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
+    GTEST_SKIP() << "strace is missing or may not trace here";
+  }
+  std::string expected;
+  Undisturbed(expected);
+  const std::vector<std::string> typed = With({"OLD", "H.LED"}, OneMoreEntry);
+  std::ostringstream table;
+  table << "path      call#n              ledger  left beside it\n";
+  for (const bool hardLinked : {false, true}) {
+    const char* path = hardLinked ? "in place" : "replace ";
+    const auto setUp = [&](TempFolder& here) {
+      here.WriteFile("H.LED", Household);
+      chmod(here.PathOf("H.LED").c_str(), 0640);
+      if (hardLinked) link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str());
+    };
+    std::vector<CommitCall> calls;
+    {
+      TempFolder rehearsal(false);
+      setUp(rehearsal);
+      const std::string trace = rehearsal.PathOf("trace.txt");
+      ProgramSession run(rehearsal.Path(), Strace(trace, {}));
+      run.Type(Typed(typed));
+      ASSERT_EQ(run.Finish().status, 0);
+      calls = CommitCalls(trace);
+    }
+    ASSERT_GT(calls.size(), 5u) << "the rehearsal showed no commit";
+    for (const CommitCall& call : calls) {
+      const std::string where = call.name + "#" + std::to_string(call.ordinal);
+      SCOPED_TRACE(std::string(path) + " " + where);
+      TempFolder here(false);
+      setUp(here);
+      const FileIdentity before = IdentityOf(here.PathOf("H.LED"));
+      ProgramSession run(
+          here.Path(), Strace("/dev/null", {"-e", "inject=" + call.name + ":signal=SIGKILL:when=" +
+                                                      std::to_string(call.ordinal)}));
+      run.Type(Typed(typed));
+      const RunOutcome outcome = run.Finish();
+      EXPECT_EQ(outcome.status, 128 + SIGKILL);
+      const std::string ledger = here.ReadFile("H.LED");
+      const std::string found = ledger == Household ? "old" : ledger == expected ? "new" : "TORN";
+      std::string left;
+      std::string copy;
+      for (const auto& entry : std::filesystem::directory_iterator(here.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "H.LED" || name == "OTHER") continue;
+        left += name + " ";
+        if (name == "H.LED.unsaved") copy = here.ReadFile(name);
+      }
+      // A torn ledger only ever stands beside a complete copy of the new text.
+      EXPECT_TRUE(found != "TORN" || copy == expected) << left;
+      if (!copy.empty() || left.find(".unsaved") != std::string::npos) {
+        EXPECT_TRUE(copy.empty() || copy == expected || expected.rfind(copy, 0) == 0);
+      }
+      EXPECT_EQ(IdentityOf(here.PathOf("H.LED")), before);
+      table << path << "  " << where << std::string(where.size() < 18 ? 18 - where.size() : 1, ' ')
+            << "  " << found << "     " << left << "\n";
+    }
+  }
+  std::cout << table.str();
 }
 
 }  // namespace
