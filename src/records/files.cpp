@@ -595,9 +595,13 @@ void FileUnits::Commit(int unit) {
   Unit& u = *found;
   // A ledger the system let us read only is never replaced behind its back.
   if (u.access == Access::ReadOnly) CommitFailed(u, EBADF);
-  // Nothing is written over a file that is not the one read: another file put
-  // under the ledger's name during the run keeps its own text.
-  if (u.readKnown && (u.device != u.readDevice || u.inode != u.readInode)) {
+  // Nothing is written over a file that is not the one read, and nothing into
+  // a file that no name leads to any more: another file put under the
+  // ledger's name during the run keeps its own text, and the new text goes to
+  // its recovery copy.
+  struct stat opened {};
+  if ((u.readKnown && (u.device != u.readDevice || u.inode != u.readInode)) ||
+      (calls_.fstat(u.fd, &opened) == 0 && opened.st_nlink == 0)) {
     CommitFailed(u, EBUSY);
   }
   const LedgerCommit::Result result = commit_.Commit(u.fd, u.name.data(), u.text.View());

@@ -275,6 +275,8 @@ void LedgerCommit::SyncFolderOf(const char* path) {
 }
 
 RecoveryState LedgerCommit::SaveRecoveryCopy(const char* name, mode_t mode, std::string_view text) {
+  // Ctrl-C while the copy is written would leave half a copy behind.
+  const HeldSignals held(calls_);
   recovery_ = RecoveryState::NotKept;
   recoveryLength_ = 0;
   if (SaveIn({}, name, mode, text)) return recovery_ = RecoveryState::Kept;

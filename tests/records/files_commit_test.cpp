@@ -362,6 +362,30 @@ TEST_F(CommitTest, FileSwappedInUnderTheLedgersNameIsNotWrittenOver) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"LEDGER.TXT", "LEDGER.TXT.unsaved"}));
 }
 
+TEST_F(CommitTest, NewLedgerThatLostItsNameIsNotWrittenWhereNoNameLeadsTo) {
+  // Written into the file made at the opening, which no name leads to any
+  // more, the new ledger would be lost while the run reported success.
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "the name removed" : "another file renamed over it");
+    for (const std::string& name : Entries()) ::unlink(name.c_str());
+    auto units = MakeUnits();
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "NEW.TXT", "NEW", OpenFailures::Returned), 0);
+    if (removed) {
+      ASSERT_EQ(::unlink("NEW.TXT"), 0);
+    } else {
+      WriteFile("THEIRS.TXT", ".THEIRS\r\n");
+      ASSERT_EQ(::rename("THEIRS.TXT", "NEW.TXT"), 0);
+    }
+    const FatalStop stop = StopOf([&] { CommitText(*units, ".MINE\r\n"); });
+    EXPECT_EQ(stop.Number(), WriteRefused);
+    EXPECT_EQ(ReadFile("NEW.TXT.unsaved"), ".MINE\r\n");
+    EXPECT_EQ(Exists("NEW.TXT"), !removed);
+    if (!removed) {
+      EXPECT_EQ(ReadFile("NEW.TXT"), ".THEIRS\r\n");
+    }
+  }
+}
+
 TEST_F(FilesTest, NamesOfFilesThatAreNoRegularFileAreOpenFailuresWithoutAWait) {
   ASSERT_EQ(::mkfifo("FIFO", 0666), 0);
   ASSERT_EQ(::symlink("/dev/zero", "ZERO"), 0);
