@@ -136,6 +136,19 @@ class ProgramFaults : public ::testing::Test {
     return run.Finish();
   }
 
+  // A run that stopped with `message` and kept its new ledger, the one an
+  // undisturbed run writes, beside the ledger, which holds `ledger`.
+  void ExpectStoppedWithTheNewLedgerBeside(const RunOutcome& run, const std::string& message,
+                                           const std::string& ledger) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, message + KeptBeside);
+    EXPECT_EQ(folder.ReadFile("H.LED"), ledger);
+    std::string expectedLedger;
+    Undisturbed(expectedLedger);
+    EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expectedLedger);
+    EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
+  }
+
   TempFolder folder{false};
   TempFolder state{false};
 };
@@ -278,13 +291,8 @@ TEST_F(ProgramFaults, LedgerMadeReadOnlyBeforeTheRewriteIsARefusedWrite) {
   // only; a ledger the run may only read is never replaced.
   const RunOutcome run = ChangedBeforeTheRewrite(
       unprivileged, [&](pid_t) { ASSERT_EQ(chmod(folder.PathOf("H.LED").c_str(), 0444), 0); });
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, FatalMessage("F6421: WRITE", "write refused by the system") + KeptBeside);
-  EXPECT_EQ(folder.ReadFile("H.LED"), Household);
-  std::string expectedLedger;
-  Undisturbed(expectedLedger);
-  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expectedLedger);
-  EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
+  ExpectStoppedWithTheNewLedgerBeside(
+      run, FatalMessage("F6421: WRITE", "write refused by the system"), Household);
 }
 
 TEST_F(ProgramFaults, LedgerRemovedBeforeTheRewriteIsAFailedReopen) {
@@ -544,13 +552,8 @@ TEST_F(ProgramFaults, LedgerSwappedForAnotherBeforeTheRewriteIsNotWrittenOver) {
     folder.WriteFile("THEIRS", theirs);
     ASSERT_EQ(rename(folder.PathOf("THEIRS").c_str(), folder.PathOf("H.LED").c_str()), 0);
   });
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, FatalMessage("F6421: WRITE", "write refused by the system") + KeptBeside);
-  EXPECT_EQ(folder.ReadFile("H.LED"), theirs);
-  std::string expectedLedger;
-  Undisturbed(expectedLedger);
-  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expectedLedger);
-  EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
+  ExpectStoppedWithTheNewLedgerBeside(
+      run, FatalMessage("F6421: WRITE", "write refused by the system"), theirs);
 }
 
 // ---- A disk that is really full ----
@@ -748,6 +751,10 @@ std::vector<CommitCall> CommitCalls(const std::string& trace) {
       continue;
     }
     const std::string name = line.substr(0, paren);
+    // The library asks for random bits as often as it likes while it makes a
+    // temporary name, so no ordinal of getrandom names the same moment twice;
+    // a kill there is one at the opening beside it.
+    if (name == "getrandom") continue;
     const int ordinal = ++seen[name];
     if (!inside && line.rfind("rt_sigprocmask(SIG_BLOCK, [HUP INT PIPE TERM]", 0) == 0) {
       inside = true;
