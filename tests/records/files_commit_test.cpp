@@ -120,17 +120,9 @@ class CommitTest : public FilesTest {
   SystemCalls calls = RealSystemCalls();
 };
 
-bool AttributesWork() {
-  const int fd = ::open("PROBE", O_CREAT | O_RDWR, 0600);
-  const bool works = fd >= 0 && ::fsetxattr(fd, "user.probe", "1", 1, 0) == 0;
-  if (fd >= 0) ::close(fd);
-  ::unlink("PROBE");
-  return works;
-}
-
 TEST_F(CommitTest, LedgerKeepsOwnerGroupBitsAclAndAttributesOnEveryPath) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the ledger another owner";
-  if (!AttributesWork()) GTEST_SKIP() << "this file system keeps no extended attributes";
+  if (!AttributesAndAclsWork(".")) GTEST_SKIP() << "this file system keeps no attributes or ACLs";
   struct Row {
     const char* why;
     bool acl;       // the ledger has an access ACL besides its attribute

@@ -2,8 +2,10 @@
 // extended attribute (the ACL among them), read raw through the system calls.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -64,6 +66,19 @@ inline std::string AccessAcl(std::uint32_t user) {
   std::memcpy(acl.data(), &version, 4);
   acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
   return acl;
+}
+
+// True when files in `folder` keep user attributes and access ACLs, so that a
+// test can skip cleanly on a file system that keeps neither.
+inline bool AttributesAndAclsWork(const std::string& folder) {
+  const std::string probe = folder + "/ATTRIBUTE-PROBE";
+  const int fd = ::open(probe.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  const std::string acl = AccessAcl(65534);
+  const bool works = fd >= 0 && ::fsetxattr(fd, "user.probe", "1", 1, 0) == 0 &&
+                     ::fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  if (fd >= 0) ::close(fd);
+  ::unlink(probe.c_str());
+  return works;
 }
 
 }  // namespace tarvelonix::testing

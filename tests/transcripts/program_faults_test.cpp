@@ -472,6 +472,9 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
   std::vector<std::string> probe = RunAs(SecondUser);
   probe.push_back("true");
   if (!CommandSucceeds(probe)) GTEST_SKIP() << "setpriv cannot change users here";
+  if (!AttributesAndAclsWork(folder.Path())) {
+    GTEST_SKIP() << "this file system keeps no attributes or ACLs";
+  }
   struct Row {
     const char* why;
     uid_t runBy;  // 0: root
