@@ -454,6 +454,66 @@ TEST_F(ProgramFaults, SecondRunOnALedgerInUseIsToldAndAskedAgain) {
   EXPECT_EQ(folder.ReadFile("H.LED"), expectedLedger);
 }
 
+// The program strace runs: the first child of the session's process.
+pid_t TracedProgram(pid_t tracer) {
+  std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code ignored;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(entry.path(), ignored) == path) return true;
+  }
+  return false;
+}
+
+TEST_F(ProgramFaults, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReloadsTheNewText) {
+  if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
+    GTEST_SKIP() << "strace is missing or may not trace here";
+  }
+  const std::vector<std::string> secondEntry = {"01/21/89", "D7", "20", "WRITE"};
+  std::string expected;
+  {
+    TempFolder elsewhere(false);
+    elsewhere.WriteFile("H.LED", Household);
+    RunProgram(Typed(With({"OLD", "H.LED"}, OneMoreEntry)), elsewhere.Path());
+    RunProgram(Typed(With({"OLD", "H.LED"}, secondEntry)), elsewhere.Path());
+    expected = elsewhere.ReadFile("H.LED");
+  }
+  const std::string ledger = std::filesystem::canonical(folder.PathOf("H.LED")).string();
+  ProgramSession first(folder.Path());
+  first.Type(Typed({"OLD", "H.LED"}));
+  ASSERT_TRUE(first.WaitForOutput(DateQuestionWaits)) << first.Output();
+  // The second run opens the old file, then waits two seconds before its lock,
+  // while the first run writes its new ledger and ends.
+  ProgramSession second(folder.Path(),
+                        Strace("/dev/null", {"-e", "inject=flock:delay_enter=2000000:when=1"}));
+  second.Type(Typed({"OLD", "H.LED"}));
+  bool opened = false;
+  for (int tries = 0; tries < 200 && !opened; ++tries) {
+    const pid_t program = TracedProgram(second.Pid());
+    opened = program > 0 && HasOpen(program, ledger);
+    if (!opened) usleep(10000);
+  }
+  ASSERT_TRUE(opened) << "the second run never opened the ledger";
+  first.Type(Typed(OneMoreEntry));
+  const RunOutcome done = first.Finish();
+  ASSERT_EQ(done.status, 0) << done.errors;
+  // The second run reloads the first run's ledger and continues it.
+  EXPECT_TRUE(second.WaitForOutput(DateQuestionWaits)) << second.Output();
+  second.Type(Typed(secondEntry));
+  const RunOutcome later = second.Finish();
+  EXPECT_EQ(later.status, 0) << later.errors;
+  EXPECT_EQ(Occurrences(later.output, "Make correction"), 0);
+  EXPECT_EQ(folder.ReadFile("H.LED"), expected);
+  EXPECT_EQ(folder.Listing(), "H.LED\n");
+}
+
 // ---- Whose the ledger is, and what it lets others do ----
 
 // Throwaway users and a group of theirs: U1 owns the shared ledger, U2 is a
