@@ -807,7 +807,7 @@ std::vector<CommitCall> CommitCalls(const std::string& trace) {
   std::map<std::string, int> seen;
   std::ifstream lines(trace);
   std::string line;
-  bool inside = false;
+  int depth = 0;
   while (std::getline(lines, line)) {
     const std::size_t paren = line.find('(');
     if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) {
@@ -819,11 +819,14 @@ std::vector<CommitCall> CommitCalls(const std::string& trace) {
     // a kill there is one at the opening beside it.
     if (name == "getrandom") continue;
     const int ordinal = ++seen[name];
-    if (!inside && line.rfind("rt_sigprocmask(SIG_BLOCK, [HUP INT PIPE TERM]", 0) == 0) {
-      inside = true;
+    // The commit holds the signals, and the recovery copy within it holds them
+    // again: the commit ends where the outer hold is let go.
+    const bool holds = line.rfind("rt_sigprocmask(SIG_BLOCK, [HUP INT PIPE TERM]", 0) == 0;
+    if (holds) ++depth;
+    if (depth > 0) calls.push_back({name, ordinal});
+    if (depth > 0 && !holds && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0 && --depth == 0) {
+      break;
     }
-    if (inside) calls.push_back({name, ordinal});
-    if (inside && calls.size() > 1 && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0) break;
   }
   return calls;
 }
