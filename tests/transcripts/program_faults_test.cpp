@@ -155,6 +155,8 @@ class ProgramFaults : public ::testing::Test {
 
 // ---- The disk fills while the ledger is written ----
 
+bool StraceWorks() { return CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"}); }
+
 // strace with its own output in `traceFile`, then `options`, then the program.
 // A program built with the sanitizers leaves its leak check to untraced runs:
 // the leak checker stops a program that finds itself traced.
@@ -206,9 +208,7 @@ int FirstLedgerWrite(const std::vector<std::string>& typed, bool oldLedger, bool
 }
 
 TEST_F(ProgramFaults, FaultsWhileTheLedgerIsWrittenKeepItWholeAndTheNewTextSafe) {
-  if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
-    GTEST_SKIP() << "strace is missing or may not trace here";
-  }
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   struct Row {
     const char* why;
     bool oldLedger;
@@ -473,9 +473,7 @@ bool HasOpen(pid_t pid, const std::string& path) {
 }
 
 TEST_F(ProgramFaults, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReloadsTheNewText) {
-  if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
-    GTEST_SKIP() << "strace is missing or may not trace here";
-  }
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   const std::vector<std::string> secondEntry = {"01/21/89", "D7", "20", "WRITE"};
   std::string expected;
   {
@@ -761,9 +759,7 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
 }
 
 TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
-  if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
-    GTEST_SKIP() << "strace is missing or may not trace here";
-  }
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   std::string expected;
   Undisturbed(expected);
   const std::vector<std::string> typed = With({"OLD", "H.LED"}, OneMoreEntry);
@@ -832,9 +828,7 @@ std::vector<CommitCall> CommitCalls(const std::string& trace) {
 }
 
 TEST_F(ProgramFaults, KillAtAnyCallOfTheCommitLeavesTheOldLedgerOrTheNewOrACompleteCopy) {
-  if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
-    GTEST_SKIP() << "strace is missing or may not trace here";
-  }
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   std::string expected;
   Undisturbed(expected);
   const std::vector<std::string> typed = With({"OLD", "H.LED"}, OneMoreEntry);
