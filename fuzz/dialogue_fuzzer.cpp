@@ -78,6 +78,9 @@ char* GuardedRealpath(const char* path, char* resolved) {
   }
   return RealSystemCalls().realpath(path, resolved);
 }
+int GuardedMkdir(const char* path, mode_t mode) {
+  return InScratchFolder(path) ? RealSystemCalls().mkdir(path, mode) : Refused();
+}
 int Unsynced(int) { return 0; }
 
 SystemCalls ScratchFolderCalls() {
@@ -88,6 +91,7 @@ SystemCalls ScratchFolderCalls() {
   calls.unlink = GuardedUnlink;
   calls.mkstemp = GuardedMkstemp;
   calls.realpath = GuardedRealpath;
+  calls.mkdir = GuardedMkdir;
   calls.fsync = Unsynced;
   return calls;
 }
@@ -236,7 +240,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written;
     TARVELONIX_REQUIRE(folder.ReadFile(name, written));
     if (written.empty() || (ledgerGiven && name == LedgerName && written == before)) continue;
-    TARVELONIX_REQUIRE(status == 0);
+    // A stop keeps the new ledger only as a recovery copy, which reloads too.
+    const bool recoveryCopy = name.find(".unsaved") != std::string::npos;
+    TARVELONIX_REQUIRE(status == 0 || recoveryCopy);
     ExpectReloads(name, calls);
   }
   TARVELONIX_REQUIRE(OpenDescriptors() == openBefore);

@@ -1,7 +1,10 @@
 // Starts one run of the ledger dialogue on the real console and files.
+#include <unistd.h>
+
 #include <iostream>
 
 #include "dialogue/ledger_dialogue.h"
+#include "records/stop_signals.h"
 #include "records/terminal.h"
 
 namespace {
@@ -13,7 +16,14 @@ tarvelonix::Ledger ledger;
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  tarvelonix::Console console(std::cin, std::cout, tarvelonix::ConsoleIsTerminal());
+  // A hang-up or SIGTERM at a question keeps the entries typed so far.
+  tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
+  tarvelonix::StopSignalInput typed(STDIN_FILENO);
+  std::istream input(&typed);
+  tarvelonix::Console console(input, std::cout, tarvelonix::ConsoleIsTerminal());
   tarvelonix::FileUnits files(console, std::cerr, tarvelonix::CommandArguments(argc - 1, argv + 1));
-  return tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);
+  const int status = tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);
+  // A signal that came after the last question still ends the run as itself.
+  tarvelonix::ActOnStopSignal();
+  return status;
 }

@@ -13,6 +13,36 @@ namespace tarvelonix {
 
 namespace {
 
+// The typed entries that the ledger on the disk does not hold yet, for a
+// signal that ends the run in the middle of the dialogue.
+struct UnwrittenEntries {
+  FileUnits* files = nullptr;
+  const Ledger* ledger = nullptr;
+  EntryLoopWording form = EntryLoopWording::NewLedger;
+  std::int32_t entriesOnDisk = 0;
+};
+UnwrittenEntries unwritten;
+
+// Watches the entry loop: from its start to the end of the writing.
+class WatchedLoop {
+ public:
+  WatchedLoop(FileUnits& files, const Ledger& ledger, EntryLoopWording form) {
+    unwritten = {&files, &ledger, form, ledger.entries.nextEntry - 1};
+  }
+  ~WatchedLoop() { unwritten = {}; }
+  WatchedLoop(const WatchedLoop&) = delete;
+  WatchedLoop& operator=(const WatchedLoop&) = delete;
+};
+
+void WriteRecoveryLine(std::ostream& errorOutput, const FileUnits& files) {
+  if (files.Recovery() == RecoveryState::Kept) {
+    errorOutput << "- the new ledger was kept in " << files.RecoveryPath() << "\r\n";
+  } else if (files.Recovery() == RecoveryState::NotKept) {
+    errorOutput << "- the new ledger could not be kept\r\n";
+  }
+  errorOutput.flush();
+}
+
 void ShowGreeting(Console& console) {
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"WELCOME TO TARVELONIX 1.0"});
@@ -65,13 +95,16 @@ void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
   // status, in any letter case: otherwise WRITE would put a new ledger over
   // the user's existing one.
   if (IsOldStatusWord(ledger.oldNewAnswer)) {
-    if (ReloadLedger(console, files, ledger) == ReloadResult::Reloaded &&
-        RunEntryLoop(console, ledger, EntryLoopWording::ContinuedLedger) ==
-            EntryLoopResult::WriteLedger) {
-      WriteLedgerFile(files, ledger, EntryLoopWording::ContinuedLedger, reopenName);
+    if (ReloadLedger(console, files, ledger) == ReloadResult::Reloaded) {
+      const WatchedLoop watched(files, ledger, EntryLoopWording::ContinuedLedger);
+      if (RunEntryLoop(console, ledger, EntryLoopWording::ContinuedLedger) ==
+          EntryLoopResult::WriteLedger) {
+        WriteLedgerFile(files, ledger, EntryLoopWording::ContinuedLedger, reopenName);
+      }
     }
   } else {
     EnterAccountHeader(console, ledger);
+    const WatchedLoop watched(files, ledger, EntryLoopWording::NewLedger);
     if (RunEntryLoop(console, ledger, EntryLoopWording::NewLedger) ==
         EntryLoopResult::WriteLedger) {
       WriteLedgerFile(files, ledger, EntryLoopWording::NewLedger, reopenName);
@@ -87,10 +120,12 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
     LedgerDialogue(console, files, ledger);
   } catch (const FatalStop& stop) {
     WriteFatalMessage(errorOutput, stop);
+    WriteRecoveryLine(errorOutput, files);
     status = 1;
   }
-  // Every file is written out and closed however the run ended; finishing a
-  // ledger can itself fail, and then the run ends as a fatal stop too.
+  // Every file is closed however the run ended. Closing never commits: after a
+  // fatal stop the new text is abandoned, and only a device's owed line end
+  // can still fail.
   try {
     files.CloseAll();
   } catch (const FatalStop& stop) {
@@ -100,6 +135,17 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
   }
   console.FinishRun();
   return status;
+}
+
+void SaveUnwrittenEntries(std::ostream& errorOutput) {
+  const UnwrittenEntries pending = unwritten;
+  if (pending.ledger == nullptr || pending.ledger->entries.nextEntry - 1 <= pending.entriesOnDisk)
+    return;
+  // The text is composed outside the signal handler, at the wait for input.
+  static LedgerText kept;
+  ComposeLedgerText(*pending.ledger, pending.form, kept);
+  pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
+  WriteRecoveryLine(errorOutput, *pending.files);
 }
 
 }  // namespace tarvelonix

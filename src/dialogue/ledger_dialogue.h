@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "dialogue/ledger.h"
 #include "records/console.h"
@@ -23,5 +24,10 @@ void ShowClosingNotice(Console& console);
 // The whole program: the dialogue, the fatal-stop report and the end-of-run
 // closing. Returns the exit status.
 int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::ostream& errorOutput);
+
+// For a signal that ends the run during the dialogue: typed entries that the
+// ledger does not hold yet are saved as a recovery copy, and its line ("- the
+// new ledger was kept in PATH") goes alone to the error output.
+void SaveUnwrittenEntries(std::ostream& errorOutput);
 
 }  // namespace tarvelonix

@@ -1,4 +1,5 @@
-// WriteLedgerFile: nine header lines, one line per entry, two separators and TOTALS.
+// WriteLedgerFile: nine header lines, one line per entry, two separators and
+// TOTALS, composed whole and then committed.
 #include "dialogue/ledger_writer.h"
 
 #include "records/ledger_lines.h"
@@ -7,43 +8,44 @@ namespace tarvelonix {
 
 namespace {
 
-void WriteKind(FileUnits& files, LineKind kind, const LedgerLineValues& values = {}) {
-  files.WriteLine(LedgerUnit, FormatLedgerLine(kind, values).View());
+// The one new text of the run, in fixed storage.
+LedgerText newLedger;
+
+void AddKind(LedgerText& text, LineKind kind, const LedgerLineValues& values = {}) {
+  // 500 lines of 80 characters always fit.
+  (void)text.AppendLine(FormatLedgerLine(kind, values).View());
 }
 
-void WriteNewHeader(FileUnits& files, const Ledger& ledger) {
+void AddNewHeader(LedgerText& text, const Ledger& ledger) {
   LedgerLineValues values;
   values.text = ledger.header.accountName;
-  WriteKind(files, LineKind::AccountLine, values);
+  AddKind(text, LineKind::AccountLine, values);
   values.text = ledger.header.accountId;
-  WriteKind(files, LineKind::AccountIdLine, values);
+  AddKind(text, LineKind::AccountIdLine, values);
   values.date = ledger.header.openingDate;
-  WriteKind(files, LineKind::OpeningDateLine, values);
-  WriteKind(files, LineKind::SeparatorLine);
+  AddKind(text, LineKind::OpeningDateLine, values);
+  AddKind(text, LineKind::SeparatorLine);
   values.balance = ledger.entries.balance[0];
-  WriteKind(files, LineKind::BalanceLine, values);
-  WriteKind(files, LineKind::SeparatorLine);
-  WriteKind(files, LineKind::SeparatorLine);
-  WriteKind(files, LineKind::HeadingLine);
-  WriteKind(files, LineKind::SeparatorLine);
+  AddKind(text, LineKind::BalanceLine, values);
+  AddKind(text, LineKind::SeparatorLine);
+  AddKind(text, LineKind::SeparatorLine);
+  AddKind(text, LineKind::HeadingLine);
+  AddKind(text, LineKind::SeparatorLine);
 }
 
 }  // namespace
 
-void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
-                     std::string_view reopenName) {
+void ComposeLedgerText(const Ledger& ledger, EntryLoopWording form, LedgerText& text) {
   const EntryTable& entries = ledger.entries;
   const auto entryCount = static_cast<std::size_t>(entries.nextEntry - 1);
-  ledger.finalBalance = entries.balance[entryCount];
-
+  text.Clear();
   if (form == EntryLoopWording::ContinuedLedger) {
-    files.OpenByName(LedgerUnit, reopenName, ledger.oldNewAnswer, OpenFailures::Stop);
     // The header lines of a continued ledger are the old file's, each its full 80 characters.
     for (std::size_t j = 1; j <= static_cast<std::size_t>(HeaderLineCount); ++j) {
-      files.WriteLine(LedgerUnit, ledger.buffer.lines[j]);
+      (void)text.AppendLine(ledger.buffer.lines[j].View());
     }
   } else {
-    WriteNewHeader(files, ledger);
+    AddNewHeader(text, ledger);
   }
 
   LedgerLineValues values;
@@ -53,11 +55,11 @@ void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
     values.credit = entries.credit[k];
     values.debit = entries.debit[k];
     values.balance = entries.balance[k];
-    WriteKind(files, LineKind::EntryLine, values);
+    AddKind(text, LineKind::EntryLine, values);
   }
 
-  WriteKind(files, LineKind::SeparatorLine);
-  WriteKind(files, LineKind::SeparatorLine);
+  AddKind(text, LineKind::SeparatorLine);
+  AddKind(text, LineKind::SeparatorLine);
   // With no entries there is no last date: the TOTALS line shows blanks there.
   if (entryCount > 0) {
     values.date = entries.date[entryCount];
@@ -66,11 +68,28 @@ void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
   }
   values.credit = ledger.totals.totalCredits;
   values.debit = ledger.totals.totalDebits;
-  values.balance = ledger.finalBalance;
-  WriteKind(files, LineKind::TotalsLine, values);
+  values.balance = entries.balance[entryCount];
+  AddKind(text, LineKind::TotalsLine, values);
+}
 
+void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
+                     std::string_view reopenName) {
+  const EntryTable& entries = ledger.entries;
+  ledger.finalBalance = entries.balance[static_cast<std::size_t>(entries.nextEntry - 1)];
+  // Every byte of the new ledger is in memory before the disk is touched.
+  ComposeLedgerText(ledger, form, newLedger);
+
+  if (form == EntryLoopWording::ContinuedLedger) {
+    const IoErrorNumber reopened =
+        files.OpenByName(LedgerUnit, reopenName, ledger.oldNewAnswer, OpenFailures::Returned);
+    if (reopened != 0) {
+      files.SaveRecoveryCopy(LedgerUnit, newLedger.View());
+      FatalIoStop(reopened, IoStatement::Open, TrimBlanks(reopenName));
+    }
+  }
+  files.WriteText(LedgerUnit, newLedger.View());
   // The ledger is on the disk before the run goes on to its closing notice.
-  files.Flush(LedgerUnit);
+  files.Commit(LedgerUnit);
 }
 
 }  // namespace tarvelonix

@@ -9,9 +9,14 @@
 
 namespace tarvelonix {
 
-// The form is the wording of the loop that just ended. A new ledger is written
-// into the file still open from the opening; a continued one reopens the file
-// under reopenName first, and a failed reopening stops the run.
+// The whole new ledger, as WRITE writes it, composed in memory. The form is
+// the wording of the loop that just ended.
+void ComposeLedgerText(const Ledger& ledger, EntryLoopWording form, LedgerText& text);
+
+// Composes the ledger, then commits it in one call. A new ledger goes into the
+// file still open from the opening; a continued one reopens the file under
+// reopenName first. A failed reopening or commit stops the run after the new
+// text was saved as a recovery copy.
 void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
                      std::string_view reopenName);
 

@@ -1,10 +1,11 @@
 // The file layer: opening by name, devices, line reads to the end of a file,
-// and the safe rewrite that never leaves a ledger half-written.
+// and the new text of a file held until its one commit.
 #include "records/files.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,15 +21,15 @@ namespace {
 
 constexpr char CtrlZ = 26;
 constexpr std::string_view LineEnd = "\r\n";
-constexpr std::string_view TemporarySuffix = ".XXXXXX";
 
 int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int MakeTemporary(char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); }
 
 const SystemCalls TheSystem = {
-    OpenCall, ::write,  ::read,        ::fsync, ::rename,    ::close,
-    ::pread,  ::lseek,  ::fstat,       ::stat,  ::ftruncate, ::fchmod,
-    ::fchown, ::unlink, MakeTemporary, ::flock, ::realpath,
+    OpenCall,     ::write,     ::read,        ::fsync, ::rename,      ::close,
+    ::pread,      ::lseek,     ::fstat,       ::stat,  ::ftruncate,   ::fchmod,
+    ::fchown,     ::unlink,    MakeTemporary, ::flock, ::realpath,    ::fallocate,
+    ::flistxattr, ::fgetxattr, ::fsetxattr,   ::mkdir, ::sigprocmask,
 };
 
 enum class Status { Old, New, Unknown };
@@ -147,21 +148,9 @@ FileUnits::FileUnits(Console& console, std::ostream& errorOutput, CommandArgumen
     : console_(console), errorOutput_(errorOutput), arguments_(arguments), calls_(calls) {}
 
 FileUnits::~FileUnits() {
-  // Only CloseAll completes a rewrite; here every temporary file is dropped so
-  // that an unfinished ledger never takes the old one's place.
+  // Text that was never committed is dropped with the units.
   for (Unit& u : units_) {
-    if (u.kind == UnitKind::Closed) continue;
-    if (u.writeMode == WriteMode::Rewrite) RemoveTemporary(u);
-    if (u.writeMode == WriteMode::InPlace && u.writeLength > 0 && u.fd >= 0) {
-      // Best effort: the file was already cut, so what is buffered is better kept.
-      std::size_t done = 0;
-      while (done < u.writeLength) {
-        const ssize_t n = calls_.write(u.fd, u.writeBuffer.data() + done, u.writeLength - done);
-        if (n <= 0 && errno != EINTR) break;
-        if (n > 0) done += static_cast<std::size_t>(n);
-      }
-    }
-    Release(u);
+    if (u.kind != UnitKind::Closed) Release(u);
   }
   for (HeldLock& lock : held_) {
     if (lock.fd >= 0) calls_.close(lock.fd);
@@ -237,6 +226,8 @@ IoErrorNumber FileUnits::OpenByName(int unit, std::string_view name, std::string
     // A failed opening leaves nothing open.
     if (result != 0) return fail(result);
   }
+  // The file read under another name is no concern of a rewrite under this one.
+  if (usedName != NameOf(*u)) u->readKnown = false;
   std::copy(usedName.begin(), usedName.end(), u->name.begin());
   u->name[usedName.size()] = '\0';
   u->nameLength = usedName.size();
@@ -250,7 +241,6 @@ void FileUnits::ResetUnit(Unit& u) {
   u.access = Access::ReadWrite;
   u.writeMode = WriteMode::NotStarted;
   u.fd = -1;
-  u.regular = false;
   u.device = 0;
   u.inode = 0;
   u.devicePath = nullptr;
@@ -259,8 +249,7 @@ void FileUnits::ResetUnit(Unit& u) {
   u.readLength = 0;
   u.fileOffset = 0;
   u.contentEnd = -1;
-  u.writeLength = 0;
-  u.tempFd = -1;
+  u.text.Clear();
 }
 
 IoErrorNumber FileUnits::OpenOrdinary(Unit& u, std::string_view name, bool createNew) {
@@ -271,64 +260,88 @@ IoErrorNumber FileUnits::OpenOrdinary(Unit& u, std::string_view name, bool creat
   path[name.size()] = '\0';
 
   // Read and write first; when the system refuses, read only; then write only.
+  // Without waiting: a FIFO or a device opened for reading would otherwise
+  // wait for a writer, and is refused below anyway.
   constexpr int AccessFlags[] = {O_RDWR, O_RDONLY, O_WRONLY};
   constexpr Access Accesses[] = {Access::ReadWrite, Access::ReadOnly, Access::WriteOnly};
-  const int common = O_NOCTTY | O_CLOEXEC | (createNew ? O_CREAT | O_EXCL : 0);
+  const int common = O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (createNew ? O_CREAT | O_EXCL : 0);
   int fd = -1;
-  int error = 0;
-  Access granted = Access::ReadWrite;
-  for (std::size_t attempt = 0; attempt < std::size(AccessFlags) && fd < 0; ++attempt) {
-    do {
-      fd = calls_.open(path, AccessFlags[attempt] | common, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      error = errno;
-    } else {
-      granted = Accesses[attempt];
-    }
-  }
-  if (fd < 0) return OpeningFailure(error);
-
   struct stat status {};
-  if (calls_.fstat(fd, &status) != 0) {
-    error = errno;
-    calls_.close(fd);
-    return OpeningFailure(error);
+  IoErrorNumber result = 0;
+  Access granted = Access::ReadWrite;
+  for (std::size_t attempt = 0; attempt < std::size(AccessFlags); ++attempt) {
+    result = OpenAndLock(path, AccessFlags[attempt] | common, fd, status);
+    granted = Accesses[attempt];
+    // Only a refused access is worth another kind of access.
+    if (result != AccessDenied || fd >= 0) break;
   }
-  if (S_ISDIR(status.st_mode)) {
-    calls_.close(fd);
-    return InvalidRequest;
-  }
-  const bool regular = S_ISREG(status.st_mode);
-
-  // One run per ledger: the lock is taken once, at the first opening of the
-  // file, and held until the run ends, across closing and opening again.
-  if (regular && FindHeldLock(status.st_dev, status.st_ino) == nullptr) {
-    HeldLock* slot = FreeLockSlot();
-    if (slot == nullptr) {
-      calls_.close(fd);
-      return TooManyOpenFiles;
-    }
-    int locked = 0;
-    do {
-      locked = calls_.flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0 && errno == EWOULDBLOCK) {
-      calls_.close(fd);
-      return AccessDenied;
-    }
-    // A file system without locks still lets the run use the file; the
-    // descriptor is kept all the same, so closing works the same way.
-    *slot = HeldLock{fd, status.st_dev, status.st_ino};
-  }
+  if (result != 0) return result;
   ResetUnit(u);
   u.kind = UnitKind::Ordinary;
   u.access = granted;
   u.fd = fd;
-  u.regular = regular;
   u.device = status.st_dev;
   u.inode = status.st_ino;
   return 0;
+}
+
+IoErrorNumber FileUnits::OpenAndLock(const char* path, int flags, int& fd, struct stat& status) {
+  fd = -1;
+  for (int attempt = 0; attempt < MaxLockAttempts; ++attempt) {
+    int opened = -1;
+    do {
+      opened = calls_.open(path, flags, 0666);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+      const IoErrorNumber failure = OpeningFailure(errno);
+      // Another kind of access is tried only after a refusal.
+      return failure;
+    }
+    if (calls_.fstat(opened, &status) != 0) {
+      const int error = errno;
+      calls_.close(opened);
+      return OpeningFailure(error);
+    }
+    // A ledger is a regular file: a folder, a FIFO, a socket or a device file
+    // is no ledger, and reading one could wait or never end.
+    if (!S_ISREG(status.st_mode)) {
+      calls_.close(opened);
+      return InvalidRequest;
+    }
+    // One run per ledger: the lock is taken once, at the first opening of the
+    // file, and held until the run ends, across closing and opening again.
+    if (FindHeldLock(status.st_dev, status.st_ino) != nullptr) {
+      fd = opened;
+      return 0;
+    }
+    HeldLock* slot = FreeLockSlot();
+    if (slot == nullptr) {
+      calls_.close(opened);
+      return TooManyOpenFiles;
+    }
+    int locked = 0;
+    do {
+      locked = calls_.flock(opened, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+      calls_.close(opened);
+      return AccessDenied;
+    }
+    // The lock guards the file the name names now: another run may have put
+    // its new ledger in place between our opening and our lock, and the file
+    // opened would then be the old one. Then let go and open again.
+    struct stat named {};
+    if (calls_.stat(path, &named) == 0 && named.st_dev == status.st_dev &&
+        named.st_ino == status.st_ino) {
+      // A file system without locks still lets the run use the file; the
+      // descriptor is kept all the same, so closing works the same way.
+      *slot = HeldLock{opened, status.st_dev, status.st_ino};
+      fd = opened;
+      return 0;
+    }
+    calls_.close(opened);
+  }
+  return AccessDenied;
 }
 
 FileUnits::HeldLock* FileUnits::FindHeldLock(dev_t device, ino_t inode) {
@@ -346,9 +359,8 @@ FileUnits::HeldLock* FileUnits::FreeLockSlot() {
 }
 
 bool FileUnits::UsedByUnit(int fd) const {
-  return std::any_of(units_.begin(), units_.end(), [fd](const Unit& u) {
-    return u.kind != UnitKind::Closed && (u.fd == fd || u.tempFd == fd);
-  });
+  return std::any_of(units_.begin(), units_.end(),
+                     [fd](const Unit& u) { return u.kind != UnitKind::Closed && u.fd == fd; });
 }
 
 bool FileUnits::HeldByLock(int fd) const {
@@ -362,7 +374,6 @@ void FileUnits::CloseDescriptor(int fd) {
 
 void FileUnits::Release(Unit& u) {
   CloseDescriptor(u.fd);
-  if (u.tempFd >= 0) CloseDescriptor(u.tempFd);
   // The name stays, so the dialogue can open the same file again.
   ResetUnit(u);
 }
@@ -393,7 +404,7 @@ void FileUnits::FindContentEnd(Unit& u) {
   // Ctrl-Z and NUL bytes at the very end are no content: look back from the
   // end once, a buffer at a time, for the last byte that is neither.
   struct stat status {};
-  if (!u.regular || calls_.fstat(u.fd, &status) != 0) {
+  if (u.kind != UnitKind::Ordinary || calls_.fstat(u.fd, &status) != 0) {
     u.contentEnd = -1;
     return;
   }
@@ -460,6 +471,11 @@ int FileUnits::ReadInto(int unit, char* line, std::size_t length, bool endOfFile
   }
   // What was written last is the end of the file: nothing follows it.
   if (u.writeMode != WriteMode::NotStarted) return EndOfInput(u, endOfFileExit);
+  if (u.kind == UnitKind::Ordinary && !u.readKnown) {
+    u.readKnown = true;
+    u.readDevice = u.device;
+    u.readInode = u.inode;
+  }
   if (u.fileOffset == 0 && u.readLength == 0 && u.contentEnd < 0) FindContentEnd(u);
   if (u.readPos == u.readLength && !FillReadBuffer(u)) return EndOfInput(u, endOfFileExit);
 
@@ -487,13 +503,19 @@ int FileUnits::ReadInto(int unit, char* line, std::size_t length, bool endOfFile
 
 // ---- Writing ----
 
-void FileUnits::WriteLine(int unit, std::string_view text) {
+FileUnits::Unit& FileUnits::FindWritable(int unit) {
   Unit* found = Find(unit);
   if (found == nullptr || found->kind == UnitKind::Closed) {
     FatalIoStop(WriteRefused, IoStatement::Write, NameInUse(unit));
   }
-  Unit& u = *found;
-  if (u.writeMode == WriteMode::Failed) FatalIoStop(WriteRefused, IoStatement::Write, NameOf(u));
+  if (found->writeMode == WriteMode::Failed) {
+    FatalIoStop(WriteRefused, IoStatement::Write, NameOf(*found));
+  }
+  return *found;
+}
+
+void FileUnits::WriteLine(int unit, std::string_view text) {
+  Unit& u = FindWritable(unit);
   // A device shows the line by the console's rules: its first character is the
   // carriage control, never shown.
   const std::string_view record = text.empty() ? std::string_view(" ") : text;
@@ -509,141 +531,97 @@ void FileUnits::WriteLine(int unit, std::string_view text) {
       return;
     case UnitKind::Device:
       OpenDeviceOnFirstUse(u, O_WRONLY, WriteRefused, IoStatement::Write);
-      u.writeMode = WriteMode::InPlace;
-      Append(u, LineStart(record.front(), u.deviceLineOpen));
-      Append(u, record.substr(1));
-      u.deviceLineOpen = true;
+      WriteDeviceLine(u, record);
       return;
     default:
       break;
   }
   if (u.writeMode == WriteMode::NotStarted) StartWriting(u);
-  Append(u, text);
-  Append(u, LineEnd);
+  if (!u.text.AppendLine(text)) WriteFailed(u, EFBIG);
+}
+
+void FileUnits::WriteText(int unit, std::string_view lines) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find(LineEnd);
+    WriteLine(unit, lines.substr(0, end));
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + LineEnd.size());
+  }
+}
+
+void FileUnits::WriteDeviceLine(Unit& u, std::string_view record) {
+  u.text.Clear();
+  if (!u.text.Append(LineStart(record.front(), u.deviceLineOpen)) ||
+      !u.text.Append(record.substr(1)))
+    WriteFailed(u, EFBIG);
+  u.deviceLineOpen = true;
+  WriteDeviceBytes(u, u.text.View());
+  u.text.Clear();
+}
+
+void FileUnits::WriteDeviceBytes(Unit& u, std::string_view bytes) {
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const ssize_t n = calls_.write(u.fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    // A write that takes nothing would be tried for ever.
+    if (n <= 0) WriteFailed(u, n < 0 ? errno : EIO);
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 void FileUnits::StartWriting(Unit& u) {
-  // A ledger the system let us read only is never replaced behind its back.
-  if (u.access == Access::ReadOnly) WriteFailed(u, EBADF);
-  // The file is cut where reading stopped: at its start when nothing was read.
+  // The file is cut where reading stopped: the lines read before the first
+  // write are the start of the new text.
   const off_t keep = u.fileOffset - static_cast<off_t>(u.readLength - u.readPos);
   u.readPos = u.readLength = 0;
-  if (StartRewrite(u, keep)) {
-    u.writeMode = WriteMode::Rewrite;
-    return;
-  }
-  u.writeMode = WriteMode::InPlace;
-  if (!u.regular) return;
-  if (calls_.lseek(u.fd, keep, SEEK_SET) < 0 || calls_.ftruncate(u.fd, keep) != 0) {
-    WriteFailed(u, errno);
-  }
-}
-
-bool FileUnits::StartRewrite(Unit& u, off_t keep) {
-  // The new text goes to a temporary file beside the ledger, which takes the
-  // ledger's place only once complete. Where that cannot be done faithfully
-  // (a link shared by other names, a folder we may not write in), the ledger is
-  // written in place instead.
-  if (!u.regular) return false;
-  struct stat opened {};
-  if (calls_.fstat(u.fd, &opened) != 0 || opened.st_nlink != 1) return false;
-  // Through a symbolic link the ledger is replaced where it really is, so the
-  // link stays a link; the real place must still be the file we opened.
-  if (calls_.realpath(u.name.data(), u.realPath.data()) == nullptr) return false;
-  struct stat real {};
-  if (calls_.stat(u.realPath.data(), &real) != 0 || real.st_dev != opened.st_dev ||
-      real.st_ino != opened.st_ino)
-    return false;
-  const std::size_t realLength = ::strnlen(u.realPath.data(), u.realPath.size());
-  if (realLength + TemporarySuffix.size() >= u.tempPath.size()) return false;
-  std::copy_n(u.realPath.data(), realLength, u.tempPath.begin());
-  std::copy(TemporarySuffix.begin(), TemporarySuffix.end(),
-            u.tempPath.begin() + static_cast<std::ptrdiff_t>(realLength));
-  u.tempPath[realLength + TemporarySuffix.size()] = '\0';
-  const int fd = calls_.mkstemp(u.tempPath.data());
-  if (fd < 0) return false;
-  u.tempFd = fd;
-  // The replacement keeps the ledger's owner where the system allows it, and
-  // its permission bits always (set after the owner, which may clear some).
-  (void)calls_.fchown(fd, opened.st_uid, opened.st_gid);
-  if (calls_.fchmod(fd, opened.st_mode & 07777) != 0) {
-    RemoveTemporary(u);
-    return false;
-  }
-  // The replacement is locked before it takes the ledger's name, so no other
-  // run can slip in between.
-  (void)calls_.flock(fd, LOCK_EX | LOCK_NB);
-
-  // Lines read before the first write stay: copy them over first.
-  off_t copied = 0;
-  while (copied < keep) {
+  u.text.Clear();
+  u.writeMode = WriteMode::Pending;
+  for (off_t copied = 0; copied < keep;) {
     const std::size_t chunk = static_cast<std::size_t>(
         std::min<off_t>(keep - copied, static_cast<off_t>(u.readBuffer.size())));
     const ssize_t got = calls_.pread(u.fd, u.readBuffer.data(), chunk, copied);
-    if (got <= 0) {
-      if (got < 0 && errno == EINTR) continue;
-      WriteFailed(u, got < 0 ? errno : EIO);
-    }
-    WriteAll(u, fd, u.readBuffer.data(), static_cast<std::size_t>(got));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) WriteFailed(u, got < 0 ? errno : EIO);
+    if (!u.text.Append(std::string_view(u.readBuffer.data(), static_cast<std::size_t>(got))))
+      WriteFailed(u, EFBIG);
     copied += got;
   }
-  return true;
 }
 
-void FileUnits::Append(Unit& u, std::string_view text) {
-  while (!text.empty()) {
-    if (u.writeLength == u.writeBuffer.size()) WriteBuffer(u);
-    const std::size_t room = u.writeBuffer.size() - u.writeLength;
-    const std::size_t take = std::min(room, text.size());
-    std::copy_n(text.begin(), take,
-                u.writeBuffer.begin() + static_cast<std::ptrdiff_t>(u.writeLength));
-    u.writeLength += take;
-    text.remove_prefix(take);
+void FileUnits::Commit(int unit) {
+  Unit* found = Find(unit);
+  if (found == nullptr || found->kind != UnitKind::Ordinary ||
+      found->writeMode != WriteMode::Pending)
+    return;
+  Unit& u = *found;
+  // A ledger the system let us read only is never replaced behind its back.
+  if (u.access == Access::ReadOnly) CommitFailed(u, EBADF);
+  // Nothing is written over a file that is not the one read, and nothing into
+  // a file that no name leads to any more: another file put under the
+  // ledger's name during the run keeps its own text, and the new text goes to
+  // its recovery copy.
+  struct stat opened {};
+  if ((u.readKnown && (u.device != u.readDevice || u.inode != u.readInode)) ||
+      (calls_.fstat(u.fd, &opened) == 0 && opened.st_nlink == 0)) {
+    CommitFailed(u, EBUSY);
   }
+  const LedgerCommit::Result result = commit_.Commit(u.fd, u.name.data(), u.text.View());
+  if (result.error != 0) WriteFailed(u, result.error);
+  if (result.replacedBy >= 0) TookReplacement(u, result.replacedBy);
+  // Later lines follow the committed text.
+  u.fileOffset = static_cast<off_t>(u.text.View().size());
+  u.readPos = u.readLength = 0;
+  u.contentEnd = -1;
+  u.text.Clear();
+  u.writeMode = WriteMode::NotStarted;
 }
 
-void FileUnits::WriteAll(Unit& u, int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = calls_.write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      WriteFailed(u, errno);
-    }
-    if (n == 0) WriteFailed(u, EIO);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-void FileUnits::WriteBuffer(Unit& u) {
-  if (u.writeLength == 0) return;
-  const int target = u.writeMode == WriteMode::Rewrite ? u.tempFd : u.fd;
-  const std::size_t length = u.writeLength;
-  u.writeLength = 0;
-  WriteAll(u, target, u.writeBuffer.data(), length);
-}
-
-void FileUnits::WriteOut(Unit& u) {
-  if (u.writeMode == WriteMode::NotStarted || u.writeMode == WriteMode::Failed) return;
-  WriteBuffer(u);
-  if (u.writeMode == WriteMode::Rewrite) {
-    ReplaceLedger(u);
-  } else if (u.kind == UnitKind::Ordinary && u.regular && calls_.fsync(u.fd) != 0) {
-    WriteFailed(u, errno);
-  }
-}
-
-void FileUnits::ReplaceLedger(Unit& u) {
-  if (calls_.fsync(u.tempFd) != 0) WriteFailed(u, errno);
-  if (calls_.rename(u.tempPath.data(), u.realPath.data()) != 0) WriteFailed(u, errno);
-  SyncFolder(u);
+void FileUnits::TookReplacement(Unit& u, int replacement) {
   // The run's lock moves to the file that now bears the ledger's name; the old
   // one has no name left to be opened by.
   struct stat replaced {};
-  const bool known = calls_.fstat(u.tempFd, &replaced) == 0;
+  const bool known = calls_.fstat(replacement, &replaced) == 0;
   const int oldFd = u.fd;
-  u.fd = u.tempFd;
-  u.tempFd = -1;
+  u.fd = replacement;
   if (HeldLock* lock = FindHeldLock(u.device, u.inode)) {
     const int oldLockFd = lock->fd;
     *lock = HeldLock{u.fd, known ? replaced.st_dev : u.device, known ? replaced.st_ino : u.inode};
@@ -654,44 +632,33 @@ void FileUnits::ReplaceLedger(Unit& u) {
     u.device = replaced.st_dev;
     u.inode = replaced.st_ino;
   }
-  // Later lines go straight on into the ledger, after what is there.
-  u.writeMode = WriteMode::InPlace;
+  if (u.readKnown) {
+    u.readDevice = u.device;
+    u.readInode = u.inode;
+  }
 }
 
-void FileUnits::SyncFolder(Unit& u) {
-  // The rename itself reaches the disk with the folder. Best effort: a folder
-  // that cannot be synced still holds the complete ledger.
-  char* folder = u.tempPath.data();
-  char* slash = std::strrchr(folder, '/');
-  if (slash == nullptr) return;
-  slash[slash == folder ? 1 : 0] = '\0';
-  const int fd = calls_.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  (void)calls_.fsync(fd);
-  calls_.close(fd);
-}
-
-void FileUnits::RemoveTemporary(Unit& u) {
-  if (u.tempFd < 0) return;
-  calls_.unlink(u.tempPath.data());
-  calls_.close(u.tempFd);
-  u.tempFd = -1;
+void FileUnits::CommitFailed(Unit& u, int error) {
+  struct stat status {};
+  const mode_t mode = calls_.fstat(u.fd, &status) == 0 ? status.st_mode & 0777 : 0600;
+  commit_.SaveRecoveryCopy(u.name.data(), mode, u.text.View());
+  WriteFailed(u, error);
 }
 
 void FileUnits::WriteFailed(Unit& u, int error) {
-  // The ledger keeps what it held before the rewrite began; the temporary file
-  // goes before the stop is reported.
-  RemoveTemporary(u);
-  u.writeLength = 0;
+  // After a fatal stop the new text is abandoned: nothing commits it later.
+  u.text.Clear();
   u.writeMode = WriteMode::Failed;
-  const IoErrorNumber number = (error == ENOSPC || error == EDQUOT) ? DiskFull : WriteRefused;
+  const IoErrorNumber number = IsDiskFull(error) ? DiskFull : WriteRefused;
   FatalIoStop(number, IoStatement::Write, NameOf(u));
 }
 
-void FileUnits::Flush(int unit) {
-  Unit* u = Find(unit);
-  if (u == nullptr || u->kind == UnitKind::Closed) return;
-  WriteOut(*u);
+RecoveryState FileUnits::SaveRecoveryCopy(int unit, std::string_view text) {
+  const Unit* u = Find(unit);
+  if (u == nullptr || u->nameLength == 0) return commit_.SaveRecoveryCopy("unnamed", 0600, text);
+  struct stat status {};
+  const mode_t mode = calls_.stat(u->name.data(), &status) == 0 ? status.st_mode & 0777 : 0600;
+  return commit_.SaveRecoveryCopy(u->name.data(), mode, text);
 }
 
 void FileUnits::Close(int unit) {
@@ -699,10 +666,10 @@ void FileUnits::Close(int unit) {
   if (found == nullptr || found->kind == UnitKind::Closed) return;
   Unit& u = *found;
   try {
-    if (u.kind == UnitKind::Device && u.deviceLineOpen && u.writeMode == WriteMode::InPlace) {
-      Append(u, LineEnd);
+    if (u.kind == UnitKind::Device && u.deviceLineOpen && u.fd >= 0) {
+      u.deviceLineOpen = false;
+      WriteDeviceBytes(u, LineEnd);
     }
-    WriteOut(u);
   } catch (const FatalStop&) {
     Release(u);
     throw;

@@ -14,6 +14,8 @@
 
 #include "records/console.h"
 #include "records/fatal_stop.h"
+#include "records/ledger_commit.h"
+#include "records/system_calls.h"
 #include "records/text_field.h"
 
 namespace tarvelonix {
@@ -25,41 +27,15 @@ inline constexpr std::size_t PromptedNameLength = 79;
 
 // Units 1 to MaxUnitNumber can be opened; the console is no numbered unit.
 inline constexpr int MaxUnitNumber = 4;
-// Lines of any length pass through these fixed buffers.
+// Lines of any length are read through this fixed buffer; a file's new text
+// is held whole in a LedgerText until it is committed.
 inline constexpr std::size_t FileReadBufferSize = 8192;
-inline constexpr std::size_t FileWriteBufferSize = 65536;
 // Files a run can hold locked at once: every ledger it opened, until it ends.
 inline constexpr std::size_t MaxHeldLocks = 8;
-inline constexpr std::size_t MaxPathLength = PATH_MAX;
+// Openings of a name that another run replaced between the opening and the lock.
+inline constexpr int MaxLockAttempts = 8;
 
 enum class OpenFailures { Returned, Stop };
-
-// The operating-system calls the file layer makes, gathered so that a test can
-// make one of them fail the way a full disk or a refusing system would.
-struct SystemCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*write)(int fd, const void* data, std::size_t size);
-  ssize_t (*read)(int fd, void* data, std::size_t size);
-  int (*fsync)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*close)(int fd);
-  ssize_t (*pread)(int fd, void* data, std::size_t size, off_t offset);
-  off_t (*lseek)(int fd, off_t offset, int whence);
-  int (*fstat)(int fd, struct stat* status);
-  int (*stat)(const char* path, struct stat* status);
-  int (*ftruncate)(int fd, off_t length);
-  int (*fchmod)(int fd, mode_t mode);
-  int (*fchown)(int fd, uid_t owner, gid_t group);
-  int (*unlink)(const char* path);
-  // Creates and opens a file under a name made from the template's trailing
-  // XXXXXX, which nobody can predict or create first (close-on-exec).
-  int (*mkstemp)(char* pathTemplate);
-  int (*flock)(int fd, int operation);
-  char* (*realpath)(const char* path, char* resolved);
-};
-
-// The calls of the running system.
-const SystemCalls& RealSystemCalls();
 
 // Command-line arguments, each serving once as the name of an opening whose
 // given name is blank. Given without the program's own name: (argc - 1, argv + 1).
@@ -94,8 +70,7 @@ class FileUnits {
  public:
   FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,
             const SystemCalls& calls = RealSystemCalls());
-  // Without CloseAll, a ledger being rewritten keeps its content from before
-  // the rewrite: nothing half-written replaces it.
+  // Text not committed is dropped: nothing half-written replaces a ledger.
   ~FileUnits();
   FileUnits(const FileUnits&) = delete;
   FileUnits& operator=(const FileUnits&) = delete;
@@ -103,8 +78,11 @@ class FileUnits {
   // Opens the unit by name and status word (OLD or NEW, any case, blanks
   // around ignored). Returns 0 or the IoErrorNumber of the failure; with
   // OpenFailures::Stop a failure is a fatal stop for "OPEN" instead. A unit
-  // still open is closed first. An ordinary file stays locked against other
-  // runs until CloseAll; another run's lock is AccessDenied.
+  // still open is closed first. Only a regular file or a device name opens: a
+  // FIFO, a socket or a device file is InvalidRequest, never a wait. An
+  // ordinary file stays locked against other runs until CloseAll; another
+  // run's lock is AccessDenied, and a name that another run replaced while it
+  // was being opened is opened again.
   IoErrorNumber OpenByName(int unit, std::string_view name, std::string_view status,
                            OpenFailures failures);
 
@@ -119,66 +97,81 @@ class FileUnits {
     return ReadInto(unit, line.chars.data(), N, endOfFileExit);
   }
 
-  // Writes one line and its CR LF (a device: the console line rules, the
-  // first character being the carriage control). The first write after the
-  // opening cuts the file where reading stopped, at its start when nothing
-  // was read; the new text replaces the ledger only once complete (Flush,
-  // Close or CloseAll). A write the system cannot complete is a fatal stop
-  // (DiskFull or WriteRefused, "WRITE"), and the ledger keeps its old text.
+  // Writes one line and its CR LF. A device takes it at once by the console
+  // line rules (the first character is the carriage control). An ordinary
+  // file's lines are held in memory until Commit, after the lines read before
+  // the first write (none when nothing was read): the file is cut where reading
+  // stopped. More than a LedgerText holds is a fatal stop (WriteRefused).
   void WriteLine(int unit, std::string_view text);
+  // Whole CR LF lines, as WriteLine would take them one by one.
+  void WriteText(int unit, std::string_view lines);
 
-  // Everything written so far reaches the disk; a ledger being rewritten then
-  // replaces the old one.
-  void Flush(int unit);
+  // The one commit of an ordinary file's new text (see ledger_commit.h). A
+  // ledger that was opened for reading only, or whose name now names another
+  // file than the one read, is not written. A failure is a fatal stop
+  // (DiskFull or WriteRefused, "WRITE") after the new text was saved as a
+  // recovery copy (Recovery, RecoveryPath). Later lines follow the committed
+  // text.
+  void Commit(int unit);
 
-  // Closes the unit; the run keeps its hold on the ledger until it ends.
+  // Closes the unit; text not committed is dropped. The run keeps its hold on
+  // the ledger until it ends.
   void Close(int unit);
 
-  // The end of the run: every unit written out and closed, the error device's
-  // owed line end written, every lock let go. When writing out fails, the
-  // first failure's fatal stop is thrown after everything is closed, so a
-  // second CloseAll finds nothing left to do.
+  // The end of the run: every unit closed (nothing committed), the error
+  // device's owed line end written, every lock let go. When a device's last
+  // line end cannot be written, that fatal stop is thrown after everything is
+  // closed, so a second CloseAll finds nothing left to do.
   void CloseAll();
 
   // The name the unit was last opened under (blanks removed, a device name cut
   // at its "."), empty when it was never opened. Kept after the unit closes.
   std::string_view NameInUse(int unit) const;
 
+  // Saves text as the recovery copy of the unit's ledger, for new text that
+  // could not be written (a failed reopening, a signal that ends the run).
+  RecoveryState SaveRecoveryCopy(int unit, std::string_view text);
+  // Whether and where the last recovery copy of the run was kept.
+  RecoveryState Recovery() const { return commit_.Recovery(); }
+  std::string_view RecoveryPath() const { return commit_.RecoveryPath(); }
+
  private:
   enum class UnitKind { Closed, Ordinary, Console, ErrorOutput, Null, Device };
   enum class Access { ReadWrite, ReadOnly, WriteOnly };
-  // How the unit's writing goes: not begun, straight into the open file (in
-  // place, or a device), into a temporary file that replaces the ledger when
-  // complete, or stopped by a failed write.
-  enum class WriteMode { NotStarted, InPlace, Rewrite, Failed };
+  // An ordinary file's writing: not begun, new text held for the commit, or
+  // stopped by a failure (nothing more is taken).
+  enum class WriteMode { NotStarted, Pending, Failed };
 
   struct Unit {
+    // The buffers are left uninitialised: a run opens one ledger, and clearing
+    // every unit's room at start-up would cost more than the whole dialogue.
+    Unit() noexcept {}
     UnitKind kind = UnitKind::Closed;
     Access access = Access::ReadWrite;
     WriteMode writeMode = WriteMode::NotStarted;
     int fd = -1;
-    bool regular = false;  // a regular file: its end can be trimmed, it can be replaced
     dev_t device = 0;
     ino_t inode = 0;
     const char* devicePath = nullptr;  // printer or serial line, opened when first used
     bool deviceLineOpen = false;
     std::array<char, MaxFileNameLength + 1> name{};  // NUL-ended, for the system calls
     std::size_t nameLength = 0;
+    // The file read under this name, kept across closing: a rewrite must go
+    // to that same file.
+    bool readKnown = false;
+    dev_t readDevice = 0;
+    ino_t readInode = 0;
 
     // Reading: the fixed buffer, the bytes taken from the file so far, and the
     // end of the file's content once known (trailing Ctrl-Z and NULs left out).
-    std::array<char, FileReadBufferSize> readBuffer{};
+    std::array<char, FileReadBufferSize> readBuffer;
     std::size_t readPos = 0;
     std::size_t readLength = 0;
     off_t fileOffset = 0;
     off_t contentEnd = -1;
 
-    // Writing.
-    std::array<char, FileWriteBufferSize> writeBuffer{};
-    std::size_t writeLength = 0;
-    int tempFd = -1;
-    std::array<char, MaxPathLength> tempPath{};
-    std::array<char, MaxPathLength> realPath{};
+    // Writing: an ordinary file's new text, or a device's line on its way.
+    LedgerText text;
   };
 
   struct HeldLock {
@@ -190,10 +183,12 @@ class FileUnits {
   int ReadInto(int unit, char* line, std::size_t length, bool endOfFileExit);
   Unit* Find(int unit);
   const Unit* Find(int unit) const;
+  Unit& FindWritable(int unit);
   std::string_view NameOf(const Unit& u) const { return {u.name.data(), u.nameLength}; }
 
   static void ResetUnit(Unit& u);
   IoErrorNumber OpenOrdinary(Unit& u, std::string_view name, bool createNew);
+  IoErrorNumber OpenAndLock(const char* path, int flags, int& fd, struct stat& status);
   HeldLock* FindHeldLock(dev_t device, ino_t inode);
   HeldLock* FreeLockSlot();
   bool UsedByUnit(int fd) const;
@@ -205,24 +200,21 @@ class FileUnits {
   int EndOfInput(const Unit& u, bool endOfFileExit) const;
   void OpenDeviceOnFirstUse(Unit& u, int accessFlags, IoErrorNumber failure, IoStatement statement);
 
+  void WriteDeviceLine(Unit& u, std::string_view record);
+  void WriteDeviceBytes(Unit& u, std::string_view bytes);
   void StartWriting(Unit& u);
-  bool StartRewrite(Unit& u, off_t keep);
-  void Append(Unit& u, std::string_view text);
-  void WriteBuffer(Unit& u);
-  void WriteAll(Unit& u, int fd, const char* data, std::size_t size);
-  void WriteOut(Unit& u);
-  void ReplaceLedger(Unit& u);
-  void SyncFolder(Unit& u);
-  void RemoveTemporary(Unit& u);
+  void TookReplacement(Unit& u, int replacement);
   [[noreturn]] void WriteFailed(Unit& u, int error);
+  [[noreturn]] void CommitFailed(Unit& u, int error);
   void Release(Unit& u);
 
   Console& console_;
   std::ostream& errorOutput_;
   CommandArguments arguments_;
   SystemCalls calls_;
+  LedgerCommit commit_{calls_};
   bool errorLineOpen_ = false;
-  std::array<Unit, MaxUnitNumber> units_{};
+  std::array<Unit, MaxUnitNumber> units_;
   std::array<HeldLock, MaxHeldLocks> held_{};
 };
 

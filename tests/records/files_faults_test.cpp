@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +30,28 @@ struct Injected {
   int renameError = 0;
   int readError = 0;
   int mkstempError = 0;
+  int fallocateError = 0;
+  // Faults also meet the recovery copies, as on a disk where nothing fits.
+  bool everywhere = false;
   std::string deviceFile;  // where the printer and the serial line really go
 };
 Injected injected;
 
+// The ledger and its temporary file meet the faults; a recovery copy, which
+// may well be on another disk, only when they are everywhere.
+bool Injectable(int fd) {
+  if (injected.everywhere) return true;
+  char link[64];
+  char path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = ::readlink(link, path, sizeof path - 1);
+  if (length < 0) return true;
+  return std::string_view(path, static_cast<std::size_t>(length)).find(".unsaved") ==
+         std::string_view::npos;
+}
+
 ssize_t InjectedWrite(int fd, const void* data, std::size_t size) {
-  if (injected.writeError != 0) {
+  if (injected.writeError != 0 && Injectable(fd)) {
     if (injected.writeBudget == 0) {
       errno = injected.writeError;
       return -1;
@@ -46,7 +63,7 @@ ssize_t InjectedWrite(int fd, const void* data, std::size_t size) {
 }
 
 int InjectedFsync(int fd) {
-  if (injected.fsyncError != 0) {
+  if (injected.fsyncError != 0 && Injectable(fd)) {
     errno = injected.fsyncError;
     return -1;
   }
@@ -77,6 +94,14 @@ int InjectedMkstemp(char* pathTemplate) {
   return RealSystemCalls().mkstemp(pathTemplate);
 }
 
+int InjectedFallocate(int fd, int mode, off_t offset, off_t length) {
+  if (injected.fallocateError != 0) {
+    errno = injected.fallocateError;
+    return -1;
+  }
+  return ::fallocate(fd, mode, offset, length);
+}
+
 int InjectedOpen(const char* path, int flags, mode_t mode) {
   const std::string_view name(path);
   if (!injected.deviceFile.empty() && (name == "/dev/lp0" || name == "/dev/ttyS0")) {
@@ -96,6 +121,7 @@ class FaultsTest : public FilesTest {
     calls.read = InjectedRead;
     calls.mkstemp = InjectedMkstemp;
     calls.open = InjectedOpen;
+    calls.fallocate = InjectedFallocate;
   }
   void TearDown() override {
     injected = Injected{};
@@ -105,31 +131,40 @@ class FaultsTest : public FilesTest {
   SystemCalls calls = RealSystemCalls();
 };
 
-TEST_F(FaultsTest, FailedRewriteLeavesTheLedgerAsItWasAndNoTemporaryFile) {
+TEST_F(FaultsTest, FailedCommitKeepsTheOldLedgerAndTheNewTextInARecoveryCopy) {
   struct Row {
     std::string_view why;
     int Injected::*call;
     int error;
     std::size_t budget;
-    bool fillTheBuffer;  // fail while a line is written, not at the flush
+    bool hardLinked;  // written in place, not replaced
     IoErrorNumber expected;
+    bool ledgerNew;  // the write went through, only its sync failed
   };
   const Row rows[] = {
-      {"disk full at the flush", &Injected::writeError, ENOSPC, 0, false, DiskFull},
-      {"quota used up", &Injected::writeError, EDQUOT, 0, false, DiskFull},
-      {"disk full part way", &Injected::writeError, ENOSPC, 7, false, DiskFull},
-      {"disk full as the buffer fills", &Injected::writeError, ENOSPC, 1000, true, DiskFull},
-      {"write refused", &Injected::writeError, EIO, 0, false, WriteRefused},
-      {"flush to disk fails", &Injected::fsyncError, EIO, 0, false, WriteRefused},
-      {"flush to disk finds no room", &Injected::fsyncError, ENOSPC, 0, false, DiskFull},
-      {"replacing refused", &Injected::renameError, EPERM, 0, false, WriteRefused},
+      {"disk full", &Injected::writeError, ENOSPC, 0, false, DiskFull, false},
+      {"quota used up", &Injected::writeError, EDQUOT, 0, false, DiskFull, false},
+      {"disk full part way", &Injected::writeError, ENOSPC, 7, false, DiskFull, false},
+      {"write refused", &Injected::writeError, EIO, 0, false, WriteRefused, false},
+      {"sync fails", &Injected::fsyncError, EIO, 0, false, WriteRefused, false},
+      {"sync finds no room", &Injected::fsyncError, ENOSPC, 0, false, DiskFull, false},
+      {"in place, no room to reserve", &Injected::fallocateError, ENOSPC, 0, true, DiskFull, false},
+      {"in place, write refused", &Injected::writeError, EIO, 0, true, WriteRefused, false},
+      {"in place, sync finds no room", &Injected::fsyncError, ENOSPC, 0, true, DiskFull, true},
+      {"in place, sync fails", &Injected::fsyncError, EIO, 0, true, WriteRefused, true},
   };
   const std::string oldLedger = ".OLD LEDGER\r\n.SECOND LINE\r\n\x1a"s;
+  const std::string line = "." + std::string(78, 'n');
+  const std::string newText = line + "\r\n" + line + "\r\n" + line + "\r\n";
   for (const Row& row : rows) {
     for (const bool old : {true, false}) {
+      if (row.hardLinked && !old) continue;
       SCOPED_TRACE(std::string(row.why) + (old ? ", old ledger" : ", new ledger"));
-      ::unlink("LEDGER.TXT");
+      for (const std::string& name : Entries()) ::unlink(name.c_str());
       if (old) WriteFile("LEDGER.TXT", oldLedger);
+      if (row.hardLinked) {
+        ASSERT_EQ(::link("LEDGER.TXT", "OTHER.TXT"), 0);
+      }
       const std::string before = old ? oldLedger : "";
       injected = Injected{};
       auto units = MakeUnits({}, calls);
@@ -139,24 +174,43 @@ TEST_F(FaultsTest, FailedRewriteLeavesTheLedgerAsItWasAndNoTemporaryFile) {
       injected.*row.call = row.error;
       injected.writeBudget = row.budget;
       const FatalStop stop = StopOf([&] {
-        const int lines = row.fillTheBuffer ? 2000 : 3;
-        for (int i = 0; i < lines; ++i) units->WriteLine(LedgerUnit, "." + std::string(78, 'n'));
-        units->Flush(LedgerUnit);
+        for (int i = 0; i < 3; ++i) units->WriteLine(LedgerUnit, line);
+        units->Commit(LedgerUnit);
       });
       EXPECT_EQ(stop.Number(), row.expected);
       EXPECT_EQ(stop.Statement(), IoStatement::Write);
       EXPECT_EQ(stop.UnitName(), "LEDGER.TXT");
-      EXPECT_EQ(ReadFile("LEDGER.TXT"), before);
-      EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
-      // The end of the run after the stop closes everything without trying again.
+      EXPECT_EQ(ReadFile("LEDGER.TXT"), row.ledgerNew ? newText : before);
+      ASSERT_EQ(units->Recovery(), RecoveryState::Kept);
+      EXPECT_EQ(units->RecoveryPath(), "LEDGER.TXT.unsaved");
+      EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), newText);
+      std::vector<std::string> expected = {"LEDGER.TXT", "LEDGER.TXT.unsaved"};
+      if (row.hardLinked) expected.push_back("OTHER.TXT");
+      EXPECT_EQ(Entries(), expected);
+      // The end of the run after the stop closes everything and commits nothing.
       EXPECT_NO_THROW(units->CloseAll());
-      EXPECT_EQ(ReadFile("LEDGER.TXT"), before);
-      EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+      EXPECT_EQ(ReadFile("LEDGER.TXT"), row.ledgerNew ? newText : before);
+      EXPECT_EQ(Entries(), expected);
     }
   }
 }
 
-TEST_F(FaultsTest, FullDiskAtTheEndOfTheRunStopsAfterEverythingIsClosed) {
+TEST_F(FaultsTest, RecoveryCopyThatFitsNowhereIsToldAsNotKept) {
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  injected.writeError = ENOSPC;
+  injected.everywhere = true;
+  units->WriteLine(LedgerUnit, ".NEW");
+  const FatalStop stop = StopOf([&] { units->Commit(LedgerUnit); });
+  EXPECT_EQ(stop.Number(), DiskFull);
+  EXPECT_EQ(units->Recovery(), RecoveryState::NotKept);
+  EXPECT_EQ(units->RecoveryPath(), "");
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+}
+
+TEST_F(FaultsTest, EndOfTheRunNeverCommits) {
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   auto units = MakeUnits({}, calls);
   ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
@@ -164,35 +218,46 @@ TEST_F(FaultsTest, FullDiskAtTheEndOfTheRunStopsAfterEverythingIsClosed) {
   units->WriteLine(2, ".OWED");
   units->WriteLine(LedgerUnit, ".NEW");
   injected.writeError = ENOSPC;
-  const FatalStop stop = StopOf([&] { units->CloseAll(); });
-  EXPECT_EQ(stop.Number(), DiskFull);
-  EXPECT_EQ(stop.UnitName(), "LEDGER.TXT");
+  EXPECT_NO_THROW(units->CloseAll());
   EXPECT_EQ(errors.str(), "OWED\r\n");
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
-  EXPECT_NO_THROW(units->CloseAll());
+  EXPECT_EQ(units->Recovery(), RecoveryState::None);
   auto next = MakeUnits();
   EXPECT_EQ(next->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
 }
 
-TEST_F(FaultsTest, WithoutAnyTemporaryFileTheLedgerIsWrittenInPlace) {
-  WriteFile("LEDGER.TXT", ".OLD LEDGER, LONGER THAN THE NEW ONE\r\n");
-  const ino_t before = Inode("LEDGER.TXT");
-  injected.mkstempError = EACCES;
-  auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
-  units->WriteLine(LedgerUnit, ".NEW");
-  units->CloseAll();
-  EXPECT_EQ(Inode("LEDGER.TXT"), before);
-  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW\r\n");
-
-  // In place, a full disk is still reported as one.
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
-  injected.writeError = ENOSPC;
-  units->WriteLine(LedgerUnit, ".AGAIN");
-  const FatalStop stop = StopOf([&] { units->Flush(LedgerUnit); });
-  EXPECT_EQ(stop.Number(), DiskFull);
-  EXPECT_EQ(stop.Statement(), IoStatement::Write);
+TEST_F(FaultsTest, WithoutReplacementTheLedgerIsWrittenInPlace) {
+  struct Row {
+    std::string_view why;
+    int Injected::*call;
+    int error;
+  };
+  const Row rows[] = {
+      {"no temporary file can be made", &Injected::mkstempError, EACCES},
+      {"the rename is refused, as in a sticky folder", &Injected::renameError, EPERM},
+      {"the rename finds no room in the folder", &Injected::renameError, ENOSPC},
+      {"no fallocate on this file system", &Injected::fallocateError, EOPNOTSUPP},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.why));
+    for (const std::string& name : Entries()) ::unlink(name.c_str());
+    WriteFile("LEDGER.TXT", ".OLD LEDGER\r\n");
+    const ino_t before = Inode("LEDGER.TXT");
+    injected = Injected{};
+    injected.*row.call = row.error;
+    // Without fallocate, a file is only extended, never shortened, by the reservation.
+    if (row.call == &Injected::fallocateError) injected.mkstempError = EACCES;
+    auto units = MakeUnits({}, calls);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    units->WriteLine(LedgerUnit, ".NEW LEDGER, LONGER THAN THE OLD ONE");
+    units->Commit(LedgerUnit);
+    units->CloseAll();
+    EXPECT_EQ(Inode("LEDGER.TXT"), before);
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW LEDGER, LONGER THAN THE OLD ONE\r\n");
+    EXPECT_EQ(units->Recovery(), RecoveryState::None);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+  }
 }
 
 TEST_F(FaultsTest, FailedReadIsAFatalStop) {
@@ -242,20 +307,28 @@ TEST_F(FilesTest, LedgerThatCanOnlyBeReadIsNotReplaced) {
     if (units->ReadLine(LedgerUnit, line, false) != 0 || line.View() != ".KEEP") return 2;
     try {
       units->WriteLine(LedgerUnit, ".NEW");
-      units->Flush(LedgerUnit);
+      units->Commit(LedgerUnit);
       return 3;
     } catch (const FatalStop& stop) {
       if (stop.Number() != WriteRefused || stop.Statement() != IoStatement::Write ||
           stop.UnitName() != "LEDGER.TXT")
         return 4;
     }
+    if (units->Recovery() != RecoveryState::Kept || units->RecoveryPath() != "LEDGER.TXT.unsaved")
+      return 5;
     units->CloseAll();
     return 0;
   });
   if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".KEEP\r\n");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+  // The new text (the line read, then the line written) is kept beside it,
+  // with the ledger's own permission bits.
+  EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".KEEP\r\n.NEW\r\n");
+  struct stat copy {};
+  ASSERT_EQ(::stat("LEDGER.TXT.unsaved", &copy), 0);
+  EXPECT_EQ(copy.st_mode & 07777, 0444u);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"LEDGER.TXT", "LEDGER.TXT.unsaved"}));
 }
 
 TEST_F(FilesTest, RefusedAccessIsAnOpenFailure) {
@@ -289,8 +362,9 @@ TEST_F(FilesTest, LedgerInAFolderThatRefusesNewFilesIsWrittenInPlace) {
     if (units->OpenByName(LedgerUnit, "RO/LEDGER.TXT", "OLD", OpenFailures::Returned) != 0)
       return 1;
     units->WriteLine(LedgerUnit, ".NEW");
+    units->Commit(LedgerUnit);
     units->CloseAll();
-    return 0;
+    return units->Recovery() == RecoveryState::None ? 0 : 2;
   });
   if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
   EXPECT_EQ(result, 0);

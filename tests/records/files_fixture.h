@@ -35,9 +35,21 @@ class FilesTest : public ::testing::Test {
     ASSERT_NE(::getcwd(here, sizeof here), nullptr);
     startFolder = here;
     ASSERT_EQ(::chdir(folder.c_str()), 0);
+    // Recovery copies that find no room beside the ledger go to folders of the
+    // test's own, never to the user's.
+    char stateTemplate[] = "/tmp/tarvelonix-state-XXXXXX";
+    ASSERT_NE(::mkdtemp(stateTemplate), nullptr);
+    stateRoot = stateTemplate;
+    ASSERT_EQ(::chmod(stateRoot.c_str(), 0777), 0);
+    ::setenv("XDG_STATE_HOME", (stateRoot + "/state").c_str(), 1);
+    ::setenv("TMPDIR", (stateRoot + "/tmp").c_str(), 1);
   }
 
   void TearDown() override {
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("TMPDIR");
+    std::error_code ignoredState;
+    std::filesystem::remove_all(stateRoot, ignoredState);
     EXPECT_EQ(::chdir(startFolder.c_str()), 0);
     std::error_code ignored;
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
@@ -95,6 +107,7 @@ class FilesTest : public ::testing::Test {
   }
 
   std::string folder;
+  std::string stateRoot;
   std::string startFolder;
   std::istringstream typed;
   std::ostringstream shown;

@@ -376,6 +376,7 @@ TEST_F(FilesTest, RewrittenLedgerHoldsExactlyTheNewLines) {
   units->WriteLine(LedgerUnit, ".L1");
   units->WriteLine(LedgerUnit, "");
   units->WriteLine(LedgerUnit, ".L3");
+  units->Commit(LedgerUnit);
   units->CloseAll();
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".L1\r\n\r\n.L3\r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
@@ -394,22 +395,25 @@ TEST_F(FilesTest, OldRoadReadsClosesReopensAndRewrites) {
   ASSERT_EQ(units->OpenByName(LedgerUnit, units->NameInUse(LedgerUnit), "OLD", OpenFailures::Stop),
             0);
   units->WriteLine(LedgerUnit, ".NEW");
+  units->Commit(LedgerUnit);
   units->CloseAll();
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW\r\n");
 }
 
-TEST_F(FilesTest, NewLedgerStaysEmptyUntilItIsCompleteAtTheEndOfTheRun) {
+TEST_F(FilesTest, NewLedgerStaysEmptyUntilItsCommit) {
   auto units = MakeUnits();
   ASSERT_EQ(units->OpenByName(LedgerUnit, "NEW.TXT", "NEW", OpenFailures::Returned), 0);
   units->WriteLine(LedgerUnit, ".HEADER");
   EXPECT_EQ(ReadFile("NEW.TXT"), "");
+  units->Commit(LedgerUnit);
+  EXPECT_EQ(ReadFile("NEW.TXT"), ".HEADER\r\n");
   units->CloseAll();
   EXPECT_EQ(ReadFile("NEW.TXT"), ".HEADER\r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"NEW.TXT"});
 }
 
 TEST_F(FilesTest, UnfinishedRewriteNeverReplacesTheLedger) {
-  // Only the end of the run completes a rewrite: units given up without it
+  // Only the commit writes: closing, the end of the run and units given up
   // (an unexpected unwinding) leave the old ledger and no temporary file.
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   {
@@ -419,22 +423,33 @@ TEST_F(FilesTest, UnfinishedRewriteNeverReplacesTheLedger) {
   }
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+  for (const bool closeFirst : {true, false}) {
+    SCOPED_TRACE(closeFirst ? "closed, then the end of the run" : "the end of the run");
+    auto units = MakeUnits();
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    units->WriteLine(LedgerUnit, ".HALF");
+    if (closeFirst) units->Close(LedgerUnit);
+    units->CloseAll();
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+  }
   auto next = MakeUnits();
   EXPECT_EQ(next->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
 }
 
-TEST_F(FilesTest, FlushPutsTheLedgerInPlaceAndLaterLinesFollowIt) {
+TEST_F(FilesTest, CommitPutsTheLedgerInPlaceAndLaterLinesFollowIt) {
   WriteFile("LEDGER.TXT", "OLD\r\n");
   const ino_t before = Inode("LEDGER.TXT");
   auto units = MakeUnits();
   ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
   units->WriteLine(LedgerUnit, ".L1");
-  units->Flush(LedgerUnit);
+  units->Commit(LedgerUnit);
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".L1\r\n");
   EXPECT_NE(Inode("LEDGER.TXT"), before);
   units->WriteLine(LedgerUnit, ".L2");
-  units->Flush(LedgerUnit);
+  units->Commit(LedgerUnit);
   units->WriteLine(LedgerUnit, ".L3");
+  units->Commit(LedgerUnit);
   units->CloseAll();
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".L1\r\n.L2\r\n.L3\r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
@@ -448,24 +463,37 @@ TEST_F(FilesTest, WritingAfterReadingCutsTheFileWhereReadingStopped) {
   ASSERT_EQ(units->ReadLine(LedgerUnit, line, false), 0);
   units->WriteLine(LedgerUnit, ".X");
   EXPECT_EQ(units->ReadLine(LedgerUnit, line, true), -1);
+  units->Commit(LedgerUnit);
   units->CloseAll();
   EXPECT_EQ(ReadFile("LEDGER.TXT"), "A\r\n.X\r\n");
 }
 
-TEST_F(FilesTest, LedgerLargerThanTheWriteBufferIsWrittenWhole) {
+TEST_F(FilesTest, TextUpToTheFixedRoomIsWrittenWholeAndMoreIsRefusedUntouched) {
+  // The whole new text is held before the commit: its room is fixed, and text
+  // beyond it stops the run without a byte written.
   auto units = MakeUnits();
   ASSERT_EQ(units->OpenByName(LedgerUnit, "BIG.TXT", "NEW", OpenFailures::Returned), 0);
   std::string expected;
-  for (int i = 0; i < 2000; ++i) {
-    const std::string text = "." + std::to_string(i) + std::string(75, '-');
+  for (int i = 0; expected.size() + 82 <= LedgerTextCapacity; ++i) {
+    const std::string text = "." + std::to_string(i % 10) + std::string(78, '-');
     units->WriteLine(LedgerUnit, text);
     expected += text + "\r\n";
   }
-  const std::string huge(3 * FileWriteBufferSize, 'H');
-  units->WriteLine(LedgerUnit, huge);
-  expected += huge + "\r\n";
+  const std::string last(LedgerTextCapacity - expected.size() - 2, 'L');
+  units->WriteLine(LedgerUnit, last);
+  expected += last + "\r\n";
+  ASSERT_EQ(expected.size(), LedgerTextCapacity);
+  units->Commit(LedgerUnit);
+  EXPECT_EQ(ReadFile("BIG.TXT"), expected);
+
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "BIG.TXT", "OLD", OpenFailures::Returned), 0);
+  units->WriteLine(LedgerUnit, std::string(LedgerTextCapacity - 2, 'A'));
+  ExpectStop(StopOf([&] { units->WriteLine(LedgerUnit, ""); }), WriteRefused, IoStatement::Write,
+             "BIG.TXT");
+  units->Commit(LedgerUnit);
   units->CloseAll();
   EXPECT_EQ(ReadFile("BIG.TXT"), expected);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"BIG.TXT"});
 }
 
 TEST_F(FilesTest, ReplacedLedgerKeepsItsPermissionBits) {
@@ -477,6 +505,7 @@ TEST_F(FilesTest, ReplacedLedgerKeepsItsPermissionBits) {
     auto units = MakeUnits();
     ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
     units->WriteLine(LedgerUnit, ".NEW");
+    units->Commit(LedgerUnit);
     units->CloseAll();
     struct stat status {};
     ASSERT_EQ(::stat("LEDGER.TXT", &status), 0);
@@ -493,6 +522,7 @@ TEST_F(FilesTest, LedgerReachedThroughASymbolicLinkIsReplacedWhereItIs) {
   auto units = MakeUnits();
   ASSERT_EQ(units->OpenByName(LedgerUnit, "LINK.TXT", "OLD", OpenFailures::Returned), 0);
   units->WriteLine(LedgerUnit, ".NEW");
+  units->Commit(LedgerUnit);
   units->CloseAll();
   struct stat status {};
   ASSERT_EQ(::lstat("LINK.TXT", &status), 0);
@@ -511,6 +541,7 @@ TEST_F(FilesTest, LedgerWrittenIsTheOneOpenedEvenWhenItsLinkNowPointsElsewhere) 
   ASSERT_EQ(::unlink("LINK.TXT"), 0);
   ASSERT_EQ(::symlink("B.TXT", "LINK.TXT"), 0);
   units->WriteLine(LedgerUnit, ".NEW");
+  units->Commit(LedgerUnit);
   units->CloseAll();
   EXPECT_EQ(ReadFile("A.TXT"), ".NEW\r\n");
   EXPECT_EQ(ReadFile("B.TXT"), ".B\r\n");
@@ -524,6 +555,7 @@ TEST_F(FilesTest, HardLinkedLedgerIsWrittenInPlaceSoItsNamesStayOneFile) {
   auto units = MakeUnits();
   ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
   units->WriteLine(LedgerUnit, ".N");
+  units->Commit(LedgerUnit);
   units->CloseAll();
   EXPECT_EQ(Inode("LEDGER.TXT"), before);
   EXPECT_EQ(Inode("COPY.TXT"), before);
@@ -553,7 +585,7 @@ TEST_F(FilesTest, SecondRunIsRefusedTheLedgerUntilTheFirstEnds) {
 
   // The file that replaces the ledger is held as well.
   first->WriteLine(LedgerUnit, ".NEW");
-  first->Flush(LedgerUnit);
+  first->Commit(LedgerUnit);
   EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
             AccessDenied);
   first->Close(LedgerUnit);

@@ -4,17 +4,26 @@
 // no ledger, and two runs on one ledger at once. After each the folder is
 // listed: the ledger is as it was, and no temporary file is left behind.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "records/ledger_commit.h"
+#include "support/file_identity.h"
 #include "support/program_session.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
@@ -49,6 +58,10 @@ std::string FatalMessage(std::string_view numberAndStatement, std::string_view t
   return "\r\nrun-time error " + std::string(numberAndStatement) + "(H.LED)\r\n- " +
          std::string(text) + "\r\n";
 }
+
+// The line that follows the message when the new ledger was saved instead.
+const std::string KeptBeside = "- the new ledger was kept in H.LED.unsaved\r\n";
+const std::string NotKept = "- the new ledger could not be kept\r\n";
 
 std::vector<std::string> With(std::vector<std::string> first,
                               const std::vector<std::string>& then) {
@@ -92,7 +105,13 @@ class ProgramFaults : public ::testing::Test {
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
     folder.WriteFile("H.LED", Household);
     ASSERT_EQ(chmod(folder.PathOf("H.LED").c_str(), 0666), 0);
+    // Recovery copies that find no room beside the ledger stay in the test's
+    // own folders, never the user's.
+    ASSERT_EQ(chmod(state.Path().c_str(), 0777), 0);
+    setenv("XDG_STATE_HOME", state.PathOf("state").c_str(), 1);
   }
+
+  void TearDown() override { unsetenv("XDG_STATE_HOME"); }
 
   // The same continued session in an undisturbed folder: what a correct
   // rewrite gives.
@@ -117,10 +136,26 @@ class ProgramFaults : public ::testing::Test {
     return run.Finish();
   }
 
+  // A run that stopped with `message` and kept its new ledger, the one an
+  // undisturbed run writes, beside the ledger, which holds `ledger`.
+  void ExpectStoppedWithTheNewLedgerBeside(const RunOutcome& run, const std::string& message,
+                                           const std::string& ledger) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, message + KeptBeside);
+    EXPECT_EQ(folder.ReadFile("H.LED"), ledger);
+    std::string expectedLedger;
+    Undisturbed(expectedLedger);
+    EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expectedLedger);
+    EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
+  }
+
   TempFolder folder{false};
+  TempFolder state{false};
 };
 
 // ---- The disk fills while the ledger is written ----
+
+bool StraceWorks() { return CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"}); }
 
 // strace with its own output in `traceFile`, then `options`, then the program.
 // A program built with the sanitizers leaves its leak check to untraced runs:
@@ -136,13 +171,22 @@ std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::s
   return command;
 }
 
-// strace's ordinal of the first write into the ledger or its temporary file, in
-// a traced run of the session in a folder set up the same way. strace -y shows
-// the file behind each descriptor; writes of the console, or of a sanitizer to
-// a pipe of its own, are counted and passed over.
-int FirstLedgerWrite(const std::vector<std::string>& typed, bool oldLedger) {
+// The ledger a session leaves in an undisturbed folder set up the same way.
+std::string UndisturbedLedger(const std::vector<std::string>& typed, bool oldLedger) {
+  TempFolder elsewhere(false);
+  if (oldLedger) elsewhere.WriteFile("H.LED", Household);
+  RunProgram(Typed(typed), elsewhere.Path());
+  return elsewhere.ReadFile("H.LED");
+}
+
+// strace's ordinal of the first write into the ledger or its temporary file
+// (not its recovery copy), in a traced run of the session in a folder set up
+// the same way. strace -y shows the file behind each descriptor; writes of the
+// console, or of a sanitizer to a pipe of its own, are counted and passed over.
+int FirstLedgerWrite(const std::vector<std::string>& typed, bool oldLedger, bool hardLinked) {
   TempFolder rehearsal(false);
   if (oldLedger) rehearsal.WriteFile("H.LED", Household);
+  if (hardLinked) link(rehearsal.PathOf("H.LED").c_str(), rehearsal.PathOf("OTHER").c_str());
   const std::string trace = rehearsal.PathOf("trace.txt");
   ProgramSession run(rehearsal.Path(), Strace(trace, {"-y", "-e", "trace=write"}));
   run.Type(Typed(typed));
@@ -155,47 +199,63 @@ int FirstLedgerWrite(const std::vector<std::string>& typed, bool oldLedger) {
     if (line.rfind("write(", 0) != 0) continue;
     ++ordinal;
     const std::size_t path = line.find('<');
-    if (path != std::string::npos && line.compare(path + 1, ledger.size(), ledger) == 0) {
+    if (path != std::string::npos && line.compare(path + 1, ledger.size(), ledger) == 0 &&
+        line.compare(path + 1 + ledger.size(), RecoverySuffix.size(), RecoverySuffix) != 0) {
       return ordinal;
     }
   }
   return -1;
 }
 
-TEST_F(ProgramFaults, DiskFullWhileTheLedgerIsWrittenKeepsTheLedgerAsItWas) {
-  if (!CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"})) {
-    GTEST_SKIP() << "strace is missing or may not trace here";
-  }
+TEST_F(ProgramFaults, FaultsWhileTheLedgerIsWrittenKeepItWholeAndTheNewTextSafe) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   struct Row {
     const char* why;
     bool oldLedger;
+    bool hardLinked;    // a second name: written in place
     const char* calls;  // the system calls failed
     const char* error;
-    bool firstLedgerWrite;  // fail the first write to the ledger, not the first call
-    const char* stop;
+    int when;          // the call failed; 0: the first write to the ledger
+    const char* stop;  // nullptr: the run still ends well
     const char* text;
+    bool ledgerNew;  // the ledger holds the new text afterwards
   };
   const Row rows[] = {
-      {"old ledger, no room for its text", true, "write", "ENOSPC", true, "F6422: WRITE",
-       "disk full"},
-      {"new ledger, no room for its text", false, "write", "ENOSPC", true, "F6422: WRITE",
-       "disk full"},
-      {"old ledger, no room as it is flushed to the disk", true, "fsync", "ENOSPC", false,
-       "F6422: WRITE", "disk full"},
-      {"old ledger, no room for the new name in the folder", true, "rename,renameat,renameat2",
-       "ENOSPC", false, "F6422: WRITE", "disk full"},
-      {"old ledger, the disk refuses the write", true, "write", "EIO", true, "F6421: WRITE",
-       "write refused by the system"},
+      {"old ledger, no room for its text", true, false, "write", "ENOSPC", 0, "F6422: WRITE",
+       "disk full", false},
+      {"new ledger, no room for its text", false, false, "write", "ENOSPC", 0, "F6422: WRITE",
+       "disk full", false},
+      {"old ledger, no room as it is synced to the disk", true, false, "fsync", "ENOSPC", 1,
+       "F6422: WRITE", "disk full", false},
+      {"old ledger, the disk refuses the write", true, false, "write", "EIO", 0, "F6421: WRITE",
+       "write refused by the system", false},
+      // A rename that fails is followed by writing in place.
+      {"old ledger, no room for the new name in the folder", true, false,
+       "rename,renameat,renameat2", "ENOSPC", 1, nullptr, nullptr, true},
+      {"old ledger, the rename refused", true, false, "rename,renameat,renameat2", "EPERM", 1,
+       nullptr, nullptr, true},
+      // In place: the recovery copy and its folder are synced first (1, 2), then the ledger (3).
+      {"hard-linked ledger, no room to reserve", true, true, "fallocate", "ENOSPC", 1,
+       "F6422: WRITE", "disk full", false},
+      {"hard-linked ledger, no room for its text", true, true, "write", "ENOSPC", 0, "F6422: WRITE",
+       "disk full", false},
+      {"hard-linked ledger, no room as it is synced", true, true, "fsync", "ENOSPC", 3,
+       "F6422: WRITE", "disk full", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     TempFolder here(false);
     if (row.oldLedger) here.WriteFile("H.LED", Household);
+    if (row.hardLinked) {
+      ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+    }
     const std::vector<std::string> typed =
         row.oldLedger ? With({"OLD", "H.LED"}, OneMoreEntry) : NewLedgerSession;
-    int when = 1;
-    if (row.firstLedgerWrite) {
-      when = FirstLedgerWrite(typed, row.oldLedger);
+    const std::string before = row.oldLedger ? Household : "";
+    const std::string after = UndisturbedLedger(typed, row.oldLedger);
+    int when = row.when;
+    if (when == 0) {
+      when = FirstLedgerWrite(typed, row.oldLedger, row.hardLinked);
       ASSERT_GT(when, 0) << "the rehearsal showed no write to the ledger";
     }
     const std::string calls = row.calls;
@@ -204,12 +264,20 @@ TEST_F(ProgramFaults, DiskFullWhileTheLedgerIsWrittenKeepsTheLedgerAsItWas) {
                                                              ":when=" + std::to_string(when)}));
     run.Type(Typed(typed));
     const RunOutcome outcome = run.Finish();
+    const std::string others = row.hardLinked ? "OTHER\n" : "";
+    EXPECT_EQ(here.ReadFile("H.LED"), row.ledgerNew ? after : before);
+    if (row.stop == nullptr) {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      EXPECT_EQ(here.Listing(), "H.LED\n" + others);
+      continue;
+    }
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.errors, FatalMessage(row.stop, row.text));
+    EXPECT_EQ(outcome.errors, FatalMessage(row.stop, row.text) + KeptBeside);
     EXPECT_EQ(Occurrences(outcome.output, "CONTACT:"), 0) << "no closing notice after the stop";
-    // An old ledger keeps its text, a new one the empty file the opening made.
-    EXPECT_EQ(here.ReadFile("H.LED"), row.oldLedger ? Household : "");
-    EXPECT_EQ(here.Listing(), "H.LED\n");
+    // Every typed entry is in the recovery copy, as WRITE would have written it.
+    EXPECT_EQ(here.ReadFile("H.LED.unsaved"), after);
+    EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n" + others);
   }
 }
 
@@ -223,19 +291,20 @@ TEST_F(ProgramFaults, LedgerMadeReadOnlyBeforeTheRewriteIsARefusedWrite) {
   // only; a ledger the run may only read is never replaced.
   const RunOutcome run = ChangedBeforeTheRewrite(
       unprivileged, [&](pid_t) { ASSERT_EQ(chmod(folder.PathOf("H.LED").c_str(), 0444), 0); });
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, FatalMessage("F6421: WRITE", "write refused by the system"));
-  EXPECT_EQ(folder.ReadFile("H.LED"), Household);
-  EXPECT_EQ(folder.Listing(), "H.LED\n");
+  ExpectStoppedWithTheNewLedgerBeside(
+      run, FatalMessage("F6421: WRITE", "write refused by the system"), Household);
 }
 
 TEST_F(ProgramFaults, LedgerRemovedBeforeTheRewriteIsAFailedReopen) {
   const RunOutcome run = ChangedBeforeTheRewrite(
       {}, [&](pid_t) { ASSERT_EQ(unlink(folder.PathOf("H.LED").c_str()), 0); });
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, FatalMessage("F6416: OPEN", "file not found"));
-  // The reopen creates nothing, and nothing half-written appears.
-  EXPECT_EQ(folder.Listing(), "");
+  EXPECT_EQ(run.errors, FatalMessage("F6416: OPEN", "file not found") + KeptBeside);
+  // The reopen creates nothing, and the typed entries are kept.
+  std::string expectedLedger;
+  Undisturbed(expectedLedger);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expectedLedger);
+  EXPECT_EQ(folder.Listing(), "H.LED.unsaved\n");
 }
 
 TEST_F(ProgramFaults, FolderMadeReadOnlyBeforeTheRewriteIsWrittenInPlace) {
@@ -271,7 +340,8 @@ TEST_F(ProgramFaults, OpenFileLimitReachedBeforeTheRewriteIsAFailedReopen) {
       {}, [&](pid_t pid) { lowered = SetOpenFileLimit(pid, LowestFreeDescriptor(pid)); });
   ASSERT_TRUE(lowered);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, FatalMessage("F6417: OPEN", "too many open files"));
+  // With no descriptor left, no recovery copy can be made either.
+  EXPECT_EQ(run.errors, FatalMessage("F6417: OPEN", "too many open files") + NotKept);
   EXPECT_EQ(folder.ReadFile("H.LED"), Household);
   EXPECT_EQ(folder.Listing(), "H.LED\n");
 }
@@ -382,6 +452,439 @@ TEST_F(ProgramFaults, SecondRunOnALedgerInUseIsToldAndAskedAgain) {
   EXPECT_EQ(third.status, 0) << third.output;
   EXPECT_EQ(Occurrences(third.output, "Make correction"), 0);
   EXPECT_EQ(folder.ReadFile("H.LED"), expectedLedger);
+}
+
+// The program strace runs: the first child of the session's process.
+pid_t TracedProgram(pid_t tracer) {
+  std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code ignored;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(entry.path(), ignored) == path) return true;
+  }
+  return false;
+}
+
+TEST_F(ProgramFaults, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReloadsTheNewText) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const std::vector<std::string> secondEntry = {"01/21/89", "D7", "20", "WRITE"};
+  std::string expected;
+  {
+    TempFolder elsewhere(false);
+    elsewhere.WriteFile("H.LED", Household);
+    RunProgram(Typed(With({"OLD", "H.LED"}, OneMoreEntry)), elsewhere.Path());
+    RunProgram(Typed(With({"OLD", "H.LED"}, secondEntry)), elsewhere.Path());
+    expected = elsewhere.ReadFile("H.LED");
+  }
+  const std::string ledger = std::filesystem::canonical(folder.PathOf("H.LED")).string();
+  ProgramSession first(folder.Path());
+  first.Type(Typed({"OLD", "H.LED"}));
+  ASSERT_TRUE(first.WaitForOutput(DateQuestionWaits)) << first.Output();
+  // The second run opens the old file, then waits two seconds before its lock,
+  // while the first run writes its new ledger and ends.
+  ProgramSession second(folder.Path(),
+                        Strace("/dev/null", {"-e", "inject=flock:delay_enter=2000000:when=1"}));
+  second.Type(Typed({"OLD", "H.LED"}));
+  bool opened = false;
+  for (int tries = 0; tries < 200 && !opened; ++tries) {
+    const pid_t program = TracedProgram(second.Pid());
+    opened = program > 0 && HasOpen(program, ledger);
+    if (!opened) usleep(10000);
+  }
+  ASSERT_TRUE(opened) << "the second run never opened the ledger";
+  first.Type(Typed(OneMoreEntry));
+  const RunOutcome done = first.Finish();
+  ASSERT_EQ(done.status, 0) << done.errors;
+  // The second run reloads the first run's ledger and continues it.
+  EXPECT_TRUE(second.WaitForOutput(DateQuestionWaits)) << second.Output();
+  second.Type(Typed(secondEntry));
+  const RunOutcome later = second.Finish();
+  EXPECT_EQ(later.status, 0) << later.errors;
+  EXPECT_EQ(Occurrences(later.output, "Make correction"), 0);
+  EXPECT_EQ(folder.ReadFile("H.LED"), expected);
+  EXPECT_EQ(folder.Listing(), "H.LED\n");
+}
+
+// ---- Whose the ledger is, and what it lets others do ----
+
+// Throwaway users and a group of theirs: U1 owns the shared ledger, U2 is a
+// member of its group and continues it.
+constexpr uid_t FirstUser = 60001;
+constexpr uid_t SecondUser = 60002;
+constexpr gid_t SharedGroup = 60010;
+
+std::vector<std::string> RunAs(uid_t user) {
+  return {"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+          "--groups=" + std::to_string(SharedGroup)};
+}
+
+TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make throwaway owners";
+  std::vector<std::string> probe = RunAs(SecondUser);
+  probe.push_back("true");
+  if (!CommandSucceeds(probe)) GTEST_SKIP() << "setpriv cannot change users here";
+  if (!AttributesAndAclsWork(folder.Path())) {
+    GTEST_SKIP() << "this file system keeps no attributes or ACLs";
+  }
+  struct Row {
+    const char* why;
+    uid_t runBy;  // 0: root
+    uid_t folderOwner;
+    mode_t folderMode;
+    uid_t ledgerOwner;
+    gid_t ledgerGroup;
+    mode_t ledgerMode;
+    bool aclAndTag;
+    bool hardLinked;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {"a shared ledger continued by a member of its group", SecondUser, FirstUser, 0770, FirstUser,
+       SharedGroup, 0660, false, false, false},
+      {"the same in a setgid folder", SecondUser, FirstUser, 02770, FirstUser, SharedGroup, 0660,
+       false, false, false},
+      {"another user's 0666 ledger in a sticky folder", SecondUser, 0, 01777, FirstUser, FirstUser,
+       0666, false, false, false},
+      {"an ACL for a third user and an attribute, the owner's run", FirstUser, FirstUser, 0700,
+       FirstUser, SharedGroup, 0640, true, false, true},
+      {"an ACL and an attribute, a run of root", 0, 0, 0755, FirstUser, SharedGroup, 0640, true,
+       false, true},
+      {"a hard-linked ledger", 0, 0, 0755, 0, 0, 0644, true, true, false},
+  };
+  std::string expected;
+  Undisturbed(expected);
+  const std::string acl = AccessAcl(65534);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder top(false);
+    ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
+    const std::string shared = top.PathOf("SHARED");
+    const std::string ledger = shared + "/H.LED";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    top.WriteFile("SHARED/H.LED", Household);
+    if (row.hardLinked) {
+      ASSERT_EQ(link(ledger.c_str(), (shared + "/OTHER").c_str()), 0);
+    }
+    ASSERT_EQ(chown(ledger.c_str(), row.ledgerOwner, row.ledgerGroup), 0);
+    ASSERT_EQ(chmod(ledger.c_str(), row.ledgerMode), 0);
+    if (row.aclAndTag) {
+      ASSERT_EQ(setxattr(ledger.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+      ASSERT_EQ(setxattr(ledger.c_str(), "user.tag", "kept", 4, 0), 0);
+    }
+    ASSERT_EQ(chown(shared.c_str(), row.folderOwner, SharedGroup), 0);
+    ASSERT_EQ(chmod(shared.c_str(), row.folderMode), 0);
+    const FileIdentity before = IdentityOf(ledger);
+    const ino_t inode = Inode(ledger);
+    ProgramSession run(shared, row.runBy == 0 ? std::vector<std::string>{} : RunAs(row.runBy));
+    run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(top.ReadFile("SHARED/H.LED"), expected);
+    EXPECT_EQ(IdentityOf(ledger), before);
+    EXPECT_EQ(Inode(ledger) != inode, row.replaced);
+    std::vector<std::string> listing;
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+      listing.push_back(entry.path().filename().string());
+    }
+    std::sort(listing.begin(), listing.end());
+    const std::vector<std::string> names = row.hardLinked
+                                               ? std::vector<std::string>{"H.LED", "OTHER"}
+                                               : std::vector<std::string>{"H.LED"};
+    EXPECT_EQ(listing, names);
+    if (row.hardLinked) {
+      EXPECT_EQ(top.ReadFile("SHARED/OTHER"), expected);
+    }
+  }
+}
+
+// ---- Another file under the ledger's name ----
+
+TEST_F(ProgramFaults, LedgerSwappedForAnotherBeforeTheRewriteIsNotWrittenOver) {
+  const std::string theirs = CrLfLines({".     ACCOUNT: ANOTHER ACCOUNT"});
+  const RunOutcome run = ChangedBeforeTheRewrite({}, [&](pid_t) {
+    folder.WriteFile("THEIRS", theirs);
+    ASSERT_EQ(rename(folder.PathOf("THEIRS").c_str(), folder.PathOf("H.LED").c_str()), 0);
+  });
+  ExpectStoppedWithTheNewLedgerBeside(
+      run, FatalMessage("F6421: WRITE", "write refused by the system"), theirs);
+}
+
+// ---- A disk that is really full ----
+
+// The answers of a new household ledger with `entries` debits of 1.25.
+std::vector<std::string> NewLedgerWith(int entries) {
+  std::vector<std::string> typed = {"NEW",       "H.LED",    "HOUSEHOLD ACCOUNT",
+                                    "ACCT 1001", "01/02/89", "500"};
+  for (int k = 1; k <= entries; ++k) {
+    typed.insert(typed.end(), {"01/05/89", "D" + std::to_string(k), "1.25"});
+  }
+  typed.push_back("WRITE");
+  return typed;
+}
+
+TEST_F(ProgramFaults, FullDiskLeavesTheLedgerWholeAndTheNewTextInTheStateFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  // A ledger of 3,584 bytes in one page of a 64 KiB file system, and ten
+  // more entries that need a second page when every other page is taken.
+  TempFolder source(false);
+  ASSERT_EQ(RunProgram(Typed(NewLedgerWith(47)), source.Path()).status, 0);
+  const std::string old = source.ReadFile("H.LED");
+  ASSERT_LT(old.size(), 4096u);
+  std::vector<std::string> tenMore = {"OLD", "H.LED"};
+  for (int k = 1; k <= 10; ++k)
+    tenMore.insert(tenMore.end(), {"02/01/89", "C" + std::to_string(k), "10"});
+  tenMore.push_back("WRITE");
+  for (const bool hardLinked : {true, false}) {
+    SCOPED_TRACE(hardLinked ? "hard-linked: written in place" : "replaced");
+    TempFolder mountPoint(false);
+    if (mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    {
+      TempFolder elsewhere(false);
+      elsewhere.WriteFile("H.LED", old);
+      RunProgram(Typed(tenMore), elsewhere.Path());
+      const std::string expected = elsewhere.ReadFile("H.LED");
+      ASSERT_GT(expected.size(), 4096u);
+      mountPoint.WriteFile("H.LED", old);
+      if (hardLinked) {
+        ASSERT_EQ(link(mountPoint.PathOf("H.LED").c_str(), mountPoint.PathOf("OTHER").c_str()), 0);
+      }
+      {
+        // Every page left is taken.
+        std::ofstream filler(mountPoint.PathOf("FILLER"), std::ios::binary);
+        const std::string page(4096, 'f');
+        while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) &&
+               filler.flush()) {
+        }
+      }
+      const RunOutcome run = RunProgram(Typed(tenMore), mountPoint.Path());
+      const std::string kept = state.PathOf("state/tarvelonix/H.LED.unsaved");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.errors, FatalMessage("F6422: WRITE", "disk full") +
+                                "- the new ledger was kept in " + kept + "\r\n");
+      EXPECT_EQ(mountPoint.ReadFile("H.LED"), old);
+      EXPECT_EQ(state.ReadFile("state/tarvelonix/H.LED.unsaved"), expected);
+      EXPECT_EQ(mountPoint.Listing(), hardLinked ? "FILLER\nH.LED\nOTHER\n" : "FILLER\nH.LED\n");
+      unlink(kept.c_str());
+    }
+    EXPECT_EQ(umount(mountPoint.Path().c_str()), 0);
+  }
+}
+
+// ---- Names that are no ledger, never a wait ----
+
+TEST_F(ProgramFaults, FifoAndDeviceFilesAreToldAndAskedAgainWithoutAWait) {
+  ASSERT_EQ(mkfifo(folder.PathOf("FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", folder.PathOf("ZERO").c_str()), 0);
+  for (const char* name : {"FIFO", "ZERO"}) {
+    SCOPED_TRACE(name);
+    ProgramSession run(folder.Path());
+    run.Type(Typed({"OLD", name}));
+    const RunOutcome outcome = run.Finish(std::chrono::seconds(10));
+    EXPECT_EQ(outcome.status, 1) << "the run must neither wait nor read without end";
+    EXPECT_EQ(outcome.output, FailedOpeningOutput(name));
+    EXPECT_EQ(outcome.errors, EndOfConsoleInput);
+  }
+}
+
+// ---- Signals ----
+
+TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothing) {
+  std::string continued;
+  Undisturbed(continued);
+  const std::vector<std::string> newTyped = {"NEW",       "N.LED",    "HOUSEHOLD ACCOUNT",
+                                             "ACCT 1001", "01/02/89", "500",
+                                             "01/05/89",  "D1001",    "45.50"};
+  std::string fresh;
+  {
+    TempFolder elsewhere(false);
+    RunProgram(Typed(With(newTyped, {"WRITE"})), elsewhere.Path());
+    fresh = elsewhere.ReadFile("N.LED");
+  }
+  struct Row {
+    const char* why;
+    int signal;
+    bool newLedger;
+    bool typedEntry;  // an entry typed since the reload
+    bool kept;
+  };
+  const Row rows[] = {
+      {"hang-up after an entry", SIGHUP, false, true, true},
+      {"SIGTERM after an entry", SIGTERM, false, true, true},
+      {"hang-up after an entry of a new ledger", SIGHUP, true, true, true},
+      {"hang-up with nothing typed since the reload", SIGHUP, false, false, false},
+      {"Ctrl-C after an entry", SIGINT, false, true, false},
+      {"Ctrl-C after an entry of a new ledger", SIGINT, true, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    if (!row.newLedger) here.WriteFile("H.LED", Household);
+    ProgramSession run(here.Path());
+    if (row.newLedger) {
+      run.Type(Typed(newTyped));
+    } else {
+      run.Type(Typed({"OLD", "H.LED"}));
+      if (row.typedEntry) run.Type(Typed({"01/20/89", "C9", "100"}));
+    }
+    // The run waits at the next date question.
+    const std::string_view waits = row.newLedger
+                                       ? std::string_view("If you wish to quit,enter the word END.")
+                                       : DateQuestionWaits;
+    ASSERT_TRUE(run.WaitForOutput(waits, row.typedEntry ? 2 : 1)) << run.Output();
+    ASSERT_EQ(kill(run.Pid(), row.signal), 0);
+    const RunOutcome outcome = run.Finish();
+    const std::string name = row.newLedger ? "N.LED" : "H.LED";
+    EXPECT_EQ(outcome.status, 128 + row.signal);
+    EXPECT_EQ(outcome.errors,
+              row.kept ? "- the new ledger was kept in " + name + ".unsaved\r\n" : "");
+    // The ledger is as it was: the household's text, or a new ledger's empty file.
+    EXPECT_EQ(here.ReadFile(name), row.newLedger ? "" : Household);
+    if (row.kept) {
+      EXPECT_EQ(here.ReadFile(name + ".unsaved"), row.newLedger ? fresh : continued);
+      EXPECT_EQ(here.Listing(), name + "\n" + name + ".unsaved\n");
+    } else {
+      EXPECT_EQ(here.Listing(), name + "\n");
+    }
+  }
+}
+
+TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string expected;
+  Undisturbed(expected);
+  const std::vector<std::string> typed = With({"OLD", "H.LED"}, OneMoreEntry);
+  for (const bool hardLinked : {false, true}) {
+    const int when = FirstLedgerWrite(typed, true, hardLinked);
+    ASSERT_GT(when, 0);
+    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}) {
+      SCOPED_TRACE(std::string(signal) + (hardLinked ? ", in place" : ", replaced"));
+      TempFolder here(false);
+      here.WriteFile("H.LED", Household);
+      if (hardLinked) {
+        ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+      }
+      ProgramSession run(here.Path(),
+                         Strace("/dev/null", {"-e", "inject=write:signal=" + std::string(signal) +
+                                                        ":when=" + std::to_string(when)}));
+      run.Type(Typed(typed));
+      const RunOutcome outcome = run.Finish();
+      EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "SIGINT"    ? SIGINT
+                                       : std::string(signal) == "SIGTERM" ? SIGTERM
+                                       : std::string(signal) == "SIGHUP"  ? SIGHUP
+                                                                          : SIGPIPE));
+      EXPECT_EQ(outcome.errors, "");
+      EXPECT_EQ(here.ReadFile("H.LED"), expected);
+      EXPECT_EQ(here.Listing(), hardLinked ? "H.LED\nOTHER\n" : "H.LED\n");
+    }
+  }
+}
+
+// ---- A kill at every system call of the commit ----
+
+struct CommitCall {
+  std::string name;
+  int ordinal;  // its count among the run's calls of that name, from 1
+};
+
+// The system calls of the commit, from the signals held to the signals let go,
+// in a traced run of the session.
+std::vector<CommitCall> CommitCalls(const std::string& trace) {
+  std::vector<CommitCall> calls;
+  std::map<std::string, int> seen;
+  std::ifstream lines(trace);
+  std::string line;
+  int depth = 0;
+  while (std::getline(lines, line)) {
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) {
+      continue;
+    }
+    const std::string name = line.substr(0, paren);
+    // The library asks for random bits as often as it likes while it makes a
+    // temporary name, so no ordinal of getrandom names the same moment twice;
+    // a kill there is one at the opening beside it.
+    if (name == "getrandom") continue;
+    const int ordinal = ++seen[name];
+    // The commit holds the signals, and the recovery copy within it holds them
+    // again: the commit ends where the outer hold is let go.
+    const bool holds = line.rfind("rt_sigprocmask(SIG_BLOCK, [HUP INT PIPE TERM]", 0) == 0;
+    if (holds) ++depth;
+    if (depth > 0) calls.push_back({name, ordinal});
+    if (depth > 0 && !holds && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0 && --depth == 0) {
+      break;
+    }
+  }
+  return calls;
+}
+
+TEST_F(ProgramFaults, KillAtAnyCallOfTheCommitLeavesTheOldLedgerOrTheNewOrACompleteCopy) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string expected;
+  Undisturbed(expected);
+  const std::vector<std::string> typed = With({"OLD", "H.LED"}, OneMoreEntry);
+  std::ostringstream table;
+  table << "path      call#n              ledger  left beside it\n";
+  for (const bool hardLinked : {false, true}) {
+    const char* path = hardLinked ? "in place" : "replace ";
+    const auto setUp = [&](TempFolder& here) {
+      here.WriteFile("H.LED", Household);
+      chmod(here.PathOf("H.LED").c_str(), 0640);
+      if (hardLinked) link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str());
+    };
+    std::vector<CommitCall> calls;
+    {
+      TempFolder rehearsal(false);
+      setUp(rehearsal);
+      const std::string trace = rehearsal.PathOf("trace.txt");
+      ProgramSession run(rehearsal.Path(), Strace(trace, {}));
+      run.Type(Typed(typed));
+      ASSERT_EQ(run.Finish().status, 0);
+      calls = CommitCalls(trace);
+    }
+    ASSERT_GT(calls.size(), 5u) << "the rehearsal showed no commit";
+    for (const CommitCall& call : calls) {
+      const std::string where = call.name + "#" + std::to_string(call.ordinal);
+      SCOPED_TRACE(std::string(path) + " " + where);
+      TempFolder here(false);
+      setUp(here);
+      const FileIdentity before = IdentityOf(here.PathOf("H.LED"));
+      ProgramSession run(
+          here.Path(), Strace("/dev/null", {"-e", "inject=" + call.name + ":signal=SIGKILL:when=" +
+                                                      std::to_string(call.ordinal)}));
+      run.Type(Typed(typed));
+      const RunOutcome outcome = run.Finish();
+      EXPECT_EQ(outcome.status, 128 + SIGKILL);
+      const std::string ledger = here.ReadFile("H.LED");
+      const std::string found = ledger == Household ? "old" : ledger == expected ? "new" : "TORN";
+      std::string left;
+      std::string copy;
+      for (const auto& entry : std::filesystem::directory_iterator(here.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "H.LED" || name == "OTHER") continue;
+        left += name + " ";
+        if (name == "H.LED.unsaved") copy = here.ReadFile(name);
+      }
+      // A torn ledger only ever stands beside a complete copy of the new text.
+      EXPECT_TRUE(found != "TORN" || copy == expected) << left;
+      if (!copy.empty() || left.find(".unsaved") != std::string::npos) {
+        EXPECT_TRUE(copy.empty() || copy == expected || expected.rfind(copy, 0) == 0);
+      }
+      EXPECT_EQ(IdentityOf(here.PathOf("H.LED")), before);
+      table << path << "  " << where << std::string(where.size() < 18 ? 18 - where.size() : 1, ' ')
+            << "  " << found << "     " << left << "\n";
+    }
+  }
+  std::cout << table.str();
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// The operating-system calls the file layer makes, gathered so that a test can
+// make one of them fail the way a full disk or a refusing system would.
+#pragma once
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace tarvelonix {
+
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  ssize_t (*read)(int fd, void* data, std::size_t size);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+  int (*close)(int fd);
+  ssize_t (*pread)(int fd, void* data, std::size_t size, off_t offset);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*fstat)(int fd, struct stat* status);
+  int (*stat)(const char* path, struct stat* status);
+  int (*ftruncate)(int fd, off_t length);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*unlink)(const char* path);
+  // Creates and opens a file under a name made from the template's trailing
+  // XXXXXX, which nobody can predict or create first (close-on-exec).
+  int (*mkstemp)(char* pathTemplate);
+  int (*flock)(int fd, int operation);
+  char* (*realpath)(const char* path, char* resolved);
+  int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+  ssize_t (*flistxattr)(int fd, char* names, std::size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+  int (*mkdir)(const char* path, mode_t mode);
+  int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
+};
+
+// The calls of the running system.
+const SystemCalls& RealSystemCalls();
+
+}  // namespace tarvelonix
