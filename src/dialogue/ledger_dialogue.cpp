@@ -15,7 +15,7 @@ namespace {
 
 void ShowGreeting(Console& console) {
   console.WriteBlankLines(2);
-  console.WriteIndentedLine({"WELCOME TO TARVELONIX 1.0"});
+  console.WriteIndentedLine({"WELCOME TO TARVELONIX " TARVELONIX_VERSION});
   console.WriteBlankLines(1);
   console.WriteIndentedLine({"LET US BEGIN"});
   console.WriteBlankLines(2);
@@ -44,7 +44,7 @@ void ShowClosingNotice(Console& console) {
   console.WriteIndentedLine({"ANYTOWN, ST 00000"});
 }
 
-void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
+DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
   ShowGreeting(console);
   for (;;) {
     console.WriteIndentedLine({"Is output file old or new? "});
@@ -64,10 +64,12 @@ void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
   // The old road is taken whenever the opening took the answer as the old
   // status, in any letter case: otherwise WRITE would put a new ledger over
   // the user's existing one.
+  DialogueEnd end = DialogueEnd::AsAsked;
   if (IsOldStatusWord(ledger.oldNewAnswer)) {
-    if (ReloadLedger(console, files, ledger) == ReloadResult::Reloaded &&
-        RunEntryLoop(console, ledger, EntryLoopWording::ContinuedLedger) ==
-            EntryLoopResult::WriteLedger) {
+    if (ReloadLedger(console, files, ledger) == ReloadResult::Abandoned) {
+      end = DialogueEnd::LedgerRefused;
+    } else if (RunEntryLoop(console, ledger, EntryLoopWording::ContinuedLedger) ==
+               EntryLoopResult::WriteLedger) {
       WriteLedgerFile(files, ledger, EntryLoopWording::ContinuedLedger, reopenName);
     }
   } else {
@@ -78,16 +80,19 @@ void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
     }
   }
   ShowClosingNotice(console);
+  return end;
 }
 
 int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
                      std::ostream& errorOutput) {
-  int status = 0;
+  int status = ExitAsAsked;
   try {
-    LedgerDialogue(console, files, ledger);
+    if (LedgerDialogue(console, files, ledger) == DialogueEnd::LedgerRefused) {
+      status = ExitLedgerRefused;
+    }
   } catch (const FatalStop& stop) {
     WriteFatalMessage(errorOutput, stop);
-    status = 1;
+    status = ExitFatalStop;
   }
   // Every file is written out and closed however the run ended; finishing a
   // ledger can itself fail, and then the run ends as a fatal stop too.
@@ -95,10 +100,14 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
     files.CloseAll();
   } catch (const FatalStop& stop) {
     WriteFatalMessage(errorOutput, stop);
-    status = 1;
+    status = ExitFatalStop;
     files.CloseAll();
   }
   console.FinishRun();
+  // A fatal message or a ledger bound to ERR that the error output refused has
+  // nowhere else to be told; the status is then all that can say it.
+  errorOutput.flush();
+  if (errorOutput.bad()) status = ExitFatalStop;
   return status;
 }
 

@@ -161,7 +161,7 @@ TEST(LedgerDialogue, AbandonedReloadEndsWithTheNoticeAndLeavesTheFile) {
   const std::string bytes = CrLfLines(lines);
   folder.WriteFile("H.LED", bytes);
   const RunOutcome run = RunDialogue(Typed({"OLD", "H.LED"}));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("Correct trans no. on date: 01/09/89\r\n" + ClosingNotice),
             std::string::npos);
   EXPECT_EQ(folder.ReadFile("H.LED"), bytes);
