@@ -198,6 +198,19 @@ TEST(LedgerDialogue, EndOfInputAtEveryPromptStopsAndLeavesTheLedgerAlone) {
   }
 }
 
+TEST(LedgerDialogue, AccountNameIsCutBeforeACharacterThatWouldNotFitWhole) {
+  // The 20th byte is the first of the second É: the name keeps 19 bytes.
+  TempFolder folder;
+  const RunOutcome run = RunDialogue(Typed({"NEW", "U.LED",
+                                            "CAF\xc3\x89 D\xc3\x89J\xc3\x80 VU "
+                                            "\xc3\x89T\xc3\x89 \xe2\x82\xac\xe2\x82\xac",
+                                            "ID", "01/02/89", "5", "WRITE"}));
+  EXPECT_EQ(run.status, 0);
+  const std::string written = folder.ReadFile("U.LED");
+  EXPECT_EQ(written.substr(0, written.find("\r\n")),
+            ".     ACCOUNT: CAF\xc3\x89 D\xc3\x89J\xc3\x80 VU \xc3\x89T ");
+}
+
 TEST(LedgerDialogue, CtrlZAtTheEndOfALineIsTheEndOfInput) {
   TempFolder folder;
   const RunOutcome run = RunDialogue("NEW\r\nZ.LED\x1a\r\nNEVER\r\n");

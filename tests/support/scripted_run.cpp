@@ -31,15 +31,13 @@ RunOutcome RunDialogue(std::string_view typed, const std::vector<std::string>& a
   return outcome;
 }
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
+
+namespace {
 
 // A pipe for a stream that is collected; -1 for one that goes to a path.
 struct Stream {

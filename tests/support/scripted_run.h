@@ -8,6 +8,12 @@
 
 namespace tarvelonix::testing {
 
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from now to `deadline`, 0 once it has passed: how long a wait
+// for a run that is given a limit may still take.
+int MillisecondsLeft(Clock::time_point deadline);
+
 struct RunOutcome {
   int status = -1;
   std::string output;  // the standard output, byte for byte
