@@ -36,3 +36,16 @@ add_custom_target(compressed_docs ALL DEPENDS ${TARVELONIX_COMPRESSED_DOCS})
 
 install(FILES ${TARVELONIX_CHANGELOG} ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The manual pages and the changelog name the version in their own text; a
+# version changed in project() alone would leave them behind.
+foreach(page IN LISTS TARVELONIX_MANUAL_PAGES)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${page} title REGEX "^\\.TH ")
+  if(NOT title MATCHES " ${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "The .TH line of ${page} does not name version ${PROJECT_VERSION}")
+  endif()
+endforeach()
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog latest LIMIT_COUNT 1)
+if(NOT latest MATCHES "^tarvelonix \\(${PROJECT_VERSION}\\)")
+  message(FATAL_ERROR "packaging/changelog does not begin with version ${PROJECT_VERSION}")
+endif()
