@@ -45,10 +45,12 @@ valgrind-test: deps check-cmake
 	  --gtest_filter='-FilesTest.TooManyOpenFilesIsAnOpenFailure'
 
 # The Debian package of the release build, left in build-release/. The release
-# build compiles the tests too, with warnings as errors.
+# build compiles the tests too, with warnings as errors, and packs only what
+# passed them.
 package: deps check-cmake
 	@test -f build-release/CMakeCache.txt || $(CMAKE) --preset release
 	$(CMAKE) --build --preset release
+	$(CTEST) --preset release
 	cd build-release && $(CPACK) -G DEB
 
 # The package as Debian's own checker sees it: no error, no warning.
