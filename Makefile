@@ -72,7 +72,7 @@ check-manual:
 check-format:
 	@command -v clang-format >/dev/null 2>&1 || { \
 	  echo "clang-format was not found. Install it with:  sudo apt-get install clang-format"; exit 1; }
-	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	git ls-files -z --cached --others --exclude-standard '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 # The Release build with the benchmarks: the Google Benchmark cases, then the
 # whole-process runs measured and checked against their targets.
