@@ -1,45 +1,78 @@
 # Thin wrapper over the CMake presets: `make`, `make run`, `make test`, `make package`, `make bench`, `make fuzz`.
+# `make`, `make run` and `make test` use the optimised default preset (build/);
+# the sanitizer and valgrind runs use Debug builds of their own.
 CMAKE ?= cmake
 CTEST ?= ctest
 CPACK ?= cpack
 
-.PHONY: all check-cmake build run test asan-test valgrind-test package bench fuzz clean
+.PHONY: all deps check-cmake build run test asan-test valgrind-test package check-package \
+        check-manual check-format bench fuzz clean
 
 all: build
 
+# Installs what the build lacks (cmake, g++, GoogleTest), or names it and stops.
+deps:
+	@bash scripts/install-deps build
+
 check-cmake:
 	@command -v $(CMAKE) >/dev/null 2>&1 || { \
-	  echo "cmake was not found. On Debian install it with:  sudo apt-get install cmake g++ make"; exit 1; }
+	  echo "cmake was not found. Install it with:  sudo apt-get install cmake g++ make"; exit 1; }
 
-build: check-cmake
-	@test -f build/CMakeCache.txt || $(CMAKE) --preset dev
-	$(CMAKE) --build --preset dev
+build: deps check-cmake
+	@test -f build/CMakeCache.txt || $(CMAKE) --preset default
+	$(CMAKE) --build --preset default
 
 run: build
 	./build/tarvelonix
 
 test: build
-	$(CTEST) --preset dev
+	$(CTEST) --preset default
 
-asan-test: check-cmake
+asan-test: deps check-cmake
 	@test -f build-asan/CMakeCache.txt || $(CMAKE) --preset asan
 	$(CMAKE) --build --preset asan
 	$(CTEST) --preset asan
 
-# The whole suite under valgrind. FilesTest.TooManyOpenFilesIsAnOpenFailure is
+# The whole suite under valgrind, on the Debug build. FilesTest.TooManyOpenFilesIsAnOpenFailure is
 # left out: valgrind enforces its own copy of the open-file limit only after the
 # real open has run, so a creation it refuses still leaves the file behind.
-valgrind-test: build
+valgrind-test: deps check-cmake
 	@command -v valgrind >/dev/null 2>&1 || { \
-	  echo "valgrind was not found. On Debian install it with:  sudo apt-get install valgrind"; exit 1; }
-	valgrind --error-exitcode=1 --leak-check=full ./build/tests/tarvelonix_tests \
+	  echo "valgrind was not found. Install it with:  sudo apt-get install valgrind"; exit 1; }
+	@test -f build-debug/CMakeCache.txt || $(CMAKE) --preset debug
+	$(CMAKE) --build --preset debug
+	valgrind --error-exitcode=1 --leak-check=full ./build-debug/tests/tarvelonix_tests \
 	  --gtest_filter='-FilesTest.TooManyOpenFilesIsAnOpenFailure'
 
-# The Debian package of the release build, left in build-release/.
-package: check-cmake
-	$(CMAKE) --preset release
+# The Debian package of the release build, left in build-release/. The release
+# build compiles the tests too, with warnings as errors, and packs only what
+# passed them.
+package: deps check-cmake
+	@test -f build-release/CMakeCache.txt || $(CMAKE) --preset release
 	$(CMAKE) --build --preset release
+	$(CTEST) --preset release
 	cd build-release && $(CPACK) -G DEB
+
+# The package as Debian's own checker sees it: no error, no warning.
+check-package: package
+	@command -v lintian >/dev/null 2>&1 || { \
+	  echo "lintian was not found. Install it with:  sudo apt-get install lintian"; exit 1; }
+	lintian --pedantic --info --display-experimental --fail-on error,warning \
+	  build-release/tarvelonix_*.deb
+
+# Every manual page: no warning from groff, and a whatis line that lexgrog finds.
+check-manual:
+	@for page in docs/*.1; do \
+	  out=$$(groff -man -ww -z "$$page" 2>&1); \
+	  if [ -n "$$out" ]; then echo "$$out"; echo "check-manual: $$page has warnings"; exit 1; fi; \
+	  lexgrog "$$page" || { echo "check-manual: no whatis line in $$page"; exit 1; }; \
+	done
+
+# Fails on any tracked C++ file that clang-format would change.
+check-format:
+	@command -v clang-format >/dev/null 2>&1 || { \
+	  echo "clang-format was not found. Install it with:  sudo apt-get install clang-format"; exit 1; }
+	git ls-files -z --cached --others --exclude-standard '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 # The Release build with the benchmarks: the Google Benchmark cases, then the
 # whole-process runs measured and checked against their targets.
@@ -58,7 +91,7 @@ FUZZ_RUN := build-fuzz/fuzz-run
 
 fuzz: check-cmake
 	@command -v clang++ >/dev/null 2>&1 || { \
-	  echo "clang++ was not found. On Debian install it with:  sudo apt-get install clang libclang-rt-14-dev"; exit 1; }
+	  echo "clang++ was not found. Install it with:  sudo apt-get install clang libclang-rt-14-dev"; exit 1; }
 	@test -f build-fuzz/CMakeCache.txt || $(CMAKE) --preset fuzz
 	$(CMAKE) --build --preset fuzz
 	@for target in $(FUZZ_TARGETS); do \
@@ -76,4 +109,4 @@ fuzz: check-cmake
 	done
 
 clean:
-	rm -rf build build-asan build-release build-bench build-fuzz
+	rm -rf build build-debug build-asan build-release build-bench build-fuzz

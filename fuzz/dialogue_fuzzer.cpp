@@ -218,7 +218,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.reset();
   TARVELONIX_REQUIRE(::chdir(startFolder.c_str()) == 0);
 
-  TARVELONIX_REQUIRE(status == 0 || status == 1);
+  TARVELONIX_REQUIRE(status == 0 || status == 1 || status == 2);
+  // A refused old ledger has told why, in one of its two message forms.
+  if (status == 2) {
+    const std::string told = output.str();
+    TARVELONIX_REQUIRE(told.find("Check file and correct.") != std::string::npos ||
+                       told.find("Correct trans no. on date: ") != std::string::npos);
+  }
   const std::string shown = errors.str();
   if (status == 1) {
     TARVELONIX_REQUIRE(shown.rfind("\r\nrun-time error F", 0) == 0);
@@ -232,8 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string after;
   if (ledgerGiven) {
     TARVELONIX_REQUIRE(folder.ReadFile(LedgerName, after));
-    // A run that stops has written nothing.
-    if (status == 1) TARVELONIX_REQUIRE(after == before);
+    // A run that stops, or refuses the ledger, has written nothing.
+    if (status != 0) TARVELONIX_REQUIRE(after == before);
     if (after != before) ExpectOldLedgerKept(before, after);
   }
   for (const std::string& name : folder.Names()) {

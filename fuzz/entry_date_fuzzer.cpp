@@ -67,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   TARVELONIX_REQUIRE(!lines.empty());
-  TARVELONIX_REQUIRE(text.View() == fuzzing::Filled(lines[0], 10));
+  TARVELONIX_REQUIRE(text.View() == fuzzing::TypedField(lines[0], 10));
 
   std::size_t good = 0;
   std::optional<std::string> expected;
   for (; good < lines.size(); ++good) {
-    expected = ExpectedDate(fuzzing::Filled(lines[good], 10));
+    expected = ExpectedDate(fuzzing::TypedField(lines[good], 10));
     if (expected) break;
   }
 

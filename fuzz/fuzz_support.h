@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "records/text_field.h"
 
 namespace tarvelonix::fuzzing {
 
@@ -198,6 +201,12 @@ inline std::string Filled(std::string_view text, std::size_t length) {
   std::string field(text.substr(0, length));
   field.resize(length, ' ');
   return field;
+}
+
+// A typed line as its field takes it: cut before a UTF-8 character that would
+// not fit whole, then blank-filled.
+inline std::string TypedField(std::string_view text, std::size_t length) {
+  return Filled(text.substr(0, std::min(text.size(), WholeCharacterCut(text, length))), length);
 }
 
 }  // namespace tarvelonix::fuzzing

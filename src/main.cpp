@@ -1,7 +1,9 @@
-// Starts one run of the ledger dialogue on the real console and files.
+// Starts one run of the ledger dialogue on the real console and files, or
+// answers --help and --version without touching any file.
 #include <unistd.h>
 
 #include <iostream>
+#include <string_view>
 
 #include "dialogue/ledger_dialogue.h"
 #include "records/stop_signals.h"
@@ -12,16 +14,57 @@ namespace {
 // The one ledger of the run, in fixed storage for the program's whole life.
 tarvelonix::Ledger ledger;
 
+constexpr std::string_view UsageText =
+    "Usage: tarvelonix [--] [FILE-NAME...]\n"
+    "       tarvelonix --help | --version\n"
+    "\n"
+    "Keeps the register of one bank account in a ledger file that is also its\n"
+    "printable report. Every answer is asked for on the console, one typed line\n"
+    "each: OLD or NEW, the file name, for a new ledger the account header, then\n"
+    "dated credits and debits until WRITE (write the ledger) or END (quit\n"
+    "without writing). Answers may also come from a file on the standard input.\n"
+    "\n"
+    "Each FILE-NAME stands in for one file name answered blank, the first\n"
+    "argument first. A first argument -- is passed over, so that the next one\n"
+    "may be a name such as --help.\n"
+    "\n"
+    "Exit status: 0 when the run ended as asked, 1 after a fatal stop,\n"
+    "2 when the old ledger was refused and left as it was.\n"
+    "\n"
+    "The manual: man tarvelonix\n";
+
+constexpr std::string_view VersionText =
+    "tarvelonix " TARVELONIX_VERSION
+    "\n"
+    "Copyright 2026 TARVELONIX LEDGER SOFTWARE; free software under the Expat (MIT) licence.\n";
+
+// The text goes to the standard output; a refused write there is a failed run.
+int Show(std::string_view text) {
+  std::cout << text;
+  std::cout.flush();
+  return std::cout.good() ? tarvelonix::ExitAsAsked : tarvelonix::ExitFatalStop;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Only the first argument can be an option; every other one is a file name,
+  // and so is an unknown option, as a blank name may stand for any file.
+  int first = 1;
+  if (argc > 1) {
+    const std::string_view option = argv[1];
+    if (option == "--help") return Show(UsageText);
+    if (option == "--version") return Show(VersionText);
+    if (option == "--") first = 2;
+  }
   // A hang-up or SIGTERM at a question keeps the entries typed so far.
   tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
   tarvelonix::StopSignalInput typed(STDIN_FILENO);
   std::istream input(&typed);
   tarvelonix::Console console(input, std::cout, tarvelonix::ConsoleIsTerminal());
-  tarvelonix::FileUnits files(console, std::cerr, tarvelonix::CommandArguments(argc - 1, argv + 1));
+  tarvelonix::FileUnits files(console, std::cerr,
+                              tarvelonix::CommandArguments(argc - first, argv + first));
   const int status = tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);
   // A signal that came after the last question still ends the run as itself.
   tarvelonix::ActOnStopSignal();

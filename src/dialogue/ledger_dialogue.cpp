@@ -45,7 +45,7 @@ void WriteRecoveryLine(std::ostream& errorOutput, const FileUnits& files) {
 
 void ShowGreeting(Console& console) {
   console.WriteBlankLines(2);
-  console.WriteIndentedLine({"WELCOME TO TARVELONIX 1.0"});
+  console.WriteIndentedLine({"WELCOME TO TARVELONIX " TARVELONIX_VERSION});
   console.WriteBlankLines(1);
   console.WriteIndentedLine({"LET US BEGIN"});
   console.WriteBlankLines(2);
@@ -74,7 +74,7 @@ void ShowClosingNotice(Console& console) {
   console.WriteIndentedLine({"ANYTOWN, ST 00000"});
 }
 
-void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
+DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
   ShowGreeting(console);
   for (;;) {
     console.WriteIndentedLine({"Is output file old or new? "});
@@ -94,8 +94,11 @@ void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
   // The old road is taken whenever the opening took the answer as the old
   // status, in any letter case: otherwise WRITE would put a new ledger over
   // the user's existing one.
+  DialogueEnd end = DialogueEnd::AsAsked;
   if (IsOldStatusWord(ledger.oldNewAnswer)) {
-    if (ReloadLedger(console, files, ledger) == ReloadResult::Reloaded) {
+    if (ReloadLedger(console, files, ledger) == ReloadResult::Abandoned) {
+      end = DialogueEnd::LedgerRefused;
+    } else {
       const WatchedLoop watched(files, ledger, EntryLoopWording::ContinuedLedger);
       if (RunEntryLoop(console, ledger, EntryLoopWording::ContinuedLedger) ==
           EntryLoopResult::WriteLedger) {
@@ -111,17 +114,20 @@ void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
     }
   }
   ShowClosingNotice(console);
+  return end;
 }
 
 int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
                      std::ostream& errorOutput) {
-  int status = 0;
+  int status = ExitAsAsked;
   try {
-    LedgerDialogue(console, files, ledger);
+    if (LedgerDialogue(console, files, ledger) == DialogueEnd::LedgerRefused) {
+      status = ExitLedgerRefused;
+    }
   } catch (const FatalStop& stop) {
     WriteFatalMessage(errorOutput, stop);
     WriteRecoveryLine(errorOutput, files);
-    status = 1;
+    status = ExitFatalStop;
   }
   // Every file is closed however the run ended. Closing never commits: after a
   // fatal stop the new text is abandoned, and only a device's owed line end
@@ -130,10 +136,14 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
     files.CloseAll();
   } catch (const FatalStop& stop) {
     WriteFatalMessage(errorOutput, stop);
-    status = 1;
+    status = ExitFatalStop;
     files.CloseAll();
   }
   console.FinishRun();
+  // A fatal message or a ledger bound to ERR that the error output refused has
+  // nowhere else to be told; the status is then all that can say it.
+  errorOutput.flush();
+  if (errorOutput.bad()) status = ExitFatalStop;
   return status;
 }
 

@@ -10,9 +10,14 @@
 
 namespace tarvelonix {
 
-// One whole dialogue on the one ledger of the run. Returns normally on every
-// road; only a fatal stop leaves it otherwise.
-void LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger);
+// How a dialogue that was not stopped ended: as the user asked (WRITE, END, or
+// a full ledger written at once), or with an old ledger refused and left as it
+// was, which a script must be able to tell from a finished run.
+enum class DialogueEnd { AsAsked, LedgerRefused };
+
+// One whole dialogue on the one ledger of the run. Returns on every road; only
+// a fatal stop leaves it otherwise.
+DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger);
 
 // Opens the ledger as unit 1. Returns 0 when it is open, 1 after showing the
 // failure message.
@@ -21,8 +26,14 @@ std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const TextField<
 
 void ShowClosingNotice(Console& console);
 
+// Exit statuses of a run that ends by returning (a signal ends it otherwise).
+inline constexpr int ExitAsAsked = 0;
+inline constexpr int ExitFatalStop = 1;
+inline constexpr int ExitLedgerRefused = 2;
+
 // The whole program: the dialogue, the fatal-stop report and the end-of-run
-// closing. Returns the exit status.
+// closing. Returns the exit status: a fatal stop, or an error output that took
+// nothing written to it, is ExitFatalStop.
 int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::ostream& errorOutput);
 
 // For a signal that ends the run during the dialogue: typed entries that the

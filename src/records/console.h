@@ -41,9 +41,10 @@ class Console {
   // copy first, as text typed ahead of a Ctrl-Z is lost).
   template <std::size_t N>
   void ReadTextField(TextField<N>& field) {
-    TextField<N> typed;
-    ReadField(typed.chars.data(), N);
-    field = typed;
+    // The bytes after the field tell whether the cut splits a character.
+    char typed[N + MaxContinuationBytes];
+    ReadField(typed, sizeof typed);
+    field.AssignTyped(std::string_view(typed, sizeof typed));
   }
 
   // One typed line, its first `capacity` characters kept, the rest passed over.

@@ -13,6 +13,55 @@ int CompareText(std::string_view left, std::string_view right) {
   return 0;
 }
 
+namespace {
+
+bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// Bytes in the character that `lead` begins, 0 for a byte that begins none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The range the byte after `lead` must fall in: overlong forms, surrogates and
+// values beyond U+10FFFF are no characters.
+bool SecondByteFits(unsigned char lead, unsigned char second) {
+  switch (lead) {
+    case 0xE0:
+      return second >= 0xA0 && second <= 0xBF;
+    case 0xED:
+      return second >= 0x80 && second <= 0x9F;
+    case 0xF0:
+      return second >= 0x90 && second <= 0xBF;
+    case 0xF4:
+      return second >= 0x80 && second <= 0x8F;
+    default:
+      return IsContinuation(second);
+  }
+}
+
+}  // namespace
+
+std::size_t WholeCharacterCut(std::string_view text, std::size_t length) {
+  const auto byte = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  if (text.size() <= length || length == 0 || !IsContinuation(byte(length))) return length;
+  // The lead byte of the character the cut would split: at most three
+  // continuation bytes back from the first byte left out.
+  std::size_t start = length - 1;
+  while (start > 0 && length - start <= MaxContinuationBytes && IsContinuation(byte(start))) {
+    --start;
+  }
+  const std::size_t size = SequenceLength(byte(start));
+  if (size == 0 || start + size <= length || start + size > text.size()) return length;
+  if (!SecondByteFits(byte(start), byte(start + 1))) return length;
+  for (std::size_t at = start + 2; at < start + size; ++at) {
+    if (!IsContinuation(byte(at))) return length;
+  }
+  return start;
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};

@@ -23,6 +23,17 @@ inline bool IsDigit(char c) {
   return byte >= static_cast<unsigned char>('0') && byte <= static_cast<unsigned char>('9');
 }
 
+// Bytes after a UTF-8 lead byte that can still belong to its character.
+inline constexpr std::size_t MaxContinuationBytes = 3;
+
+// How many bytes of `text` a field of `length` bytes keeps when a typed line
+// is cut to it: `length`, or fewer when the cut would fall inside a
+// well-formed UTF-8 character, which then stays out whole. Any other bytes
+// (ASCII, a lone continuation byte, a truncated or overlong sequence) are cut
+// where they stand. Needs the MaxContinuationBytes bytes after the cut, where
+// the line has them, to tell a whole character from a broken one.
+std::size_t WholeCharacterCut(std::string_view text, std::size_t length);
+
 template <std::size_t N>
 class TextField {
  public:
@@ -38,6 +49,12 @@ class TextField {
     const std::size_t used = std::min(text.size(), N);
     std::copy_n(text.begin(), used, chars.begin());
     std::fill(chars.begin() + static_cast<std::ptrdiff_t>(used), chars.end(), ' ');
+  }
+
+  // A typed line: cut before a character that would not fit whole, so that
+  // no field of a ledger holds half a character.
+  void AssignTyped(std::string_view text) {
+    Assign(text.substr(0, std::min(text.size(), WholeCharacterCut(text, N))));
   }
 
   void SetBlank() { chars.fill(' '); }

@@ -161,7 +161,7 @@ TEST(LedgerDialogue, AbandonedReloadEndsWithTheNoticeAndLeavesTheFile) {
   const std::string bytes = CrLfLines(lines);
   folder.WriteFile("H.LED", bytes);
   const RunOutcome run = RunDialogue(Typed({"OLD", "H.LED"}));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("Correct trans no. on date: 01/09/89\r\n" + ClosingNotice),
             std::string::npos);
   EXPECT_EQ(folder.ReadFile("H.LED"), bytes);
@@ -196,6 +196,19 @@ TEST(LedgerDialogue, EndOfInputAtEveryPromptStopsAndLeavesTheLedgerAlone) {
       }
     }
   }
+}
+
+TEST(LedgerDialogue, AccountNameIsCutBeforeACharacterThatWouldNotFitWhole) {
+  // The 20th byte is the first of the second É: the name keeps 19 bytes.
+  TempFolder folder;
+  const RunOutcome run = RunDialogue(Typed({"NEW", "U.LED",
+                                            "CAF\xc3\x89 D\xc3\x89J\xc3\x80 VU "
+                                            "\xc3\x89T\xc3\x89 \xe2\x82\xac\xe2\x82\xac",
+                                            "ID", "01/02/89", "5", "WRITE"}));
+  EXPECT_EQ(run.status, 0);
+  const std::string written = folder.ReadFile("U.LED");
+  EXPECT_EQ(written.substr(0, written.find("\r\n")),
+            ".     ACCOUNT: CAF\xc3\x89 D\xc3\x89J\xc3\x80 VU \xc3\x89T ");
 }
 
 TEST(LedgerDialogue, CtrlZAtTheEndOfALineIsTheEndOfInput) {

@@ -14,14 +14,6 @@ namespace tarvelonix::testing {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
-
 // Starts `command` with the given standard streams in `folder`; -1 for a
 // stream leaves the test's own. The child's _exit code 127 means exec failed.
 pid_t Start(const std::vector<std::string>& command, const std::string& folder, int input,

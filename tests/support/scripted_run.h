@@ -1,11 +1,18 @@
 // Runs a whole dialogue on typed answers: in-process, or as the built program.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarvelonix::testing {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from now to `deadline`, 0 once it has passed: how long a wait
+// for a run that is given a limit may still take.
+int MillisecondsLeft(Clock::time_point deadline);
 
 struct RunOutcome {
   int status = -1;
@@ -15,6 +22,19 @@ struct RunOutcome {
 
 // The dialogue in this process, console redirected, in the working folder.
 RunOutcome RunDialogue(std::string_view typed, const std::vector<std::string>& arguments = {});
+
+// A command run as a whole process, its standard input a file holding `typed`.
+struct CommandRun {
+  std::vector<std::string> command;  // argv; the first word is looked for on the PATH
+  std::string folder = ".";
+  std::string outputPath;  // where the standard output goes; empty: collected
+  std::string errorPath;   // where the error output goes; empty: collected
+  // A run still going after this is killed, with every process it started;
+  // its status is then -1.
+  std::chrono::milliseconds limit = std::chrono::seconds(30);
+};
+
+RunOutcome RunCommand(const CommandRun& run, std::string_view typed);
 
 // The built tarvelonix program in `folder`, standard input from `typed`.
 RunOutcome RunProgram(std::string_view typed, const std::string& folder,
