@@ -32,6 +32,13 @@ RunOutcome RunDialogue(std::string_view typed, const std::vector<std::string>& a
 
 RunOutcome RunProgram(std::string_view typed, const std::string& folder,
                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {TARVELONIX_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunCommand(command, typed, folder);
+}
+
+RunOutcome RunCommand(const std::vector<std::string>& command, std::string_view typed,
+                      const std::string& folder) {
   // The answers go through a file, so the program sees redirected input that ends.
   char inputName[] = "/tmp/tarvelonix-input-XXXXXX";
   const int inputFd = mkstemp(inputName);
@@ -46,10 +53,8 @@ RunOutcome RunProgram(std::string_view typed, const std::string& folder,
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   std::vector<char*> argv;
-  std::string binary = TARVELONIX_BINARY;
-  argv.push_back(binary.data());
-  std::vector<std::string> copies(arguments);
-  for (auto& argument : copies) argv.push_back(argument.data());
+  std::vector<std::string> copies(command);
+  for (auto& word : copies) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   const pid_t child = fork();
@@ -60,7 +65,7 @@ RunOutcome RunProgram(std::string_view typed, const std::string& folder,
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(inputFd);
