@@ -1,0 +1,110 @@
+#include "checks/ledger_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "support/sample_ledgers.h"
+#include "support/scripted_run.h"
+#include "support/temp_folder.h"
+
+namespace tarvelonix {
+namespace {
+
+using namespace tarvelonix::testing;
+
+struct Tables {
+  LineBuffer buffer;
+  EntryTable entries;
+  RunningTotals totals;
+};
+
+// A ledger read through the read-only opening, the way the export reads it.
+class LedgerReadingTest : public ::testing::Test {
+ protected:
+  std::optional<LedgerRefusal> Read(const std::vector<std::string>& lines) {
+    folder_.WriteFile("R.LED", CrLfLines(lines));
+    EXPECT_EQ(files_.OpenForReading(LedgerUnit, "R.LED"), 0);
+    tables_ = std::make_unique<Tables>();
+    return ReadLedger(files_, LedgerUnit, tables_->buffer, tables_->entries, tables_->totals);
+  }
+
+  static std::string Text(const LedgerRefusal& refusal) {
+    std::string text;
+    for (std::size_t i = 0; i < refusal.LineCount(); ++i) {
+      const RefusalLine line = refusal.Line(i);
+      text += std::to_string(line.blankLinesBefore) + "|" + std::string(line.text) +
+              std::string(line.field) + "\n";
+    }
+    return text;
+  }
+
+  TempFolder folder_;
+  std::istringstream input_;
+  std::ostringstream output_;
+  std::ostringstream errors_;
+  Console console_{input_, output_, false};
+  FileUnits files_{console_, errors_, CommandArguments()};
+  std::unique_ptr<Tables> tables_;
+};
+
+TEST_F(LedgerReadingTest, ValuesComeBackAndNothingIsShown) {
+  ASSERT_FALSE(Read(HouseholdLedgerLines()).has_value());
+  EXPECT_EQ(tables_->buffer.lineCount, 15);
+  EXPECT_EQ(tables_->entries.nextEntry, 4);
+  EXPECT_EQ(tables_->entries.balance[0], 500.0f);
+  EXPECT_EQ(tables_->entries.balance[3], 1399.75f);
+  EXPECT_EQ(tables_->totals.totalDebits, 350.25f);
+  EXPECT_EQ(output_.str(), "");
+  EXPECT_EQ(errors_.str(), "");
+}
+
+TEST_F(LedgerReadingTest, RefusalsCarryTheDialoguesLinesAndBlankLines) {
+  std::vector<std::string> badCode = HouseholdLedgerLines();
+  badCode[11] = EntryLineText("01/12/89", "X1002  ", "       .00", "    304.75");
+  const std::optional<LedgerRefusal> code = Read(badCode);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(Text(*code),
+            "2|Transaction no.does not begin with D or C.\n"
+            "1|Correct trans no. on date: 01/12/89\n");
+
+  std::vector<std::string> badAmount = HouseholdLedgerLines();
+  badAmount[11] = EntryLineText("01/12/89", "D1002  ", "       .00", "    3O4.75");
+  const std::optional<LedgerRefusal> amount = Read(badAmount);
+  ASSERT_TRUE(amount.has_value());
+  EXPECT_EQ(Text(*amount),
+            "2|Error found in file.\n"
+            "0|Non-numerical character.\n"
+            "0|Check file and correct.\n");
+}
+
+TEST_F(LedgerReadingTest, ARefusalOutlivesTheTablesItWasReadFrom) {
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  lines[10] = EntryLineText("01/09/89", "cDEP1  ", "   1250.00", "       .00");
+  std::optional<LedgerRefusal> refusal = Read(lines);
+  ASSERT_TRUE(refusal.has_value());
+  tables_.reset();
+  const LedgerRefusal copy = *refusal;
+  refusal.reset();
+  EXPECT_EQ(copy.Line(1).field, "01/09/89");
+}
+
+TEST_F(LedgerReadingTest, ALedgerAnotherRunHoldsIsReadWithoutItsLock) {
+  folder_.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  FileUnits holder(console_, errors_, CommandArguments());
+  ASSERT_EQ(holder.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(files_.OpenForReading(LedgerUnit, "H.LED"), 0);
+  Tables tables;
+  EXPECT_FALSE(ReadLedger(files_, LedgerUnit, tables.buffer, tables.entries, tables.totals));
+  EXPECT_EQ(tables.entries.nextEntry, 4);
+  // And the reader took no lock of its own: a second dialogue run is only kept
+  // out by the first.
+  holder.CloseAll();
+  FileUnits next(console_, errors_, CommandArguments());
+  ASSERT_EQ(files_.OpenForReading(LedgerUnit, "H.LED"), 0);
+  EXPECT_EQ(next.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+}
+
+}  // namespace
+}  // namespace tarvelonix
