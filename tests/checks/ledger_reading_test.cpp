@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 
+#include "records/files_fixture.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
-#include "support/temp_folder.h"
 
 namespace tarvelonix {
 namespace {
@@ -21,13 +20,13 @@ struct Tables {
 };
 
 // A ledger read through the read-only opening, the way the export reads it.
-class LedgerReadingTest : public ::testing::Test {
+class LedgerReadingTest : public FilesTest {
  protected:
   std::optional<LedgerRefusal> Read(const std::vector<std::string>& lines) {
-    folder_.WriteFile("R.LED", CrLfLines(lines));
-    EXPECT_EQ(files_.OpenForReading(LedgerUnit, "R.LED"), 0);
+    WriteFile("R.LED", CrLfLines(lines));
+    EXPECT_EQ(files_->OpenForReading(LedgerUnit, "R.LED"), 0);
     tables_ = std::make_unique<Tables>();
-    return ReadLedger(files_, LedgerUnit, tables_->buffer, tables_->entries, tables_->totals);
+    return ReadLedger(*files_, LedgerUnit, tables_->buffer, tables_->entries, tables_->totals);
   }
 
   static std::string Text(const LedgerRefusal& refusal) {
@@ -40,12 +39,7 @@ class LedgerReadingTest : public ::testing::Test {
     return text;
   }
 
-  TempFolder folder_;
-  std::istringstream input_;
-  std::ostringstream output_;
-  std::ostringstream errors_;
-  Console console_{input_, output_, false};
-  FileUnits files_{console_, errors_, CommandArguments()};
+  std::unique_ptr<FileUnits> files_ = MakeUnits();
   std::unique_ptr<Tables> tables_;
 };
 
@@ -56,8 +50,8 @@ TEST_F(LedgerReadingTest, ValuesComeBackAndNothingIsShown) {
   EXPECT_EQ(tables_->entries.balance[0], 500.0f);
   EXPECT_EQ(tables_->entries.balance[3], 1399.75f);
   EXPECT_EQ(tables_->totals.totalDebits, 350.25f);
-  EXPECT_EQ(output_.str(), "");
-  EXPECT_EQ(errors_.str(), "");
+  EXPECT_EQ(shown.str(), "");
+  EXPECT_EQ(errors.str(), "");
 }
 
 TEST_F(LedgerReadingTest, RefusalsCarryTheDialoguesLinesAndBlankLines) {
@@ -91,19 +85,19 @@ TEST_F(LedgerReadingTest, ARefusalOutlivesTheTablesItWasReadFrom) {
 }
 
 TEST_F(LedgerReadingTest, ALedgerAnotherRunHoldsIsReadWithoutItsLock) {
-  folder_.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
-  FileUnits holder(console_, errors_, CommandArguments());
-  ASSERT_EQ(holder.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
-  ASSERT_EQ(files_.OpenForReading(LedgerUnit, "H.LED"), 0);
-  Tables tables;
-  EXPECT_FALSE(ReadLedger(files_, LedgerUnit, tables.buffer, tables.entries, tables.totals));
-  EXPECT_EQ(tables.entries.nextEntry, 4);
+  WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const auto holder = MakeUnits();
+  ASSERT_EQ(holder->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED"), 0);
+  auto tables = std::make_unique<Tables>();
+  EXPECT_FALSE(ReadLedger(*files_, LedgerUnit, tables->buffer, tables->entries, tables->totals));
+  EXPECT_EQ(tables->entries.nextEntry, 4);
   // And the reader took no lock of its own: a second dialogue run is only kept
   // out by the first.
-  holder.CloseAll();
-  FileUnits next(console_, errors_, CommandArguments());
-  ASSERT_EQ(files_.OpenForReading(LedgerUnit, "H.LED"), 0);
-  EXPECT_EQ(next.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+  holder->CloseAll();
+  const auto next = MakeUnits();
+  ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED"), 0);
+  EXPECT_EQ(next->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
 }
 
 }  // namespace

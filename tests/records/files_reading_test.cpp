@@ -1,53 +1,44 @@
 // The read-only opening: regular files only, never waited on, never written.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+#include "records/files_fixture.h"
 
-#include <sstream>
-
-#include "records/files.h"
-#include "support/temp_folder.h"
-
-namespace tarvelonix {
+namespace tarvelonix::testing {
 namespace {
 
-using namespace tarvelonix::testing;
-
-class FilesReadingTest : public ::testing::Test {
- protected:
-  TempFolder folder_;
-  std::istringstream input_;
-  std::ostringstream output_;
-  std::ostringstream errors_;
-  Console console_{input_, output_, false};
-  FileUnits files_{console_, errors_, CommandArguments()};
-};
-
-TEST_F(FilesReadingTest, OnlyARegularFileOpens) {
-  ASSERT_EQ(mkfifo(folder_.PathOf("PIPE").c_str(), 0600), 0);
-  ASSERT_EQ(mkdir(folder_.PathOf("FOLDER").c_str(), 0700), 0);
-  folder_.WriteFile("A FILE", "x\r\n");
+TEST_F(FilesTest, OpenForReadingTakesOnlyARegularFile) {
+  ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
+  ASSERT_EQ(::mkdir("FOLDER", 0700), 0);
+  WriteFile("A FILE", "x\r\n");
+  const auto files = MakeUnits();
+  const int descriptors = OpenDescriptors();
   struct Row {
     const char* name;
     IoErrorNumber result;
   };
-  for (const Row& row :
-       {Row{"A FILE", 0}, Row{"PIPE", InvalidRequest}, Row{"FOLDER", InvalidRequest},
-        Row{"/dev/null", InvalidRequest}, Row{"NONE", FileNotFound}, Row{"", InvalidRequest}}) {
+  for (const Row& row : {Row{"PIPE", InvalidRequest}, Row{"FOLDER", InvalidRequest},
+                         Row{"/dev/null", InvalidRequest}, Row{"NONE", FileNotFound},
+                         Row{"", InvalidRequest}, Row{"A FILE", 0}}) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(files_.OpenForReading(LedgerUnit, row.name), row.result);
+    EXPECT_EQ(files->OpenForReading(LedgerUnit, row.name), row.result);
+    // A refused name leaves nothing open; the one file holds one descriptor.
+    EXPECT_EQ(OpenDescriptors(), descriptors + (row.result == 0 ? 1 : 0));
   }
+  files->CloseAll();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
-TEST_F(FilesReadingTest, ReadsByTheLineRulesAndRefusesToWrite) {
-  folder_.WriteFile("R.LED", "one\r\ntwo\rrest\nthree\x1a");
-  ASSERT_EQ(files_.OpenForReading(LedgerUnit, "R.LED"), 0);
+TEST_F(FilesTest, OpenForReadingReadsByTheLineRulesAndNeverWrites) {
+  const std::string bytes = "one\r\ntwo\rrest\nthree\x1a";
+  WriteFile("R.LED", bytes);
+  const auto files = MakeUnits();
+  ASSERT_EQ(files->OpenForReading(LedgerUnit, "R.LED"), 0);
   TextField<6> line;
   std::string read;
-  while (files_.ReadLine(LedgerUnit, line, true) == 0) read += std::string(line.View()) + "|";
+  while (files->ReadLine(LedgerUnit, line, true) == 0) read += std::string(line.View()) + "|";
   EXPECT_EQ(read, "one   |two   |three |");
-  EXPECT_THROW(files_.WriteLine(LedgerUnit, "x"), FatalStop);
-  files_.CloseAll();
-  EXPECT_EQ(folder_.ReadFile("R.LED"), "one\r\ntwo\rrest\nthree\x1a");
+  EXPECT_EQ(StopOf([&] { files->WriteLine(LedgerUnit, "x"); }).Number(), WriteRefused);
+  files->CloseAll();
+  EXPECT_EQ(ReadFile("R.LED"), bytes);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"R.LED"});
 }
 
 TEST(IsDeviceName, NamesTheOpeningBindsToADevice) {
@@ -61,4 +52,4 @@ TEST(IsDeviceName, NamesTheOpeningBindsToADevice) {
 }
 
 }  // namespace
-}  // namespace tarvelonix
+}  // namespace tarvelonix::testing
