@@ -68,6 +68,10 @@ ParsedOptions ParseOptions(int count, const char* const* arguments) {
       continue;
     }
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      if (argument.empty()) {
+        parsed.fault = "an empty name is no ledger";
+        return parsed;
+      }
       if (options.ledger) {
         parsed.fault = "one ledger at a time: " + std::string(argument);
         return parsed;

@@ -126,6 +126,9 @@ std::string_view JournalAccountFault(std::string_view account) {
   if (account.front() == '(' || account.front() == '[') {
     return "an account name in brackets is a virtual posting";
   }
+  if (account.front() == '*' || account.front() == '!') {
+    return "a \"*\" or \"!\" first would mark the posting, not name it";
+  }
   if (account.find(';') != std::string_view::npos) return "a \";\" would begin a comment";
   if (JournalText(account, false) != account) {
     return "an account name must be UTF-8 text without control characters";

@@ -36,6 +36,13 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--account", "A;B", "H.LED"}, "--account A;B: a \";\" would begin a comment"},
       {{"--account", "(Assets)", "H.LED"},
        "--account (Assets): an account name in brackets is a virtual posting"},
+      {{"--account", "*Assets", "H.LED"},
+       "--account *Assets: a \"*\" or \"!\" first would mark the posting, not name it"},
+      {{"--account", "!Assets", "H.LED"},
+       "--account !Assets: a \"*\" or \"!\" first would mark the posting, not name it"},
+      {{"--account", " Assets", "H.LED"},
+       "--account  Assets: an account name cannot begin or end with a blank"},
+      {{""}, "an empty name is no ledger"},
       {{"--account", "A\tB", "H.LED"},
        "--account A\tB: an account name must be UTF-8 text without control characters"},
   };
