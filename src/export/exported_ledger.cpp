@@ -42,9 +42,12 @@ std::string PlainAmount(Amount value) {
                                        std::chars_format::fixed, AmountDecimals);
     return std::string(text, written.ptr);
   }
-  std::string text(TrimBlanks(field.View()));
-  const std::size_t point = text.find('.');
-  if (point == 0 || (point == 1 && text[0] == '-')) text.insert(point, "0");
+  const std::string_view digits = TrimBlanks(field.View());
+  const bool negative = digits[0] == '-';
+  const std::string_view magnitude = digits.substr(negative ? 1 : 0);
+  std::string text = negative ? "-" : "";
+  if (magnitude[0] == '.') text += '0';
+  text += magnitude;
   return text;
 }
 
