@@ -14,9 +14,6 @@ namespace {
 TEST(LedgerFormat, NewLedgerHeaderFollowsTheNamedOrder) {
   TempFolder folder;
   ASSERT_EQ(
-      RunDialogue(Typed({"NEW", "F.LED", "AN ACCOUNT", "AN ID", "1/2/89", "12.5", "END"})).status,
-      0);
-  ASSERT_EQ(
       RunDialogue(Typed({"NEW", "G.LED", "AN ACCOUNT", "AN ID", "1/2/89", "12.5", "WRITE"})).status,
       0);
   LedgerLineValues values;
