@@ -55,22 +55,28 @@ TEST_F(LedgerReadingTest, ValuesComeBackAndNothingIsShown) {
 }
 
 TEST_F(LedgerReadingTest, RefusalsCarryTheDialoguesLinesAndBlankLines) {
-  std::vector<std::string> badCode = HouseholdLedgerLines();
-  badCode[11] = EntryLineText("01/12/89", "X1002  ", "       .00", "    304.75");
-  const std::optional<LedgerRefusal> code = Read(badCode);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(Text(*code),
-            "2|Transaction no.does not begin with D or C.\n"
-            "1|Correct trans no. on date: 01/12/89\n");
-
-  std::vector<std::string> badAmount = HouseholdLedgerLines();
-  badAmount[11] = EntryLineText("01/12/89", "D1002  ", "       .00", "    3O4.75");
-  const std::optional<LedgerRefusal> amount = Read(badAmount);
-  ASSERT_TRUE(amount.has_value());
-  EXPECT_EQ(Text(*amount),
-            "2|Error found in file.\n"
-            "0|Non-numerical character.\n"
-            "0|Check file and correct.\n");
+  struct Row {
+    const char* why;
+    std::string lastEntry;  // line 12 of the household ledger
+    std::string lines;      // blank lines before, then the text of each line
+  };
+  const Row rows[] = {
+      {"a code of neither kind", EntryLineText("01/12/89", "X1002  ", "       .00", "    304.75"),
+       "2|Transaction no.does not begin with D or C.\n"
+       "1|Correct trans no. on date: 01/12/89\n"},
+      {"a letter in an amount", EntryLineText("01/12/89", "D1002  ", "       .00", "    3O4.75"),
+       "2|Error found in file.\n"
+       "0|Non-numerical character.\n"
+       "0|Check file and correct.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    lines[11] = row.lastEntry;
+    const std::optional<LedgerRefusal> refusal = Read(lines);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(Text(*refusal), row.lines);
+  }
 }
 
 TEST_F(LedgerReadingTest, ARefusalOutlivesTheTablesItWasReadFrom) {
