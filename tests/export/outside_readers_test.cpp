@@ -19,7 +19,16 @@ struct Ledgers {
 };
 
 std::vector<Ledgers> Fixtures() {
-  return {{"household", CrLfLines(HouseholdLedgerLines())}, {"487 entries", Fixture("long.LED")}};
+  // Texts a journal reader could stumble on: control characters, bytes that
+  // are no UTF-8, a semicolon, a tab, quotes and commas.
+  std::string hostile = LedgerWithEntries(
+      {EntryLineText("01/05/89", "C\x01;\xe9,\" ", "      1.00", "       .00", "    501.00"),
+       EntryLineText("02/29/00", "D\t\"x\"\x7f ", "       .00", "    501.50", "      -.50"),
+       EntryLineText("12/31/68", "CÉTÉ ", "       .50", "       .00", "       .00")});
+  hostile.replace(hostile.find("HOUSEHOLD"), 9, "H\xffUSE;H\x01D");
+  return {{"household", CrLfLines(HouseholdLedgerLines())},
+          {"487 entries", Fixture("long.LED")},
+          {"hostile texts", hostile}};
 }
 
 // A plain decimal with two places as a number of cents.
@@ -73,8 +82,8 @@ std::string ReportedBalance(const std::string& report, const std::string& accoun
 
 TEST(OutsideReaders, HledgerAndLedgerReadTheJournalWithoutAWordAndAgreeWithTheExactSum) {
   const std::vector<std::vector<std::string>> readers = {
-      {"ledger", "--no-pager", "-f", "J.journal", "balance", "--flat"},
-      {"env", "LC_ALL=C.UTF-8", "hledger", "-f", "J.journal", "balance", "--flat"}};
+      {"ledger", "--no-pager", "-f", "J.journal", "balance", "--flat", "--empty"},
+      {"env", "LC_ALL=C.UTF-8", "hledger", "-f", "J.journal", "balance", "--flat", "--empty"}};
   bool anyReader = false;
   for (const auto& reader : readers) {
     const std::string tool = reader[0] == "env" ? reader[2] : reader[0];
@@ -111,9 +120,10 @@ TEST(OutsideReaders, PythonsCsvModuleReadsTheRowsBack) {
   // Fields joined by US, rows by RS: characters no ledger field here holds.
   const std::string reader =
       "import csv, sys\n"
-      "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+      "with open(sys.argv[1], newline='', encoding='utf-8', errors='surrogateescape') as f:\n"
       "    rows = list(csv.reader(f, strict=True))\n"
-      "sys.stdout.write('\\x1e'.join('\\x1f'.join(r) for r in rows))\n";
+      "text = '\\x1e'.join('\\x1f'.join(r) for r in rows)\n"
+      "sys.stdout.buffer.write(text.encode('utf-8', 'surrogateescape'))\n";
   for (const Ledgers& ledger : Fixtures()) {
     SCOPED_TRACE(ledger.name);
     TempFolder folder;
