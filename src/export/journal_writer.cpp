@@ -73,8 +73,7 @@ std::string NotACalendarDate(std::int32_t line, std::string_view date) {
 class Journal {
  public:
   explicit Journal(std::string_view account)
-      : account_(account),
-        width_(std::max({account.size(), OpeningAccount.size(), CreditSourceAccount.size(),
+      : width_(std::max({account.size(), OpeningAccount.size(), CreditSourceAccount.size(),
                          DebitTargetAccount.size()})) {}
 
   void Comment(std::string_view text) {
@@ -108,7 +107,6 @@ class Journal {
     text_ += '\n';
   }
 
-  std::string_view account_;
   std::size_t width_;
   std::string text_;
 };
