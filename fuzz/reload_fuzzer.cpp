@@ -3,6 +3,10 @@
 // by the line-end rules; it reloads exactly the files whose beginning balance,
 // codes, TOTALS line and amounts pass, in that order, telling the first fault
 // otherwise; and every balance and total is recomputed from the amounts alone.
+// tarvelonix-export reads the same file beside it: it refuses exactly the files
+// the reload refuses, with the same message lines and nothing on its standard
+// output, writes one CSV row per reloaded entry, and makes a whole journal or
+// refuses it for a date.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "dialogue/reload.h"
+#include "export/export_program.h"
 #include "fuzz_support.h"
 #include "records/files.h"
 #include "records/ledger_lines.h"
@@ -56,6 +61,49 @@ std::string_view ExpectedFault(const std::vector<std::string>& lines) {
   return "";
 }
 
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome Export(const std::string& path, const char* format) {
+  const char* const arguments[] = {"--format", format, path.c_str()};
+  std::ostringstream out;
+  std::ostringstream err;
+  Outcome outcome;
+  outcome.status = RunExport(3, arguments, out, err);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+// The dialogue's message lines without its blank lines and indent.
+std::string MessageLines(const std::string& shown) {
+  std::string lines;
+  std::size_t from = 0;
+  while (from < shown.size()) {
+    std::size_t end = shown.find("\r\n", from);
+    if (end == std::string::npos) end = shown.size();
+    const std::string_view line = std::string_view(shown).substr(from, end - from);
+    if (line.size() > 10 && line.substr(0, 10) == "          ") {
+      lines.append(line.substr(10));
+      lines.push_back('\n');
+    }
+    from = end + 2;
+  }
+  return lines;
+}
+
+std::size_t Count(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
 struct Run {
   std::istringstream input;
   std::ostringstream output;
@@ -83,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.reset();
   run.console.FinishRun();
 
+  const Outcome csv = Export(path, "csv");
+  const Outcome journal = Export(path, "journal");
   std::string after;
   TARVELONIX_REQUIRE(folder.ReadFile(LedgerName, after) && after == bytes);
   TARVELONIX_REQUIRE(folder.Names().size() == 1);
@@ -102,6 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fault.empty()) {
     TARVELONIX_REQUIRE(result == ReloadResult::Abandoned);
     TARVELONIX_REQUIRE(shown.find(fault) != std::string::npos);
+    for (const Outcome* refused : {&csv, &journal}) {
+      TARVELONIX_REQUIRE(refused->status == ExportRefused);
+      TARVELONIX_REQUIRE(refused->out.empty());
+      TARVELONIX_REQUIRE(refused->err == MessageLines(shown));
+    }
     return 0;
   }
   TARVELONIX_REQUIRE(result == ReloadResult::Reloaded);
@@ -133,5 +188,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   TARVELONIX_REQUIRE(std::memcmp(&ledger->totals.totalCredits, &credits, sizeof credits) == 0);
   TARVELONIX_REQUIRE(std::memcmp(&ledger->totals.totalDebits, &debits, sizeof debits) == 0);
+
+  const auto entryCount = static_cast<std::size_t>(entries.nextEntry - 1);
+  TARVELONIX_REQUIRE(csv.status == 0 && csv.err.empty());
+  // A quoted field may hold no line end here: ledger lines have none.
+  TARVELONIX_REQUIRE(Count(csv.out, "\r\n") == entryCount + 1);
+  TARVELONIX_REQUIRE(csv.out.size() >= 2 && csv.out.substr(csv.out.size() - 2) == "\r\n");
+
+  if (journal.status == 0) {
+    TARVELONIX_REQUIRE(journal.err.empty());
+    TARVELONIX_REQUIRE(Count(journal.out, "\n\n") == entryCount + 1);
+    TARVELONIX_REQUIRE(journal.out.find('\0') == std::string::npos);
+    TARVELONIX_REQUIRE(journal.out.find('\r') == std::string::npos);
+  } else {
+    TARVELONIX_REQUIRE(journal.status == ExportRefused);
+    TARVELONIX_REQUIRE(journal.out.empty());
+    TARVELONIX_REQUIRE(journal.err.rfind("Line ", 0) == 0);
+    TARVELONIX_REQUIRE(journal.err.find(" is not a calendar date.\n") != std::string::npos);
+  }
   return 0;
 }

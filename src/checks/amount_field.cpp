@@ -3,27 +3,17 @@
 
 #include <cstddef>
 
+#include "checks/ledger_refusal.h"
+
 namespace tarvelonix {
 
-namespace {
-
-std::int32_t RefuseAmountField(Console& console) {
-  console.WriteBlankLines(2);
-  console.WriteIndentedLine({"Error found in file."});
-  console.WriteIndentedLine({"Non-numerical character."});
-  console.WriteIndentedLine({"Check file and correct."});
-  return 1;
-}
-
-}  // namespace
-
-std::int32_t CheckAmountField(Amount& result, TextField<10>& field, Console& console) {
+std::optional<Amount> ConvertAmountField(const TextField<10>& field) {
   TextField<10> cleanedText;
   cleanedText.SetBlank();
   for (std::size_t i = 0; i < field.Length; ++i) {
     const char c = field[i];
     if (c == ' ') continue;
-    if (!IsDigit(c) && c != '.') return RefuseAmountField(console);
+    if (!IsDigit(c) && c != '.') return std::nullopt;
     cleanedText[i] = c;
   }
 
@@ -32,9 +22,17 @@ std::int32_t CheckAmountField(Amount& result, TextField<10>& field, Console& con
   // A column with two points is as wrong as one with a letter. A value too large
   // for the column would be written back as asterisks and the ledger could never
   // be reloaded again, so it is refused before anything is built on it.
-  if (parsed.error != 0 || !FitsAmountField(parsed.value)) return RefuseAmountField(console);
+  if (parsed.error != 0 || !FitsAmountField(parsed.value)) return std::nullopt;
+  return parsed.value;
+}
 
-  result = parsed.value;
+std::int32_t CheckAmountField(Amount& result, TextField<10>& field, Console& console) {
+  const std::optional<Amount> value = ConvertAmountField(field);
+  if (!value) {
+    ShowLedgerRefusal(console, LedgerRefusal::FileInError(NonNumericalCharacter));
+    return 1;
+  }
+  result = *value;
   field.SetBlank();
   return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "records/amount_text.h"
 #include "records/console.h"
@@ -9,11 +10,15 @@
 
 namespace tarvelonix {
 
-// Converts the 10 characters of an amount column. Returns 0 with the value in
+// The value of the 10 characters of an amount column, or nothing when the
+// column is refused: a character other than a blank, a digit or a point, a
+// column that is no single number (two points), or a value the ledger column
+// could not show again.
+std::optional<Amount> ConvertAmountField(const TextField<10>& field);
+
+// Converts the column as ConvertAmountField does. Returns 0 with the value in
 // result and the field set to blanks, or 1 after telling the user the file is in
-// error: a character other than a blank, a digit or a point, a column that is no
-// single number (two points), or a value the ledger column could not show again.
-// On 1 result and field are left as they were. Never reads from the console.
+// error. On 1 result and field are left as they were. Never reads from the console.
 std::int32_t CheckAmountField(Amount& result, TextField<10>& field, Console& console);
 
 }  // namespace tarvelonix

@@ -45,67 +45,72 @@ void PadDateField(const TextField<10>& text, TextField<8>& entryDate, std::size_
   At(entryDate, separator) = '/';
 }
 
-void ReadEntryDate(Console& console, TextField<10>& text, TextField<8>& entryDate) {
-  // Built apart, so that the caller never holds half a date, not even when the
-  // console input ends during a re-entry.
-  TextField<8> date;
+DateShape ShapeEntryDate(const TextField<10>& text) {
+  DateShape shape;
+  TextField<8>& date = shape.date;
   date.SetBlank();
+  if (!DigitAt(text, 1)) return shape;
+
+  // A second digit makes a two-digit month, and the character after it is
+  // passed over unseen; otherwise that second character was the separator.
+  const bool twoDigitMonth = DigitAt(text, 2);
+  std::size_t dayStart = 3;
+  if (twoDigitMonth) {
+    CopyDateField(text, date, 1, 2, 3);
+    dayStart = 4;
+  } else {
+    PadDateField(text, date, 1, 2, 3);
+  }
+
+  if (!DigitAt(text, dayStart)) {
+    shape.errorCode = twoDigitMonth ? "10" : "20";
+    return shape;
+  }
+  const bool twoDigitDay = DigitAt(text, dayStart + 1);
+  std::size_t yearStart = dayStart + 2;
+  if (twoDigitMonth) {
+    // Text and date positions coincide here.
+    if (twoDigitDay) {
+      CopyDateField(text, date, 4, 5, 6);
+    } else {
+      PadDateField(text, date, 4, 5, 6);
+    }
+  } else {
+    At(date, 4) = twoDigitDay ? At(text, dayStart) : '0';
+    At(date, 5) = twoDigitDay ? At(text, dayStart + 1) : At(text, dayStart);
+    At(date, 6) = '/';
+  }
+  if (twoDigitDay) yearStart = dayStart + 3;
+
+  if (!DigitAt(text, yearStart)) {
+    shape.errorCode = "40";
+    if (twoDigitMonth && twoDigitDay) shape.errorCode = "30";
+    if (!twoDigitMonth && !twoDigitDay) shape.errorCode = "50";
+    return shape;
+  }
+  // Whatever follows the year's one or two digits is ignored: 1989 keeps 19.
+  if (DigitAt(text, yearStart + 1)) {
+    At(date, 7) = At(text, yearStart);
+    At(date, 8) = At(text, yearStart + 1);
+  } else {
+    At(date, 7) = '0';
+    At(date, 8) = At(text, yearStart);
+  }
+  shape.wellFormed = true;
+  return shape;
+}
+
+void ReadEntryDate(Console& console, TextField<10>& text, TextField<8>& entryDate) {
+  // Shaped apart, so that the caller never holds half a date, not even when the
+  // console input ends during a re-entry.
   for (;;) {
-    if (!DigitAt(text, 1)) {
-      ReportDateError(console, text, "");
-      continue;
+    const DateShape shape = ShapeEntryDate(text);
+    if (shape.wellFormed) {
+      entryDate = shape.date;
+      text.SetBlank();
+      return;
     }
-
-    // A second digit makes a two-digit month, and the character after it is
-    // passed over unseen; otherwise that second character was the separator.
-    const bool twoDigitMonth = DigitAt(text, 2);
-    std::size_t dayStart = 3;
-    if (twoDigitMonth) {
-      CopyDateField(text, date, 1, 2, 3);
-      dayStart = 4;
-    } else {
-      PadDateField(text, date, 1, 2, 3);
-    }
-
-    if (!DigitAt(text, dayStart)) {
-      ReportDateError(console, text, twoDigitMonth ? "10" : "20");
-      continue;
-    }
-    const bool twoDigitDay = DigitAt(text, dayStart + 1);
-    std::size_t yearStart = dayStart + 2;
-    if (twoDigitMonth) {
-      // Text and date positions coincide here.
-      if (twoDigitDay) {
-        CopyDateField(text, date, 4, 5, 6);
-      } else {
-        PadDateField(text, date, 4, 5, 6);
-      }
-    } else {
-      At(date, 4) = twoDigitDay ? At(text, dayStart) : '0';
-      At(date, 5) = twoDigitDay ? At(text, dayStart + 1) : At(text, dayStart);
-      At(date, 6) = '/';
-    }
-    if (twoDigitDay) yearStart = dayStart + 3;
-
-    if (!DigitAt(text, yearStart)) {
-      std::string_view code = "40";
-      if (twoDigitMonth && twoDigitDay) code = "30";
-      if (!twoDigitMonth && !twoDigitDay) code = "50";
-      ReportDateError(console, text, code);
-      continue;
-    }
-    // Whatever follows the year's one or two digits is ignored: 1989 keeps 19.
-    if (DigitAt(text, yearStart + 1)) {
-      At(date, 7) = At(text, yearStart);
-      At(date, 8) = At(text, yearStart + 1);
-    } else {
-      At(date, 7) = '0';
-      At(date, 8) = At(text, yearStart);
-    }
-
-    entryDate = date;
-    text.SetBlank();
-    return;
+    ReportDateError(console, text, shape.errorCode);
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "records/console.h"
 #include "records/text_field.h"
@@ -15,6 +16,16 @@ namespace tarvelonix {
 // WRITE and END mean nothing then. entryDate is only written once a date has
 // passed. Returns with text set to blanks.
 void ReadEntryDate(Console& console, TextField<10>& text, TextField<8>& entryDate);
+
+// The date a typed text makes, by the rules ReadEntryDate tests it with, or why
+// it makes none: errorCode is the code shown ahead of the report ("10" to
+// "50"), empty for a text whose first character is no digit.
+struct DateShape {
+  bool wellFormed = false;
+  TextField<8> date;  // complete only when wellFormed
+  std::string_view errorCode;
+};
+DateShape ShapeEntryDate(const TextField<10>& text);
 
 // The error report of a malformed date, after the code line if there is one:
 // two blank lines, the typed text shown in all its ten characters, then the

@@ -1,24 +1,14 @@
-// The credit and debit rules, the only places where balances and totals change.
+// The credit and debit rules applied to the run's one ledger.
 #include "dialogue/ledger.h"
 
 namespace tarvelonix {
 
 void MakeCredit(Ledger& ledger, std::int32_t k, Amount amount) {
-  EntryTable& entries = ledger.entries;
-  const auto at = static_cast<std::size_t>(k);
-  entries.credit[at] = amount;
-  entries.debit[at] = 0;
-  entries.balance[at] = entries.balance[at - 1] + amount;
-  ledger.totals.totalCredits = amount + ledger.totals.totalCredits;
+  MakeCredit(ledger.entries, ledger.totals, k, amount);
 }
 
 void MakeDebit(Ledger& ledger, std::int32_t k, Amount amount) {
-  EntryTable& entries = ledger.entries;
-  const auto at = static_cast<std::size_t>(k);
-  entries.debit[at] = amount;
-  entries.credit[at] = 0;
-  entries.balance[at] = entries.balance[at - 1] - amount;
-  ledger.totals.totalDebits = amount + ledger.totals.totalDebits;
+  MakeDebit(ledger.entries, ledger.totals, k, amount);
 }
 
 }  // namespace tarvelonix

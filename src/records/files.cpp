@@ -102,6 +102,8 @@ const SystemCalls& RealSystemCalls() { return TheSystem; }
 
 bool IsOldStatusWord(std::string_view word) { return MatchStatus(word) == Status::Old; }
 
+bool IsDeviceName(std::string_view name) { return MatchDevice(TrimBlanks(name)) != nullptr; }
+
 const char* CommandArguments::TakeNext() {
   if (values_ == nullptr || next_ >= count_) return nullptr;
   const char* value = values_[next_++];
@@ -231,6 +233,53 @@ IoErrorNumber FileUnits::OpenByName(int unit, std::string_view name, std::string
   std::copy(usedName.begin(), usedName.end(), u->name.begin());
   u->name[usedName.size()] = '\0';
   u->nameLength = usedName.size();
+  return 0;
+}
+
+IoErrorNumber FileUnits::OpenForReading(int unit, std::string_view path) {
+  Unit* u = Find(unit);
+  if (u == nullptr) return InvalidRequest;
+  if (u->kind != UnitKind::Closed) Close(unit);
+  char name[MaxPathLength];
+  if (path.empty() || path.size() >= sizeof name || path.find('\0') != std::string_view::npos) {
+    return InvalidRequest;
+  }
+  std::copy(path.begin(), path.end(), name);
+  name[path.size()] = '\0';
+
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer. O_NOATIME is
+  // allowed only to the file's owner; others read without it.
+  const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  int fd = -1;
+  for (const int extra : {O_NOATIME, 0}) {
+    do {
+      fd = calls_.open(name, flags | extra, 0);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EPERM) break;
+  }
+  if (fd < 0) return OpeningFailure(errno);
+  struct stat status {};
+  IoErrorNumber refused = 0;
+  if (calls_.fstat(fd, &status) != 0) {
+    refused = OpeningFailure(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    refused = InvalidRequest;
+  }
+  if (refused != 0) {
+    calls_.close(fd);
+    return refused;
+  }
+  ResetUnit(*u);
+  u->kind = UnitKind::Ordinary;
+  u->access = Access::ReadOnly;
+  u->fd = fd;
+  u->regular = true;
+  u->device = status.st_dev;
+  u->inode = status.st_ino;
+  const std::size_t kept = std::min(path.size(), MaxFileNameLength);
+  std::copy_n(path.begin(), kept, u->name.begin());
+  u->name[kept] = '\0';
+  u->nameLength = kept;
   return 0;
 }
 

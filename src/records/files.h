@@ -66,6 +66,10 @@ std::size_t AskMissingFileName(Console& console, CommandArguments& arguments, in
 // blanks around it ignored.
 bool IsOldStatusWord(std::string_view word);
 
+// True when the opening binds the name to a device (CON, NUL, PRN, ...) rather
+// than opening a file of that name.
+bool IsDeviceName(std::string_view name);
+
 class FileUnits {
  public:
   FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,
@@ -85,6 +89,14 @@ class FileUnits {
   // was being opened is opened again.
   IoErrorNumber OpenByName(int unit, std::string_view name, std::string_view status,
                            OpenFailures failures);
+
+  // Opens an existing regular file under exactly this path for reading only:
+  // no lock is taken, so a ledger another run holds can be read, and no write
+  // can follow (WriteLine is refused). The access time is kept where the system
+  // lets us. Returns 0, InvalidRequest for a name that is no regular file (a
+  // folder, a FIFO, a device: none of them is waited on), or the opening's
+  // failure number. Device names are not bound here.
+  IoErrorNumber OpenForReading(int unit, std::string_view path);
 
   // Reads the next line, cut to the field or filled with blanks. A CR or LF
   // ends the line; after a CR everything up to the next LF is passed over.

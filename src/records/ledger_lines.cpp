@@ -7,35 +7,7 @@ namespace tarvelonix {
 
 namespace {
 
-// The column table holds together: each value follows its label directly, each
-// heading ends where its field ends, and every line fits the line storage.
-static_assert(AccountNameColumn == HeaderLabelColumn + AccountLabel.size());
-static_assert(AccountLineLength == AccountNameColumn + AccountNameWidth - 1);
-static_assert(AccountIdColumn == HeaderLabelColumn + AccountIdLabel.size());
-static_assert(AccountIdLineLength == AccountIdColumn + AccountIdWidth - 1);
-static_assert(OpeningDateColumn == HeaderLabelColumn + OpeningDateLabel.size());
-static_assert(OpeningDateLineLength == OpeningDateColumn + OpeningDateWidth - 1);
-static_assert(BalanceLabelColumn + BalanceLabel.size() <= BalanceColumn);
-static_assert(BalanceLineLength == BalanceColumn + AmountWidth - 1);
-static_assert(EntryDateColumn == HeaderLabelColumn);
-static_assert(EntryDateColumn + EntryDateWidth < EntryCodeColumn);
-static_assert(EntryCodeColumn + EntryCodeWidth < CreditColumn);
-static_assert(CreditColumn + AmountWidth < DebitColumn);
-static_assert(DebitColumn + AmountWidth < BalanceColumn);
-static_assert(EntryLineLength == BalanceColumn + AmountWidth - 1);
-static_assert(EntryDateColumn + EntryDateWidth < TotalsLabelColumn);
-static_assert(TotalsLabelColumn + TotalsLabel.size() < CreditColumn);
-static_assert(TotalsLineLength == EntryLineLength);
-static_assert(DateHeadingColumn + DateHeading.size() == EntryDateColumn + EntryDateWidth);
-static_assert(CodeHeadingColumn == EntryCodeColumn - 1);
-static_assert(CodeHeadingColumn + CodeHeading.size() == EntryCodeColumn + EntryCodeWidth + 1);
-static_assert(CreditHeadingColumn + CreditHeading.size() == CreditColumn + AmountWidth);
-static_assert(DebitHeadingColumn + DebitHeading.size() == DebitColumn + AmountWidth);
-static_assert(BalanceHeadingColumn + BalanceHeading.size() == BalanceColumn + AmountWidth);
-static_assert(HeadingLineLength == EntryLineLength);
-static_assert(std::max({AccountLineLength, AccountIdLineLength, OpeningDateLineLength,
-                        SeparatorLineLength, BalanceLineLength, HeadingLineLength, EntryLineLength,
-                        TotalsLineLength}) <= LedgerLineCapacity);
+// The values fit the fields they fill.
 static_assert(decltype(LedgerLineValues::text)::Length == AccountIdWidth);
 static_assert(decltype(LedgerLineValues::date)::Length == OpeningDateWidth);
 

@@ -148,6 +148,14 @@ RunOutcome RunProgram(std::string_view typed, const std::string& folder,
   return RunCommand(run, typed);
 }
 
+RunOutcome RunCommand(const std::vector<std::string>& command, std::string_view typed,
+                      const std::string& folder) {
+  CommandRun run;
+  run.command = command;
+  run.folder = folder;
+  return RunCommand(run, typed);
+}
+
 std::string Typed(const std::vector<std::string>& lines) { return CrLfLines(lines); }
 
 std::string CrLfLines(const std::vector<std::string>& lines) {

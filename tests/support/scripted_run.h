@@ -40,6 +40,10 @@ RunOutcome RunCommand(const CommandRun& run, std::string_view typed);
 RunOutcome RunProgram(std::string_view typed, const std::string& folder,
                       const std::vector<std::string>& arguments = {});
 
+// Any command (looked for on the PATH) in `folder`, standard input from `typed`.
+RunOutcome RunCommand(const std::vector<std::string>& command, std::string_view typed,
+                      const std::string& folder);
+
 // Typed answers, one per element, each ended by CR LF as a keyboard would.
 std::string Typed(const std::vector<std::string>& lines);
 

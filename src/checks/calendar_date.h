@@ -1,0 +1,20 @@
+// Whether a ledger date in its MM/DD/YY form names a day of the calendar, and
+// that day as YYYY-MM-DD, the form other programs read.
+#pragma once
+
+#include <optional>
+
+#include "records/ledger_format.h"
+#include "records/text_field.h"
+
+namespace tarvelonix {
+
+using IsoDate = TextField<10>;
+
+// Two digits each, separated by "/", a month from 01 to 12 and a day the month
+// has (29 February in leap years only). Years 69 to 99 are 1969 to 1999, 00 to
+// 68 are 2000 to 2068, as POSIX reads a two-digit year. Anything else, such as
+// 02/30/89, 13/01/89 or " 1/2/89 ", is no calendar date.
+std::optional<IsoDate> CalendarDate(const EntryDate& date);
+
+}  // namespace tarvelonix

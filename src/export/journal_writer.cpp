@@ -1,0 +1,185 @@
+// WriteJournal.
+#include "export/journal_writer.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "checks/calendar_date.h"
+#include "checks/entry_date.h"
+
+namespace tarvelonix {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts the text, or 0.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// The text with every byte a journal reader would stumble on written as "?":
+// control characters, bytes that are no UTF-8 (hledger refuses the whole file
+// for one) and, in a description, the ";" that would begin a comment there.
+std::string JournalText(std::string_view text, bool description) {
+  std::string kept;
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    std::size_t length = 1;
+    if (c >= 0x80) {
+      length = Utf8SequenceLength(text);
+      if (length == 0) {
+        kept.push_back('?');
+        length = 1;
+      } else {
+        kept.append(text.substr(0, length));
+      }
+    } else if (c < 0x20 || c == 0x7F || (description && c == ';')) {
+      kept.push_back('?');
+    } else {
+      kept.push_back(static_cast<char>(c));
+    }
+    text.remove_prefix(length);
+  }
+  return kept;
+}
+
+std::string NotACalendarDate(std::int32_t line, std::string_view date) {
+  return "Line " + std::to_string(line) + ": date " + std::string(WithoutPadding(date)) +
+         " is not a calendar date.";
+}
+
+class Journal {
+ public:
+  explicit Journal(std::string_view account)
+      : width_(std::max({account.size(), OpeningAccount.size(), CreditSourceAccount.size(),
+                         DebitTargetAccount.size()})) {}
+
+  void Comment(std::string_view text) {
+    text_ += "; ";
+    text_ += text;
+    text_ += '\n';
+  }
+
+  // `amount` moves from `from` to `to`.
+  void Transaction(const IsoDate& date, std::string_view description, std::string_view from,
+                   std::string_view to, const std::string& amount) {
+    text_ += '\n';
+    text_ += date.View();
+    text_ += ' ';
+    text_ += description;
+    text_ += '\n';
+    Posting(to, amount);
+    Posting(from, amount == "0.00" ? amount : "-" + amount);
+  }
+
+  std::string Text() && { return std::move(text_); }
+
+ private:
+  void Posting(std::string_view account, const std::string& amount) {
+    constexpr std::size_t AmountColumnWidth = 14;
+    text_ += "    ";
+    text_ += account;
+    text_.append(width_ - account.size() + 2, ' ');
+    if (amount.size() < AmountColumnWidth) text_.append(AmountColumnWidth - amount.size(), ' ');
+    text_ += amount;
+    text_ += '\n';
+  }
+
+  std::size_t width_;
+  std::string text_;
+};
+
+}  // namespace
+
+std::string_view JournalAccountFault(std::string_view account) {
+  if (account.empty()) return "an account name cannot be empty";
+  if (account.front() == ' ' || account.back() == ' ') {
+    return "an account name cannot begin or end with a blank";
+  }
+  if (account.find("  ") != std::string_view::npos) {
+    return "two blanks in a row would end the account name";
+  }
+  if (account.front() == '(' || account.front() == '[') {
+    return "an account name in brackets is a virtual posting";
+  }
+  if (account.front() == '*' || account.front() == '!') {
+    return "a \"*\" or \"!\" first would mark the posting, not name it";
+  }
+  if (account.find(';') != std::string_view::npos) return "a \";\" would begin a comment";
+  if (JournalText(account, false) != account) {
+    return "an account name must be UTF-8 text without control characters";
+  }
+  return {};
+}
+
+JournalResult WriteJournal(const ExportedLedger& ledger, std::string_view account) {
+  JournalResult result;
+  const std::int32_t count = ledger.EntryCount();
+
+  // The opening date is stored as it was typed: read it as the date question
+  // would have; failing that, the books open on the first entry's day.
+  const DateShape opening = ShapeEntryDate(TextField<10>(ledger.OpeningDate()));
+  std::optional<IsoDate> openingDay;
+  if (opening.wellFormed) openingDay = CalendarDate(opening.date);
+  if (!openingDay && count > 0) openingDay = CalendarDate(ledger.entries.date[1]);
+  if (!openingDay && count == 0) {
+    result.refusal = NotACalendarDate(OpeningDateLineNumber, ledger.OpeningDate());
+    return result;
+  }
+
+  Journal journal(account);
+  journal.Comment("Exported by tarvelonix-export from a TARVELONIX ledger.");
+  journal.Comment("Account name: " + JournalText(ledger.AccountName(), false));
+  journal.Comment("Account I.D.: " + JournalText(ledger.AccountId(), false));
+  journal.Comment("The ledger's own final balance: " + PlainAmount(ledger.FinalBalance()));
+  journal.Comment("The ledger keeps its balances as single-precision running sums; the");
+  journal.Comment("amounts below are those the ledger shows, and their exact sum may differ");
+  journal.Comment("from the ledger's balance by some cents, so no balance is asserted.");
+
+  if (openingDay) {
+    journal.Transaction(*openingDay, "Opening balance", OpeningAccount, account,
+                        PlainAmount(ledger.entries.balance[0]));
+  }
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const EntryDate& date = ledger.entries.date[ExportedLedger::Index(k)];
+    const std::optional<IsoDate> day = CalendarDate(date);
+    if (!day) {
+      result.refusal = NotACalendarDate(k + HeaderLineCount, date.View());
+      return result;
+    }
+    const std::string description =
+        JournalText(WithoutPadding(ledger.entries.code[ExportedLedger::Index(k)].View()), true);
+    const std::string amount = PlainAmount(ledger.EntryAmount(k));
+    if (ledger.IsCredit(k)) {
+      journal.Transaction(*day, description, CreditSourceAccount, account, amount);
+    } else {
+      journal.Transaction(*day, description, account, DebitTargetAccount, amount);
+    }
+  }
+  result.text = std::move(journal).Text();
+  return result;
+}
+
+}  // namespace tarvelonix

@@ -1,0 +1,281 @@
+// The built tarvelonix-export: its command line, the fixtures byte for byte,
+// the refusals it shares with the dialogue, and a ledger left exactly as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "export/export_support.h"
+#include "support/program_session.h"
+#include "support/temp_folder.h"
+
+namespace tarvelonix::testing {
+namespace {
+
+const std::string UsageLines =
+    "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER\n"
+    "       tarvelonix-export --help | --version\n";
+
+TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{}, "no ledger named"},
+      {{"--format", "csv"}, "no ledger named"},
+      {{"--bogus", "H.LED"}, "unknown option --bogus"},
+      {{"-f", "journal", "H.LED"}, "unknown option -f"},
+      {{"H.LED", "--format"}, "--format needs a value"},
+      {{"--format", "xml", "H.LED"}, "--format takes csv or journal, not xml"},
+      {{"--format=", "H.LED"}, "--format takes csv or journal, not "},
+      {{"H.LED", "I.LED"}, "one ledger at a time: I.LED"},
+      {{"--account", "", "H.LED"}, "--account : an account name cannot be empty"},
+      {{"--account", "Assets:My  Bank", "H.LED"},
+       "--account Assets:My  Bank: two blanks in a row would end the account name"},
+      {{"--account", "A;B", "H.LED"}, "--account A;B: a \";\" would begin a comment"},
+      {{"--account", "(Assets)", "H.LED"},
+       "--account (Assets): an account name in brackets is a virtual posting"},
+      {{"--account", "*Assets", "H.LED"},
+       "--account *Assets: a \"*\" or \"!\" first would mark the posting, not name it"},
+      {{"--account", "!Assets", "H.LED"},
+       "--account !Assets: a \"*\" or \"!\" first would mark the posting, not name it"},
+      {{"--account", " Assets", "H.LED"},
+       "--account  Assets: an account name cannot begin or end with a blank"},
+      {{""}, "an empty name is no ledger"},
+      {{"--account", "A\tB", "H.LED"},
+       "--account A\tB: an account name must be UTF-8 text without control characters"},
+  };
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    const RunOutcome run = ExportProgram(row.arguments, folder.Path());
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "tarvelonix-export: " + row.message + "\n" + UsageLines);
+  }
+}
+
+TEST(ExportProgram, HelpAndVersionGoToStandardOutput) {
+  TempFolder folder;
+  const RunOutcome help = ExportProgram({"--help"}, folder.Path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(help.output.rfind(UsageLines, 0), 0u);
+  EXPECT_NE(help.output.find("tarvelonix-export(1)"), std::string::npos);
+  const RunOutcome version = ExportProgram({"--version", "whatever"}, folder.Path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "tarvelonix-export 1.0\n");
+  // After "--" a name is a name, however it looks.
+  folder.WriteFile("--help", CrLfLines(HouseholdLedgerLines()));
+  const RunOutcome named = ExportProgram({"--", "--help"}, folder.Path());
+  EXPECT_EQ(named.status, 0) << named.errors;
+  EXPECT_EQ(named.output, Fixture("household.csv"));
+}
+
+TEST(ExportProgram, FixturesExportByteForByte) {
+  struct Row {
+    const char* name;
+    std::string ledger;
+    std::string csv;
+  };
+  const Row rows[] = {
+      {"household", CrLfLines(HouseholdLedgerLines()), Fixture("household.csv")},
+      {"487 entries", Fixture("long.LED"), Fixture("long.csv")},
+  };
+  TempFolder folder;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_FALSE(row.ledger.empty());
+    folder.WriteFile("F.LED", row.ledger);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"F.LED"}, std::vector<std::string>{"--format", "csv", "F.LED"},
+          std::vector<std::string>{folder.PathOf("F.LED")}}) {
+      const RunOutcome run = ExportProgram(arguments, folder.Path());
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(run.output, row.csv);
+    }
+  }
+}
+
+// The message lines the dialogue showed on the old road, between the file name
+// and the closing notice, without their indent.
+std::string DialogueRefusal(const std::string& console) {
+  const std::string after = "Enter file name.\r\n";
+  const std::size_t from = console.find(after);
+  const std::size_t notice = console.find("OTHER VERSIONS OF TARVELONIX");
+  if (from == std::string::npos || notice == std::string::npos) return "(no refusal shown)";
+  const std::size_t to = console.rfind("\r\n", notice);
+  std::string lines;
+  for (const std::string& line :
+       LinesOf(console.substr(from + after.size(), to - from - after.size()))) {
+    const std::string_view indent = "          ";
+    if (line.rfind(indent, 0) == 0) lines += line.substr(indent.size()) + "\n";
+  }
+  return lines;
+}
+
+TEST(ExportProgram, EveryRefusalOfTheOldRoadIsTheExportsToo) {
+  struct Row {
+    const char* why;
+    std::string bytes;
+  };
+  std::vector<std::string> household = HouseholdLedgerLines();
+  std::vector<std::string> lowerCode = household;
+  lowerCode[10] = EntryLineText("01/09/89", "cDEP1  ", "   1250.00", "       .00");
+  std::vector<std::string> blankLine = household;
+  blankLine.insert(blankLine.begin() + 10, "");
+  std::vector<std::string> badBalance = household;
+  badBalance[4].replace(57, 10, "   -500.00");
+  std::vector<std::string> noTotals(household.begin(), household.end() - 1);
+  std::vector<std::string> twoPoints = household;
+  twoPoints[9] = EntryLineText("01/05/89", "D1001  ", "       .00", "  12.34.56");
+  std::vector<std::string> asterisks = household;
+  asterisks[10] = EntryLineText("01/09/89", "CDEP1  ", "**********", "       .00");
+  std::vector<std::string> tooLong = household;
+  tooLong.resize(501, ". ");
+  std::vector<std::string> emptyLineAfter = household;
+  emptyLineAfter.push_back("");
+  const Row rows[] = {
+      {"a lower-case code", CrLfLines(lowerCode)},
+      {"a blank line among the entries", CrLfLines(blankLine)},
+      {"a minus in the beginning balance", CrLfLines(badBalance)},
+      {"no TOTALS line", CrLfLines(noTotals)},
+      {"two points in an amount", CrLfLines(twoPoints)},
+      {"asterisks in an amount", CrLfLines(asterisks)},
+      {"501 lines", CrLfLines(tooLong)},
+      {"an empty line after TOTALS", CrLfLines(emptyLineAfter)},
+      {"eleven lines",
+       CrLfLines(std::vector<std::string>(household.begin(), household.begin() + 11))},
+      {"four lines", CrLfLines(std::vector<std::string>(household.begin(), household.begin() + 4))},
+      {"empty", ""},
+      {"binary", std::string("\x01\xff\x00\x7f\x1a\x1a", 6)},
+  };
+  TempFolder folder;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    folder.WriteFile("BAD.LED", row.bytes);
+    const RunOutcome dialogue = RunProgram(Typed({"OLD", "BAD.LED"}), folder.Path());
+    const std::string lines = DialogueRefusal(dialogue.output);
+    ASSERT_NE(lines, "");
+    for (const char* format : {"csv", "journal"}) {
+      SCOPED_TRACE(format);
+      const RunOutcome run = ExportProgram({"--format", format, "BAD.LED"}, folder.Path());
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors, lines);
+    }
+    EXPECT_EQ(folder.ReadFile("BAD.LED"), row.bytes);
+  }
+}
+
+TEST(ExportProgram, LedgerTheDialogueHasJustWrittenExports) {
+  TempFolder folder;
+  ASSERT_EQ(RunProgram(Typed({"NEW", "N.LED", "NEW ONE", "N1", "3/4/05", "10", "3/5/05", "D7",
+                              ".25", "3/6/05", "C8", "100", "WRITE"}),
+                       folder.Path())
+                .status,
+            0);
+  RunOutcome csv = ExportProgram({"N.LED"}, folder.Path());
+  EXPECT_EQ(csv.status, 0) << csv.errors;
+  EXPECT_EQ(csv.output,
+            "date,iso_date,code,credit,debit,balance\r\n"
+            "03/05/05,2005-03-05,D7,,0.25,9.75\r\n"
+            "03/06/05,2005-03-06,C8,100.00,,109.75\r\n");
+  // Continued on the old road, its header lines come back at 80 characters.
+  ASSERT_EQ(
+      RunProgram(Typed({"OLD", "N.LED", "3/7/05", "D9", "9.75", "WRITE"}), folder.Path()).status,
+      0);
+  csv = ExportProgram({"N.LED"}, folder.Path());
+  EXPECT_EQ(csv.status, 0) << csv.errors;
+  EXPECT_EQ(LinesOf(csv.output).back(), "03/07/05,2005-03-07,D9,,9.75,100.00");
+  const RunOutcome journal = ExportProgram({"--format", "journal", "N.LED"}, folder.Path());
+  EXPECT_EQ(journal.status, 0) << journal.errors;
+  EXPECT_NE(journal.output.find("; Account name: NEW ONE\n; Account I.D.: N1\n"),
+            std::string::npos);
+  EXPECT_NE(journal.output.find("\n2005-03-04 Opening balance\n"), std::string::npos);
+}
+
+TEST(ExportProgram, LedgerKeepsItsBytesAndTimes) {
+  TempFolder folder;
+  const std::string bytes = Fixture("long.LED");
+  folder.WriteFile("L.LED", bytes);
+  // An old time for both, so that any read that updated the access time would show.
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("L.LED").c_str(), old, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(folder.PathOf("L.LED").c_str(), &before), 0);
+  for (const char* format : {"csv", "journal"}) {
+    EXPECT_EQ(ExportProgram({"--format", format, "L.LED"}, folder.Path()).status, 0);
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(folder.PathOf("L.LED").c_str(), &after), 0);
+  EXPECT_EQ(folder.ReadFile("L.LED"), bytes);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(folder.Listing(), "L.LED\n");
+}
+
+TEST(ExportProgram, ReadsALedgerAnotherRunHolds) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  ProgramSession session(folder.Path());
+  session.Type("OLD\r\nH.LED\r\n");
+  ASSERT_TRUE(session.WaitForOutput("Enter date of transaction."));
+  const RunOutcome run = ExportProgram({"H.LED"}, folder.Path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, Fixture("household.csv"));
+  // The dialogue still goes on and writes its ledger.
+  session.Type("1/15/89\r\nC\r\n20\r\nWRITE\r\n");
+  EXPECT_EQ(session.Finish().status, 0);
+  EXPECT_EQ(LinesOf(ExportProgram({"H.LED"}, folder.Path()).output).back(),
+            "01/15/89,1989-01-15,C,20.00,,1419.75");
+}
+
+TEST(ExportProgram, NamesThatAreNoLedgerFileAreRefusedAtOnce) {
+  TempFolder folder;
+  ASSERT_EQ(mkfifo(folder.PathOf("PIPE").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.PathOf("FOLDER").c_str(), 0700), 0);
+  folder.WriteFile("CON", CrLfLines(HouseholdLedgerLines()));
+  struct Row {
+    std::string name;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"CON", "a device name, not a ledger file"},
+      {"NUL.LED", "a device name, not a ledger file"},
+      {"PRN", "a device name, not a ledger file"},
+      {"PIPE", "not a regular file"},
+      {"FOLDER", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {"MISSING.LED", "cannot open: file not found"},
+      {"FOLDER/MISSING.LED", "cannot open: file not found"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RunOutcome run = ExportProgram({row.name}, folder.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "tarvelonix-export: " + row.name + ": " + row.message + "\n");
+  }
+}
+
+TEST(ExportProgram, OutputThatCannotBeWrittenIsAFailure) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const RunOutcome run = RunCommand(
+      {"sh", "-c", std::string("exec '") + TARVELONIX_EXPORT_BINARY + "' H.LED >/dev/full"}, "",
+      folder.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "tarvelonix-export: standard output: write failed\n");
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
