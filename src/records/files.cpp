@@ -272,8 +272,8 @@ IoErrorNumber FileUnits::OpenForReading(int unit, std::string_view path) {
   ResetUnit(*u);
   u->kind = UnitKind::Ordinary;
   u->access = Access::ReadOnly;
+  u->readingOnly = true;
   u->fd = fd;
-  u->regular = true;
   u->device = status.st_dev;
   u->inode = status.st_ino;
   const std::size_t kept = std::min(path.size(), MaxFileNameLength);
@@ -288,6 +288,7 @@ void FileUnits::ResetUnit(Unit& u) {
   // be a large temporary.
   u.kind = UnitKind::Closed;
   u.access = Access::ReadWrite;
+  u.readingOnly = false;
   u.writeMode = WriteMode::NotStarted;
   u.fd = -1;
   u.device = 0;
@@ -557,7 +558,8 @@ FileUnits::Unit& FileUnits::FindWritable(int unit) {
   if (found == nullptr || found->kind == UnitKind::Closed) {
     FatalIoStop(WriteRefused, IoStatement::Write, NameInUse(unit));
   }
-  if (found->writeMode == WriteMode::Failed) {
+  // A unit opened only to be read takes no text, so no commit can follow.
+  if (found->writeMode == WriteMode::Failed || found->readingOnly) {
     FatalIoStop(WriteRefused, IoStatement::Write, NameOf(*found));
   }
   return *found;

@@ -160,6 +160,7 @@ class FileUnits {
     Unit() noexcept {}
     UnitKind kind = UnitKind::Closed;
     Access access = Access::ReadWrite;
+    bool readingOnly = false;  // opened by OpenForReading
     WriteMode writeMode = WriteMode::NotStarted;
     int fd = -1;
     dev_t device = 0;
