@@ -93,6 +93,7 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
   // ledger can itself fail, and then the run ends as a fatal stop too.
   try {
     files.CloseAll();
+    console.FinishRun();
   } catch (const FatalStop& stop) {
     WriteFatalMessage(errorOutput, stop);
     status = 1;

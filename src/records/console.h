@@ -24,6 +24,15 @@ class Console {
   // terminal: standard input and output are both terminals. Then a read ends
   // the line owed by the prompt itself; otherwise the owed line end waits for
   // the next line written.
+  //
+  // Lines go into the output stream's buffer and reach the console when a read
+  // would wait: on a terminal before every read, otherwise only when the input
+  // holds no complete line that can be taken at once, so that a driver waiting
+  // for each prompt sees it and answers typed ahead cost no write each. An
+  // error output tied to the output stream (as the standard error output is
+  // tied to the standard output) therefore always follows what was shown
+  // before it. A write the output refuses is a fatal stop (WriteRefused,
+  // "WRITE", "CON"), told once; what comes after it is dropped.
   Console(std::istream& input, std::ostream& output, bool terminal);
 
   // One list-style line: a carriage-control blank, then the items joined as they
@@ -58,7 +67,9 @@ class Console {
   // Text written as it is, with no line rules: the missing-file-name prompt.
   void WriteRaw(std::string_view text);
 
-  // The owed line end, written once at the end of every run.
+  // The owed line end, written once at the end of every run, and everything
+  // shown handed to the console. A refused write is the fatal stop above,
+  // thrown only when it was not told before, so a second call is quiet.
   void FinishRun();
 
   bool LineOpen() const { return lineOpen_; }
@@ -68,14 +79,17 @@ class Console {
   void ReadField(char* field, std::size_t length);
   // The list-style line of a leading item (the indent, or nothing) and the items.
   void WriteItems(std::string_view lead, const std::string_view* items, std::size_t count);
-  void WriteShown(std::string_view shown);
-  // Unformatted text straight into the output stream's buffer.
+  // Unformatted text straight into the output stream's buffer, in one piece.
   void Put(std::string_view text);
+  // Everything written so far handed on to the console.
+  void Flush();
+  [[noreturn]] void OutputRefused();
 
   std::istream& input_;
   std::ostream& output_;
   bool terminal_;
   bool lineOpen_ = false;
+  bool outputFailed_ = false;
 };
 
 }  // namespace tarvelonix
