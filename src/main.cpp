@@ -13,7 +13,8 @@ tarvelonix::Ledger ledger;
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  tarvelonix::Console console(std::cin, std::cout, tarvelonix::ConsoleIsTerminal());
+  tarvelonix::StandardStreams standard(std::cerr);
+  tarvelonix::Console console(standard.Input(), standard.Output(), tarvelonix::ConsoleIsTerminal());
   tarvelonix::FileUnits files(console, std::cerr, tarvelonix::CommandArguments(argc - 1, argv + 1));
   return tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);
 }

@@ -25,6 +25,22 @@ constexpr std::array<double, 23> ExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4
 constexpr std::uint64_t BelowSingleMask = (std::uint64_t{1} << 29) - 1;
 constexpr std::uint64_t HalfwayBetweenFloats = std::uint64_t{1} << 28;
 
+// The value is the correctly rounded extended-precision value of the exact
+// decimal, taken to double and then to single precision. The digits over a
+// power of ten is one exact division, which gives the double nearest the
+// decimal; it ends as the same float unless it lies within one step of a
+// half-way point between two floats, where the roundings through extended
+// precision may part. False there: the caller converts the text instead.
+bool DigitsOverPowerOfTen(std::uint64_t digits, int decimals, bool negative, Amount& result) {
+  const double quotient =
+      static_cast<double>(digits) / ExactPowersOfTen[static_cast<std::size_t>(decimals)];
+  const std::uint64_t below = std::bit_cast<std::uint64_t>(quotient) & BelowSingleMask;
+  if (below + 1 >= HalfwayBetweenFloats && below <= HalfwayBetweenFloats + 1) return false;
+  result = static_cast<Amount>(quotient);
+  if (negative) result = -result;
+  return true;
+}
+
 }  // namespace
 
 AmountText FormatAmount(Amount value) {
@@ -57,26 +73,24 @@ AmountText FormatAmount(Amount value) {
   auto units = static_cast<std::uint32_t>(scaled);
   if (scaled - units >= 0.5) ++units;
   const std::uint32_t cents = units * zerosAfter;
-
-  char text[12];
-  std::size_t at = sizeof text;
-  text[--at] = static_cast<char>('0' + cents % 10);
-  text[--at] = static_cast<char>('0' + cents / 10 % 10);
-  text[--at] = '.';
-  // No digit before the point below one: one half is .50, zero is .00.
-  for (std::uint32_t whole = cents / 100; whole != 0; whole /= 10) {
-    text[--at] = static_cast<char>('0' + whole % 10);
-  }
-  // Rounded to nothing, a negative value has no sign left to show.
-  if (std::signbit(value) && cents != 0) text[--at] = '-';
-
-  const std::size_t length = sizeof text - at;
-  if (length > AmountFieldWidth) {
+  const bool negative = std::signbit(value) && cents != 0;  // rounded to nothing: no sign
+  // The longest text is seven digits, the point and two decimals: with a sign
+  // in front of seven digits it no longer fits.
+  if (negative && cents >= 100000000) {
     field.Assign(Asterisks);
     return field;
   }
+  // Written from the right, in place.
   field.SetBlank();
-  std::copy_n(text + at, length, field.chars.begin() + (AmountFieldWidth - length));
+  char* at = field.chars.data() + AmountFieldWidth;
+  *--at = static_cast<char>('0' + cents % 10);
+  *--at = static_cast<char>('0' + cents / 10 % 10);
+  *--at = '.';
+  // No digit before the point below one: one half is .50, zero is .00.
+  for (std::uint32_t whole = cents / 100; whole != 0; whole /= 10) {
+    *--at = static_cast<char>('0' + whole % 10);
+  }
+  if (negative) *--at = '-';
   return field;
 }
 
@@ -90,6 +104,34 @@ bool FitsAmountField(Amount value) {
 
 ParsedAmount ParseAmount(std::string_view field) {
   field = field.substr(0, AmountFieldWidth);
+  // The fields the amount checks hand on hold only digits, blanks and at most
+  // one point (at most ten digits: exact in 64 bits and in a double). They are
+  // read in one pass; anything else takes the whole scan below.
+  std::uint64_t plainDigits = 0;
+  int plainDecimals = 0;
+  bool plainPoint = false;
+  bool plain = true;
+  for (const char c : field) {
+    if (IsDigit(c)) {
+      plainDigits = plainDigits * 10 + static_cast<std::uint64_t>(c - '0');
+      plainDecimals += plainPoint ? 1 : 0;
+    } else if (c == '.' && !plainPoint) {
+      plainPoint = true;
+    } else if (c != ' ' && c != '\t') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    // No digit, or only zeros: +0.
+    if (plainDigits == 0) return {0, 0};
+    Amount result = 0;
+    if (DigitsOverPowerOfTen(plainDigits, plainPoint ? plainDecimals : AmountDecimals, false,
+                             result)) {
+      return {result, 0};
+    }
+  }
+
   char collected[AmountFieldWidth];
   std::size_t count = 0;
   for (const char c : field) {
@@ -161,25 +203,17 @@ ParsedAmount ParseAmount(std::string_view field) {
   // A field without a point has two implied decimals.
   if (!pointSeen) exponent -= AmountDecimals;
 
-  // The value is the correctly rounded extended-precision value of the exact
-  // decimal, taken to double and then to single precision. Where no exponent
-  // is written, the digits over a power of ten is one exact division, which
-  // gives the double nearest the decimal; it ends as the same float unless it
-  // lies within one step of a half-way point between two floats, where the
-  // roundings through extended precision may part. Only then, and for written
-  // exponents, the decimal text is converted instead.
   if (!exponentGiven) {
-    const int scale = pointSeen ? decimalCount : AmountDecimals;
-    const double quotient =
-        static_cast<double>(digitValue) / ExactPowersOfTen[static_cast<std::size_t>(scale)];
-    const std::uint64_t below = std::bit_cast<std::uint64_t>(quotient) & BelowSingleMask;
-    if (below + 1 < HalfwayBetweenFloats || below > HalfwayBetweenFloats + 1) {
-      const auto result = static_cast<Amount>(quotient);
-      return {negative ? -result : result, 0};
+    Amount result = 0;
+    if (DigitsOverPowerOfTen(digitValue, pointSeen ? decimalCount : AmountDecimals, negative,
+                             result)) {
+      return {result, 0};
     }
   }
 
-  // The digits, then "e" and the exponent: the text printf's "%.*se%ld" would make.
+  // Written exponents, and the values next to a half-way point between floats:
+  // the decimal text, the digits then "e" and the exponent, converted in
+  // extended precision.
   char decimal[48];
   char* end = std::copy_n(number, numberLength, decimal);
   *end++ = 'e';

@@ -1,7 +1,10 @@
 // Console line output and input, including the width rule and the two modes.
 #include "records/console.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <istream>
 #include <ostream>
 
@@ -12,7 +15,10 @@ namespace tarvelonix {
 namespace {
 
 constexpr char CtrlZ = 26;
-constexpr std::string_view Blanks = "                  ";  // DeepConsoleIndent blanks
+// The blanks of the deepest indent, copied as one block of fixed size.
+constexpr std::size_t IndentBlock = 24;
+static_assert(DeepConsoleIndent <= static_cast<int>(IndentBlock));
+constexpr char Blanks[IndentBlock + 1] = "                        ";
 
 }  // namespace
 
@@ -30,13 +36,32 @@ std::string_view LineStart(char carriageControl, bool lineOpen) {
 }
 
 Console::Console(std::istream& input, std::ostream& output, bool terminal)
-    : input_(input), output_(output), terminal_(terminal) {}
+    : input_(input),
+      output_(output),
+      terminal_(terminal),
+      standardInput_(dynamic_cast<StandardInputBuffer*>(input.rdbuf())),
+      standardOutput_(dynamic_cast<StandardOutputBuffer*>(output.rdbuf())) {}
 
 void Console::Put(std::string_view text) {
   if (outputFailed_ || text.empty()) return;
   if (output_.rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())) !=
       static_cast<std::streamsize>(text.size())) {
     OutputRefused();
+  }
+}
+
+char* Console::BeginPiece() {
+  if (standardOutput_ == nullptr || outputFailed_) return piece_;
+  char* room = standardOutput_->Room(MaxPiece);
+  if (room == nullptr) OutputRefused();
+  return room;
+}
+
+void Console::EndPiece(std::size_t length) {
+  if (standardOutput_ == nullptr || outputFailed_) {
+    Put(std::string_view(piece_, length));
+  } else {
+    standardOutput_->Commit(length);
   }
 }
 
@@ -57,27 +82,35 @@ void Console::WriteListLine(std::initializer_list<std::string_view> items) {
 }
 
 void Console::WriteListLine(const std::string_view* items, std::size_t count) {
-  WriteItems({}, items, count);
+  WriteItems(0, items, count);
 }
 
-void Console::WriteItems(std::string_view lead, const std::string_view* items, std::size_t count) {
+void Console::WriteItems(std::size_t indent, const std::string_view* items, std::size_t count) {
   // The owed line end and the shown characters (never more than
-  // ConsoleLineWidth of them), assembled here and appended in one piece: a run
-  // of a full ledger shows thousands of lines, and a stream call per item costs
-  // more than the whole line.
-  char line[2 + ConsoleLineWidth];
-  const std::string_view start = LineStart(' ', lineOpen_);
-  std::size_t length = static_cast<std::size_t>(std::copy(start.begin(), start.end(), line) - line);
-  std::size_t used = 0;
-  for (std::size_t i = 0; i <= count; ++i) {
-    std::string_view item = i == 0 ? lead : items[i - 1];
+  // ConsoleLineWidth of them), assembled once where they are appended: a run
+  // of a full ledger shows thousands of lines, and a stream call per item
+  // costs more than the whole line.
+  char* line = BeginPiece();
+  std::size_t length = 0;
+  if (lineOpen_) {  // LineStart(' ', lineOpen_), written in place
+    line[length++] = '\r';
+    line[length++] = '\n';
+  }
+  // The indent's blanks (one-blank items, far from the end of the room): a
+  // block of fixed size, the part past the indent overwritten by the items.
+  std::copy_n(Blanks, IndentBlock, line + length);
+  length += indent;
+  std::size_t used = indent;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string_view item = items[i];
     // An item that reaches the end of the room ends the line; what is left of it
     // begins the next line, on which the later items follow.
     while (item.size() >= ConsoleLineWidth - used) {
       const std::size_t room = ConsoleLineWidth - used;
       std::copy_n(item.begin(), room, line + length);
-      Put(std::string_view(line, length + room));
+      EndPiece(length + room);
       lineOpen_ = true;
+      line = BeginPiece();
       line[0] = '\r';
       line[1] = '\n';
       length = 2;
@@ -88,15 +121,15 @@ void Console::WriteItems(std::string_view lead, const std::string_view* items, s
     length += item.size();
     used += item.size();
   }
-  Put(std::string_view(line, length));
+  EndPiece(length);
   lineOpen_ = true;
 }
 
 void Console::WriteBlankLines(int count) {
   // The dialogue mostly shows its blank lines in pairs: they go out together.
-  constexpr int Together = 8;
-  char lines[3 * Together];
+  constexpr int Together = MaxPiece / 3;
   while (count > 0) {
+    char* lines = BeginPiece();
     std::size_t length = 0;
     for (int i = 0; i < std::min(count, Together); ++i) {
       if (lineOpen_) {
@@ -106,20 +139,47 @@ void Console::WriteBlankLines(int count) {
       lines[length++] = ' ';
       lineOpen_ = true;
     }
-    Put(std::string_view(lines, length));
+    EndPiece(length);
     count -= Together;
   }
 }
 
 void Console::WriteIndentedLine(std::initializer_list<std::string_view> items) {
-  WriteItems(Blanks.substr(0, ConsoleIndent), items.begin(), items.size());
+  WriteItems(ConsoleIndent, items.begin(), items.size());
 }
 
 void Console::WriteDeeplyIndentedLine(std::string_view text) {
-  WriteItems(Blanks.substr(0, DeepConsoleIndent), &text, 1);
+  WriteItems(DeepConsoleIndent, &text, 1);
+}
+
+bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last) {
+  const std::string_view waiting = standardInput_->Waiting();
+  // One pass: the line feed that completes the line, and the first carriage
+  // return, which ends the typed text (what follows it is passed over).
+  std::size_t typedEnd = std::string_view::npos;
+  std::size_t end = 0;
+  for (;; ++end) {
+    if (end == waiting.size()) return false;
+    const char c = waiting[end];
+    if (c == '\n') break;
+    if (c == '\r' && typedEnd == std::string_view::npos) typedEnd = end;
+  }
+  const std::string_view typed = waiting.substr(0, std::min(end, typedEnd));
+  length = std::min(typed.size(), capacity);
+  std::copy_n(typed.begin(), length, line);
+  last = typed.empty() ? '\0' : typed.back();
+  standardInput_->Take(end + 1);
+  return true;
 }
 
 bool Console::ReadLine(char* line, std::size_t capacity, std::size_t& length) {
+  // A whole line already read from the system needs no wait, so nothing is
+  // handed on before it is taken.
+  char waitingLast = '\0';
+  if (!terminal_ && standardInput_ != nullptr &&
+      TakeWaitingLine(line, capacity, length, waitingLast)) {
+    return waitingLast != CtrlZ;
+  }
   std::streambuf* source = input_.rdbuf();
   using Traits = std::char_traits<char>;
   // The characters the input can give without waiting: those in its buffer, or
@@ -186,6 +246,84 @@ void Console::FinishRun() {
   lineOpen_ = false;
   if (owed) Put("\r\n");
   Flush();
+}
+
+StandardInputBuffer::StandardInputBuffer(int fd) : fd_(fd) {
+  setg(space_.data(), space_.data(), space_.data());
+}
+
+StandardInputBuffer::int_type StandardInputBuffer::underflow() {
+  for (;;) {
+    const ssize_t count = ::read(fd_, space_.data(), space_.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return traits_type::eof();
+    setg(space_.data(), space_.data(), space_.data() + count);
+    return traits_type::to_int_type(space_[0]);
+  }
+}
+
+StandardOutputBuffer::StandardOutputBuffer(int fd) : fd_(fd) {
+  setp(space_.data(), space_.data() + space_.size());
+}
+
+char* StandardOutputBuffer::Room(std::size_t count) {
+  if (static_cast<std::size_t>(epptr() - pptr()) < count && !HandOn()) return nullptr;
+  return pptr();
+}
+
+std::streamsize StandardOutputBuffer::xsputn(const char* data, std::streamsize size) {
+  std::streamsize done = 0;
+  while (done < size) {
+    if (pptr() == epptr() && !HandOn()) return done;
+    const std::streamsize piece =
+        std::min(size - done, static_cast<std::streamsize>(epptr() - pptr()));
+    std::copy_n(data + done, piece, pptr());
+    pbump(static_cast<int>(piece));
+    done += piece;
+  }
+  return done;
+}
+
+StandardOutputBuffer::int_type StandardOutputBuffer::overflow(int_type c) {
+  if (!HandOn()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int StandardOutputBuffer::sync() { return HandOn() ? 0 : -1; }
+
+bool StandardOutputBuffer::HandOn() {
+  const char* from = pbase();
+  const char* const end = pptr();
+  bool written = true;
+  while (from < end) {
+    const ssize_t count = ::write(fd_, from, static_cast<std::size_t>(end - from));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      written = false;
+      break;
+    }
+    from += count;
+  }
+  setp(space_.data(), space_.data() + space_.size());
+  return written;
+}
+
+StandardStreams::StandardStreams(std::ostream& errorOutput)
+    : inputBuffer_(0),
+      outputBuffer_(1),
+      input_(&inputBuffer_),
+      output_(&outputBuffer_),
+      errorOutput_(errorOutput),
+      previousTie_(errorOutput.tie()) {
+  errorOutput_.tie(&output_);
+}
+
+StandardStreams::~StandardStreams() {
+  output_.flush();
+  errorOutput_.tie(previousTie_);
 }
 
 }  // namespace tarvelonix
