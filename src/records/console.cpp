@@ -126,20 +126,19 @@ void Console::WriteItems(std::size_t indent, const std::string_view* items, std:
 }
 
 void Console::WriteBlankLines(int count) {
-  // The dialogue mostly shows its blank lines in pairs: they go out together.
-  constexpr int Together = MaxPiece / 3;
+  // Blank lines, each after its line end, as one piece: the dialogue mostly
+  // shows them in pairs.
+  constexpr int Together = 8;
+  constexpr std::string_view Lines = "\r\n \r\n \r\n \r\n \r\n \r\n \r\n \r\n ";
+  static_assert(Lines.size() == 3 * Together && Lines.size() <= MaxPiece);
   while (count > 0) {
-    char* lines = BeginPiece();
-    std::size_t length = 0;
-    for (int i = 0; i < std::min(count, Together); ++i) {
-      if (lineOpen_) {
-        lines[length++] = '\r';
-        lines[length++] = '\n';
-      }
-      lines[length++] = ' ';
-      lineOpen_ = true;
-    }
+    const std::size_t now = static_cast<std::size_t>(std::min(count, Together));
+    // The first line end only where a line is owed.
+    const std::size_t from = lineOpen_ ? 0 : 2;
+    const std::size_t length = 3 * now - from;
+    std::copy_n(Lines.begin() + static_cast<std::ptrdiff_t>(from), length, BeginPiece());
     EndPiece(length);
+    lineOpen_ = true;
     count -= Together;
   }
 }
