@@ -137,19 +137,19 @@ TEST(ConsoleFlushing, DriverWaitingForEachQuestionSeesItAndGetsTheBytesOfATypedA
   }
 }
 
-// The built program with its standard input from a file of typed answers, its
-// standard output on `outputPath` (or, when empty, on one pipe with its error
-// output). Returns the status and what the pipe received.
+// The built program with all its typed answers waiting in a pipe that is
+// already closed, its standard output on `outputPath` (or, when empty, on one
+// pipe with its error output). Returns the status and what the pipe received.
 RunOutcome RunWithOutputTo(std::string_view typed, const std::string& folder,
                            const std::string& outputPath) {
-  char inputName[] = "/tmp/tarvelonix-input-XXXXXX";
-  const int inputFd = mkstemp(inputName);
-  if (inputFd < 0) throw std::runtime_error("mkstemp failed");
-  unlink(inputName);
-  if (write(inputFd, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+  int answers[2];
+  if (pipe(answers) != 0) throw std::runtime_error("pipe failed");
+  // A few answers fit in the pipe's own buffer: nothing waits for the reader.
+  if (write(answers[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
     throw std::runtime_error("cannot write the typed answers");
   }
-  lseek(inputFd, 0, SEEK_SET);
+  close(answers[1]);
+  const int inputFd = answers[0];
   int shared[2];
   if (pipe(shared) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = fork();
