@@ -15,10 +15,8 @@ namespace tarvelonix {
 namespace {
 
 constexpr char CtrlZ = 26;
-// The blanks of the deepest indent, copied as one block of fixed size.
-constexpr std::size_t IndentBlock = 24;
-static_assert(DeepConsoleIndent <= static_cast<int>(IndentBlock));
-constexpr char Blanks[IndentBlock + 1] = "                        ";
+// The blanks of an indent, the deepest one included, as one block.
+constexpr char IndentBlanks[] = "                        ";
 
 }  // namespace
 
@@ -98,7 +96,9 @@ void Console::WriteItems(std::size_t indent, const std::string_view* items, std:
   }
   // The indent's blanks (one-blank items, far from the end of the room): a
   // block of fixed size, the part past the indent overwritten by the items.
-  std::copy_n(Blanks, IndentBlock, line + length);
+  static_assert(sizeof IndentBlanks - 1 == IndentBlock &&
+                DeepConsoleIndent <= static_cast<int>(IndentBlock));
+  std::copy_n(IndentBlanks, IndentBlock, line + length);
   length += indent;
   std::size_t used = indent;
   for (std::size_t i = 0; i < count; ++i) {

@@ -87,12 +87,13 @@ class Console {
   void WriteItems(std::size_t indent, const std::string_view* items, std::size_t count);
   // Unformatted text straight into the output stream's buffer, in one piece.
   void Put(std::string_view text);
-  // Where a piece of at most MaxPiece characters is assembled: in place in
-  // the standard output's buffer, or here for any other stream. EndPiece
-  // appends the `length` characters assembled there.
-  // Room for the line end and a whole line, and the fixed-size block of an
-  // indent's blanks past it.
-  static constexpr std::size_t MaxPiece = 2 + ConsoleLineWidth + 24;
+  // An indent's blanks are copied as one block of this fixed size.
+  static constexpr std::size_t IndentBlock = 24;
+  // Where a piece of at most MaxPiece characters is assembled (a line end, a
+  // whole line, and room for the indent block past it): in place in the
+  // standard output's buffer, or here for any other stream. EndPiece appends
+  // the `length` characters assembled there.
+  static constexpr std::size_t MaxPiece = 2 + ConsoleLineWidth + IndentBlock;
   char* BeginPiece();
   void EndPiece(std::size_t length);
   // A line waiting whole in the standard input's buffer, taken at once.
