@@ -15,6 +15,12 @@ namespace {
 
 constexpr std::string_view Asterisks = "**********";
 
+// "00" to "99": two digits of a number written at a time.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Powers of ten that double precision holds exactly.
 constexpr std::array<double, 23> ExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -83,13 +89,16 @@ AmountText FormatAmount(Amount value) {
   // Written from the right, in place.
   field.SetBlank();
   char* at = field.chars.data() + AmountFieldWidth;
-  *--at = static_cast<char>('0' + cents % 10);
-  *--at = static_cast<char>('0' + cents / 10 % 10);
+  const auto putPair = [&at](std::uint32_t pair) {
+    at -= 2;
+    std::copy_n(DigitPairs + 2 * pair, 2, at);
+  };
+  putPair(cents % 100);
   *--at = '.';
   // No digit before the point below one: one half is .50, zero is .00.
-  for (std::uint32_t whole = cents / 100; whole != 0; whole /= 10) {
-    *--at = static_cast<char>('0' + whole % 10);
-  }
+  std::uint32_t whole = cents / 100;
+  for (; whole >= 10; whole /= 100) putPair(whole % 100);
+  if (whole != 0) *--at = static_cast<char>('0' + whole);
   if (negative) *--at = '-';
   return field;
 }

@@ -153,17 +153,12 @@ void Console::WriteDeeplyIndentedLine(std::string_view text) {
 
 bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last) {
   const std::string_view waiting = standardInput_->Waiting();
-  // One pass: the line feed that completes the line, and the first carriage
-  // return, which ends the typed text (what follows it is passed over).
-  std::size_t typedEnd = std::string_view::npos;
-  std::size_t end = 0;
-  for (;; ++end) {
-    if (end == waiting.size()) return false;
-    const char c = waiting[end];
-    if (c == '\n') break;
-    if (c == '\r' && typedEnd == std::string_view::npos) typedEnd = end;
-  }
-  const std::string_view typed = waiting.substr(0, std::min(end, typedEnd));
+  // The line feed that completes the line; a carriage return before it ends
+  // the typed text, and what follows that is passed over.
+  const std::size_t end = waiting.find('\n');
+  if (end == std::string_view::npos) return false;
+  std::string_view typed = waiting.substr(0, end);
+  typed = typed.substr(0, typed.find('\r'));
   length = std::min(typed.size(), capacity);
   std::copy_n(typed.begin(), length, line);
   last = typed.empty() ? '\0' : typed.back();
