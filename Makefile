@@ -74,13 +74,17 @@ check-format:
 	  echo "clang-format was not found. Install it with:  sudo apt-get install clang-format"; exit 1; }
 	git ls-files -z --cached --others --exclude-standard '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-# The Release build with the benchmarks: the Google Benchmark cases, then the
-# whole-process runs measured and checked against their targets.
+# The Release build with the benchmarks: the Google Benchmark cases, the check
+# that the amount conversions give what their reference gives (every float,
+# every field shape; AMOUNT_CHECK_THREADS threads), then the whole-process runs
+# beside the no-logic twin, measured and checked against their targets.
+AMOUNT_CHECK_THREADS ?= 4
 bench: check-cmake
 	@test -f build-bench/CMakeCache.txt || $(CMAKE) --preset bench
 	$(CMAKE) --build --preset bench
 	./build-bench/bench/tarvelonix_bench
-	bash bench/process_bench.sh build-bench/tarvelonix
+	./build-bench/bench/tarvelonix_amount_check $(AMOUNT_CHECK_THREADS)
+	bash bench/process_bench.sh build-bench
 
 # Each fuzz target runs for FUZZ_SECONDS on a copy of its seed corpus in
 # build-fuzz/fuzz-run/, so the committed corpus is never written; a crash, a

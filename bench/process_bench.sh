@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Whole-process cost of the program: scripted runs of the built binary, each
-# measured for wall time (median of repeated runs), instructions (callgrind)
-# and peak resident memory (GNU time), then checked against the targets:
-# a full new ledger and a continued ledger each cost at most three times the
-# instructions of the shortest run and at most 1 MiB more peak memory.
+# Whole-process cost of the program beside its no-logic twin (bench/twin.cpp):
+# the same scripted runs of both built binaries, side by side and alternately,
+# each measured for instructions (callgrind), wall time (median of repeated
+# runs), peak resident memory (GNU time) and write calls (strace, where
+# present), every figure printed as a ratio to the twin's, then checked
+# against the targets:
+#   (a) a new ledger of 487 typed entries and (b') the rewrite of a full
+#       ledger: at most 1.5 x the twin's instructions and 1.3 x its wall median;
+#   each entry at most 2,500 instructions above the floor (c), from 100 to 487
+#   entries alike;
+#   (c) greeting then end of input: the program's own start-up work, its
+#       instructions less the twin's, at most 150,000;
+#   (a) at most 20 writes to the standard output, and at most 512 KiB more
+#       peak memory than the twin.
 #
-# Usage: bench/process_bench.sh [PROGRAM]   (default: build-bench/tarvelonix)
-# RUNS (default 21) sets the number of timed runs of each case.
+# Usage: bench/process_bench.sh [BUILD]   (default: build-bench)
+# RUNS (default 21) sets the number of timed runs of each case and side.
 # Exits 1 when a target is missed or a run does not end as expected.
 set -euo pipefail
 
-program=${1:-build-bench/tarvelonix}
+build=${1:-build-bench}
 runs=${RUNS:-21}
 memoryRuns=5
 
@@ -21,11 +30,18 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "process_bench: missing tools. On Debian install them with:  sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
-if [ ! -x "$program" ]; then
-  echo "process_bench: no program at $program (build it with: cmake --preset bench && cmake --build --preset bench)" >&2
-  exit 1
-fi
-program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+haveStrace=0
+command -v strace >/dev/null 2>&1 && haveStrace=1
+build=$(cd "$build" && pwd)
+program=$build/tarvelonix
+twin=$build/bench/tarvelonix_twin
+recorder=$build/bench/tarvelonix_twin_script
+for binary in "$program" "$twin" "$recorder"; do
+  if [ ! -x "$binary" ]; then
+    echo "process_bench: no $binary (build it with: cmake --preset bench && cmake --build --preset bench)" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d /tmp/tarvelonix-process-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -57,7 +73,8 @@ typed_new_ledger() {
 # ---------------------------------------------------------------------------
 # The cases. Each has a typed-answers file, a setup run before every run
 # (outside the measured time), the exit status it must end with and the
-# number of lines its ledger must have afterwards (0: no ledger written).
+# number of lines its ledger must have afterwards (0: no ledger written). The
+# twin's script for a case is recorded from the program's own dialogue.
 
 declare -A caseInput caseSetup caseStatus caseLines caseLedger
 
@@ -100,7 +117,33 @@ add_case old487 old487.in "cp OLD487.LED B2.LED" 0 B2.LED 499
 add_case floor floor.in ":" 1 "" 0
 
 # ---------------------------------------------------------------------------
-# The measurements.
+# The twin's scripts, and a first run of both sides whose bytes must agree.
+
+ids=(floor new100 new250 new487 old486 old487)
+for id in "${ids[@]}"; do
+  eval "${caseSetup[$id]}"
+  "$recorder" "$work/$id.script" ${caseLedger[$id]} <"${caseInput[$id]}"
+  for side in program twin; do
+    eval "${caseSetup[$id]}"
+    status=0
+    if [ $side = program ]; then
+      "$program" <"${caseInput[$id]}" >"$work/$id.$side.out" 2>"$work/$id.$side.err" || status=$?
+    else
+      "$twin" "$work/$id.script" <"${caseInput[$id]}" >"$work/$id.$side.out" 2>"$work/$id.$side.err" || status=$?
+    fi
+    [ -z "${caseLedger[$id]}" ] || cp "${caseLedger[$id]}" "$work/$id.$side.ledger"
+    echo "$status" >"$work/$id.$side.status"
+  done
+  for part in out err status ${caseLedger[$id]:+ledger}; do
+    if ! cmp -s "$work/$id.program.$part" "$work/$id.twin.$part"; then
+      echo "process_bench: case $id: the twin's $part differs from the program's" >&2
+      exit 1
+    fi
+  done
+done
+
+# ---------------------------------------------------------------------------
+# The measurements, program and twin alternately.
 
 check_run() {  # id status
   local id=$1 status=$2
@@ -127,95 +170,143 @@ group() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }  # 12345678 -> 12,345,678
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-declare -A wallMs instructions peakKiB
-
-measure() {  # id
-  local id=$1 i start end status
-  local -a times=()
-  for ((i = 0; i < runs; i++)); do
-    eval "${caseSetup[$id]}"
-    start=$(now_ns)
-    status=0
-    "$program" <"${caseInput[$id]}" >/dev/null 2>&1 || status=$?
-    end=$(now_ns)
-    check_run "$id" "$status"
-    times+=($((end - start)))
-  done
-  wallMs[$id]=$(printf '%s\n' "${times[@]}" | median | awk '{ printf "%.2f", $1 / 1e6 }')
-
-  eval "${caseSetup[$id]}"
-  status=0
-  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$id" --log-file="$work/valgrind.$id" \
-    "$program" <"${caseInput[$id]}" >/dev/null 2>&1 || status=$?
-  check_run "$id" "$status"
-  instructions[$id]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.$id")
-
-  local -a peaks=()
-  for ((i = 0; i < memoryRuns; i++)); do
-    eval "${caseSetup[$id]}"
-    status=0
-    /usr/bin/time -f %M -o "$work/time.$id" "$program" <"${caseInput[$id]}" >/dev/null 2>&1 || status=$?
-    check_run "$id" "$status"
-    peaks+=("$(tail -n 1 "$work/time.$id")")
-  done
-  peakKiB[$id]=$(printf '%s\n' "${peaks[@]}" | median)
+run_side() {  # side id [wrapper...]: one run, standard output to /dev/null
+  local side=$1 id=$2
+  shift 2
+  if [ "$side" = program ]; then
+    "$@" "$program" <"${caseInput[$id]}" >/dev/null 2>&1
+  else
+    "$@" "$twin" "$work/$id.script" <"${caseInput[$id]}" >/dev/null 2>&1
+  fi
 }
 
-for id in floor new100 new250 new487 old486 old487; do measure "$id"; done
+declare -A wallMs instructions peakKiB stdoutWrites allWrites
+
+measure() {  # id
+  local id=$1 i side start end status
+  declare -A times=([program]="" [twin]="")
+  for ((i = 0; i < runs; i++)); do
+    for side in program twin; do
+      eval "${caseSetup[$id]}"
+      start=$(now_ns)
+      status=0
+      run_side $side "$id" || status=$?
+      end=$(now_ns)
+      check_run "$id" "$status"
+      times[$side]+=" $((end - start))"
+    done
+  done
+  for side in program twin; do
+    wallMs[$id.$side]=$(printf '%s\n' ${times[$side]} | median | awk '{ printf "%.3f", $1 / 1e6 }')
+
+    eval "${caseSetup[$id]}"
+    status=0
+    run_side $side "$id" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$id.$side" \
+      --log-file="$work/valgrind.$id.$side" || status=$?
+    check_run "$id" "$status"
+    instructions[$id.$side]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.$id.$side")
+
+    local -a peaks=()
+    for ((i = 0; i < memoryRuns; i++)); do
+      eval "${caseSetup[$id]}"
+      status=0
+      run_side $side "$id" /usr/bin/time -f %M -o "$work/time.$id.$side" || status=$?
+      check_run "$id" "$status"
+      peaks+=("$(tail -n 1 "$work/time.$id.$side")")
+    done
+    peakKiB[$id.$side]=$(printf '%s\n' "${peaks[@]}" | median)
+
+    stdoutWrites[$id.$side]=n/a
+    allWrites[$id.$side]=n/a
+    if ((haveStrace)); then
+      eval "${caseSetup[$id]}"
+      status=0
+      run_side $side "$id" strace -f -qq -e trace=write,writev,pwrite64 -o "$work/strace.$id.$side" || status=$?
+      check_run "$id" "$status"
+      stdoutWrites[$id.$side]=$(grep -c -E '^([0-9]+ +)?writev?\(1,' "$work/strace.$id.$side" || true)
+      allWrites[$id.$side]=$(grep -c -E '^([0-9]+ +)?(writev?|pwrite64)\(' "$work/strace.$id.$side" || true)
+    fi
+  done
+}
+
+for id in "${ids[@]}"; do measure "$id"; done
 
 # ---------------------------------------------------------------------------
 # The report.
 
-floorIr=${instructions[floor]}
-floorKiB=${peakKiB[floor]}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
+
 missed=0
-
-echo
-echo "Whole-process runs of $program"
-echo "(wall time: median of $runs runs, output to /dev/null; instructions: callgrind Ir;"
-echo " peak memory: median of $memoryRuns runs of GNU time's maximum resident set)"
-echo
-printf '%-50s %10s %15s %8s %10s %9s  %s\n' "run" "median ms" "instructions" "x floor" "peak KiB" "+KiB" "targets"
-row() {  # id label checked
-  local id=$1 label=$2 checked=$3 ratio extra verdict="-"
-  ratio=$(awk -v a="${instructions[$id]}" -v c="$floorIr" 'BEGIN { printf "%.2f", a / c }')
-  extra=$((peakKiB[$id] - floorKiB))
-  if [ "$checked" = yes ]; then
-    verdict=met
-    if awk -v r="${instructions[$id]}" -v c="$floorIr" 'BEGIN { exit !(r > 3 * c) }'; then
-      verdict="MISSED (instructions)"
-      missed=1
-    fi
-    if ((extra > 1024)); then
-      verdict="MISSED (memory)"
-      missed=1
-    fi
-  fi
-  printf '%-50s %10s %15s %8s %10s %9s  %s\n' "$label" "${wallMs[$id]}" \
-    "$(group "${instructions[$id]}")" "$ratio" "${peakKiB[$id]}" "+$extra" "$verdict"
+miss() {
+  echo "MISSED: $*"
+  missed=1
 }
-row new487 "(a)  new ledger, 487 entries typed (499 lines)" yes
-row old486 "(b)  old 498-line ledger + 1 typed entry -> 499" yes
-row old487 "(b') old 499-line ledger, rewritten at once" yes
-row floor "(c)  floor: greeting, then end of input (exit 1)" no
-echo
-echo "Targets: (a), (b) and (b') at most 3 x the floor's instructions and at most 1024 KiB above its peak memory."
 
 echo
-echo "Growth with the number of entries (new ledgers):"
-printf '%8s %15s %15s %17s\n' "entries" "instructions" "above floor" "per entry"
+echo "Whole-process runs of $program beside its twin $twin"
+echo "(instructions: callgrind Ir; wall: median of $runs runs of each, alternately, output to"
+echo " /dev/null; peak memory: median of $memoryRuns runs of GNU time's maximum resident set;"
+echo " writes: write and writev calls to the standard output, and to any file, under strace)"
+echo
+printf '%-44s %13s %6s %9s %6s %8s %7s %11s %11s\n' "run" "instructions" "x twin" "wall ms" \
+  "x twin" "peak KiB" "+KiB" "out writes" "all writes"
+row() {  # id label
+  local id=$1 label=$2
+  printf '%-44s %13s %6s %9s %6s %8s %7s %11s %11s\n' "$label" \
+    "$(group "${instructions[$id.program]}")" "$(ratio "${instructions[$id.program]}" "${instructions[$id.twin]}")" \
+    "${wallMs[$id.program]}" "$(ratio "${wallMs[$id.program]}" "${wallMs[$id.twin]}")" \
+    "${peakKiB[$id.program]}" "+$((peakKiB[$id.program] - peakKiB[$id.twin]))" \
+    "${stdoutWrites[$id.program]}/${stdoutWrites[$id.twin]}" "${allWrites[$id.program]}/${allWrites[$id.twin]}"
+  printf '%-44s %13s %6s %9s %6s %8s\n' "      twin" "$(group "${instructions[$id.twin]}")" "" \
+    "${wallMs[$id.twin]}" "" "${peakKiB[$id.twin]}"
+}
+row new487 "(a)  new ledger, 487 entries typed"
+row old486 "(b)  old 498-line ledger + 1 typed entry"
+row old487 "(b') old 499-line ledger, rewritten at once"
+row floor "(c)  greeting, then end of input (exit 1)"
+row new100 "     new ledger, 100 entries"
+row new250 "     new ledger, 250 entries"
+
+echo
+floorIr=${instructions[floor.program]}
+echo "Instructions per entry above the floor (c) (new ledgers):"
+printf '%8s %15s %15s %12s\n' "entries" "instructions" "above floor" "per entry"
 for entries in 100 250 487; do
   id=new$entries
-  above=$((instructions[$id] - floorIr))
-  printf '%8d %15s %15s %17s\n' "$entries" "$(group "${instructions[$id]}")" \
-    "$(group "$above")" "$(group $((above / entries)))"
+  above=$((instructions[$id.program] - floorIr))
+  perEntry=$((above / entries))
+  printf '%8d %15s %15s %12s\n' "$entries" "$(group "${instructions[$id.program]}")" "$(group "$above")" \
+    "$(group "$perEntry")"
+  ((perEntry <= 2500)) || miss "$entries entries: $perEntry instructions an entry above the floor (at most 2,500)"
 done
-slope1=$(((instructions[new250] - instructions[new100]) / 150))
-slope2=$(((instructions[new487] - instructions[new250]) / 237))
+slope1=$(((instructions[new250.program] - instructions[new100.program]) / 150))
+slope2=$(((instructions[new487.program] - instructions[new250.program]) / 237))
 echo "Instructions per added entry: $(group "$slope1") from 100 to 250, $(group "$slope2") from 250 to 487."
+((slope1 <= 2500 && slope2 <= 2500)) || miss "an added entry costs more than 2,500 instructions"
+
+startup=$((instructions[floor.program] - instructions[floor.twin]))
+echo "The program's own start-up work, (c) less the twin's (c): $(group "$startup") instructions."
+
+echo
+for id in new487 old487; do
+  r=$(ratio "${instructions[$id.program]}" "${instructions[$id.twin]}")
+  awk -v r="$r" 'BEGIN { exit !(r <= 1.5) }' || miss "$id: $r x the twin's instructions (at most 1.5)"
+  r=$(ratio "${wallMs[$id.program]}" "${wallMs[$id.twin]}")
+  awk -v r="$r" 'BEGIN { exit !(r <= 1.3) }' || miss "$id: $r x the twin's wall median (at most 1.3)"
+done
+((startup <= 150000)) || miss "start-up work $(group "$startup") instructions (at most 150,000)"
+if ((haveStrace)); then
+  ((stdoutWrites[new487.program] <= 20)) ||
+    miss "(a): ${stdoutWrites[new487.program]} writes to the standard output (at most 20)"
+else
+  echo "strace not found: the write calls were not counted."
+fi
+extra=$((peakKiB[new487.program] - peakKiB[new487.twin]))
+((extra <= 512)) || miss "(a): $extra KiB more peak memory than the twin (at most 512)"
 
 if ((missed)); then
   echo
   echo "A target was missed."
   exit 1
 fi
+echo "Every target met."

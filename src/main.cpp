@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
   }
   // A hang-up or SIGTERM at a question keeps the entries typed so far.
   tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
-  tarvelonix::StopSignalInput typed(STDIN_FILENO);
-  std::istream input(&typed);
-  tarvelonix::Console console(input, std::cout, tarvelonix::ConsoleIsTerminal());
+  tarvelonix::StandardStreams standard(std::cerr);
+  tarvelonix::Console console(standard.Input(), standard.Output(), tarvelonix::ConsoleIsTerminal());
   tarvelonix::FileUnits files(console, std::cerr,
                               tarvelonix::CommandArguments(argc - first, argv + first));
   const int status = tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);

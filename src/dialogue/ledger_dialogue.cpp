@@ -134,6 +134,7 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
   // can still fail.
   try {
     files.CloseAll();
+    console.FinishRun();
   } catch (const FatalStop& stop) {
     WriteFatalMessage(errorOutput, stop);
     status = ExitFatalStop;

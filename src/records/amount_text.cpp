@@ -1,110 +1,105 @@
-// FormatAmount and ParseAmount: decimal rounding done on digits, not on binary values,
-// so the ledger shows what a person computing by hand would write.
+// FormatAmount and ParseAmount: decimal rounding done on exact values, so the
+// ledger shows what a person computing by hand would write.
 #include "records/amount_text.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace tarvelonix {
 
 namespace {
 
-// Decimal digits of a value read as 0.d1 d2 ... dk x 10^exponent.
-struct DecimalDigits {
-  char digits[20] = {};
-  int count = 0;
-  int exponent = 0;
-};
+constexpr std::string_view Asterisks = "**********";
 
-// The value widened to 64 bits, taken to 16 significant digits, trailing zeros removed.
-DecimalDigits ExpandValue(double magnitude) {
-  DecimalDigits expansion;
-  if (magnitude == 0) {
-    expansion.digits[0] = '0';
-    expansion.count = 1;
-    return expansion;
-  }
-  // The same text as printf's "%.15e": both are exact and round half to even.
-  // to_chars needs none of printf's multi-precision arithmetic, which was the
-  // greater part of the cost of writing a ledger.
-  char text[40];
-  const std::to_chars_result written =
-      std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::scientific, 15);
-  *written.ptr = '\0';  // d.ddddddddddddddde+XX
-  expansion.digits[0] = text[0];
-  for (int i = 0; i < 15; ++i) expansion.digits[1 + i] = text[2 + i];
-  expansion.count = 16;
-  // The exponent: its sign at text[18], then two or three digits.
-  int exponent = 0;
-  std::from_chars(text + 19, written.ptr, exponent);
-  expansion.exponent = (text[18] == '-' ? -exponent : exponent) + 1;
-  while (expansion.count > 1 && expansion.digits[expansion.count - 1] == '0') --expansion.count;
-  return expansion;
+// "00" to "99": two digits of a number written at a time.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Powers of ten that double precision holds exactly.
+constexpr std::array<double, 23> ExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The bits of a double below single precision's 24, and the pattern they have
+// on a value half-way between two neighbouring floats.
+constexpr std::uint64_t BelowSingleMask = (std::uint64_t{1} << 29) - 1;
+constexpr std::uint64_t HalfwayBetweenFloats = std::uint64_t{1} << 28;
+
+// The value is the correctly rounded extended-precision value of the exact
+// decimal, taken to double and then to single precision. The digits over a
+// power of ten is one exact division, which gives the double nearest the
+// decimal; it ends as the same float unless it lies within one step of a
+// half-way point between two floats, where the roundings through extended
+// precision may part. False there: the caller converts the text instead.
+bool DigitsOverPowerOfTen(std::uint64_t digits, int decimals, bool negative, Amount& result) {
+  const double quotient =
+      static_cast<double>(digits) / ExactPowersOfTen[static_cast<std::size_t>(decimals)];
+  const std::uint64_t below = std::bit_cast<std::uint64_t>(quotient) & BelowSingleMask;
+  if (below + 1 >= HalfwayBetweenFloats && below <= HalfwayBetweenFloats + 1) return false;
+  result = static_cast<Amount>(quotient);
+  if (negative) result = -result;
+  return true;
 }
 
 }  // namespace
 
 AmountText FormatAmount(Amount value) {
   AmountText field;
-  if (!std::isfinite(value)) {
-    field.Assign("**********");
+  const double magnitude = std::fabs(static_cast<double>(value));
+  // From ten million on even the shortest text (eight digits, the point and
+  // two decimals) is too long, and so is every value that is no number.
+  if (!(magnitude < 1.0e7)) {
+    field.Assign(Asterisks);
     return field;
   }
-  const double wide = value;
-  bool negative = std::signbit(wide) && wide != 0;
-  DecimalDigits kept = ExpandValue(std::fabs(wide));
-
-  if (kept.exponent < -2) {
-    // Below a thousandth: written as zero, with no sign.
-    kept.count = 0;
-    kept.exponent = -2;
-    negative = false;
-  } else {
-    const int wanted = std::min(kept.exponent + AmountDecimals, AmountSignificantDigits);
-    if (kept.count > wanted) {
-      if (kept.digits[wanted] >= '5') {
-        int position = wanted - 1;
-        while (position >= 0 && kept.digits[position] == '9') kept.digits[position--] = '0';
-        if (position >= 0) {
-          ++kept.digits[position];
-          kept.count = wanted;
-        } else {
-          // Carried out of the first digit: a one followed by zeros, one place higher.
-          kept.digits[0] = '1';
-          for (int i = 1; i <= wanted; ++i) kept.digits[i] = '0';
-          kept.count = wanted + 1;
-          ++kept.exponent;
-        }
-      } else {
-        kept.count = wanted;
-        bool anyNonZero = false;
-        for (int i = 0; i < kept.count; ++i) anyNonZero = anyNonZero || kept.digits[i] != '0';
-        if (!anyNonZero) negative = false;
-      }
-    }
+  // The kept place: the second decimal, or the seventh significant digit where
+  // that comes first (one decimal from 100000 on, none from 1000000 on).
+  std::uint32_t perUnit = 100;
+  std::uint32_t zerosAfter = 1;  // the kept units times this are cents
+  if (magnitude >= 1.0e6) {
+    perUnit = 1;
+    zerosAfter = 100;
+  } else if (magnitude >= 1.0e5) {
+    perUnit = 10;
+    zerosAfter = 10;
   }
-
-  const auto digitAt = [&kept](int position) {  // 1-based; outside the kept digits a 0
-    return position >= 1 && position <= kept.count ? kept.digits[position - 1] : '0';
-  };
-  char text[32];
-  int length = 0;
-  if (negative) text[length++] = '-';
-  for (int position = 1; position <= kept.exponent; ++position) {
-    if (length >= 12) break;  // already too long for the field
-    text[length++] = digitAt(position);
-  }
-  text[length++] = '.';
-  text[length++] = digitAt(kept.exponent + 1);
-  text[length++] = digitAt(kept.exponent + 2);
-
-  if (length > AmountFieldWidth) {
-    field.Assign("**********");
+  // A float has 24 significant bits and 100 needs 7, so the product is exact in
+  // double precision, and so is its fraction: rounding half away from zero
+  // here is the rounding of the exact value at the kept place. The value's
+  // 16-digit decimal expansion, which the rounding is defined on, never moves a
+  // float across a half of that place (shown for every float by the amount
+  // check in bench/).
+  const double scaled = magnitude * perUnit;
+  auto units = static_cast<std::uint32_t>(scaled);
+  if (scaled - units >= 0.5) ++units;
+  const std::uint32_t cents = units * zerosAfter;
+  const bool negative = std::signbit(value) && cents != 0;  // rounded to nothing: no sign
+  // The longest text is seven digits, the point and two decimals: with a sign
+  // in front of seven digits it no longer fits.
+  if (negative && cents >= 100000000) {
+    field.Assign(Asterisks);
     return field;
   }
+  // Written from the right, in place.
   field.SetBlank();
-  std::copy_n(text, length, field.chars.begin() + (AmountFieldWidth - length));
+  char* at = field.chars.data() + AmountFieldWidth;
+  const auto putPair = [&at](std::uint32_t pair) {
+    at -= 2;
+    std::copy_n(DigitPairs + 2 * pair, 2, at);
+  };
+  putPair(cents % 100);
+  *--at = '.';
+  // No digit before the point below one: one half is .50, zero is .00.
+  std::uint32_t whole = cents / 100;
+  for (; whole >= 10; whole /= 100) putPair(whole % 100);
+  if (whole != 0) *--at = static_cast<char>('0' + whole);
+  if (negative) *--at = '-';
   return field;
 }
 
@@ -118,6 +113,34 @@ bool FitsAmountField(Amount value) {
 
 ParsedAmount ParseAmount(std::string_view field) {
   field = field.substr(0, AmountFieldWidth);
+  // The fields the amount checks hand on hold only digits, blanks and at most
+  // one point (at most ten digits: exact in 64 bits and in a double). They are
+  // read in one pass; anything else takes the whole scan below.
+  std::uint64_t plainDigits = 0;
+  int plainDecimals = 0;
+  bool plainPoint = false;
+  bool plain = true;
+  for (const char c : field) {
+    if (IsDigit(c)) {
+      plainDigits = plainDigits * 10 + static_cast<std::uint64_t>(c - '0');
+      plainDecimals += plainPoint ? 1 : 0;
+    } else if (c == '.' && !plainPoint) {
+      plainPoint = true;
+    } else if (c != ' ' && c != '\t') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    // No digit, or only zeros: +0.
+    if (plainDigits == 0) return {0, 0};
+    Amount result = 0;
+    if (DigitsOverPowerOfTen(plainDigits, plainPoint ? plainDecimals : AmountDecimals, false,
+                             result)) {
+      return {result, 0};
+    }
+  }
+
   char collected[AmountFieldWidth];
   std::size_t count = 0;
   for (const char c : field) {
@@ -136,6 +159,8 @@ ParsedAmount ParseAmount(std::string_view field) {
   char number[AmountFieldWidth + 2];
   std::size_t numberLength = 0;
   int digitCount = 0;
+  int decimalCount = 0;
+  std::uint64_t digitValue = 0;  // at most ten digits: exact in 64 bits and in a double
   bool pointSeen = false;
   bool anyNonZero = false;
   while (at < count) {
@@ -143,6 +168,8 @@ ParsedAmount ParseAmount(std::string_view field) {
     if (IsDigit(c)) {
       number[numberLength++] = c;
       ++digitCount;
+      if (pointSeen) ++decimalCount;
+      digitValue = digitValue * 10 + static_cast<std::uint64_t>(c - '0');
       anyNonZero = anyNonZero || c != '0';
     } else if (c == '.' && !pointSeen) {
       number[numberLength++] = c;
@@ -157,10 +184,12 @@ ParsedAmount ParseAmount(std::string_view field) {
   }
 
   long exponent = 0;
+  bool exponentGiven = false;
   if (at < count) {
     const char c = collected[at];
     const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
     if (letter || c == '+' || c == '-') {
+      exponentGiven = true;
       ++at;
       bool exponentNegative = c == '-';
       if (letter && at < count && (collected[at] == '+' || collected[at] == '-')) {
@@ -180,10 +209,20 @@ ParsedAmount ParseAmount(std::string_view field) {
   if (at < count) return {0, CharactersAfterNumber};
   if (digitCount == 0 || !anyNonZero) return {0, 0};
 
-  // One correctly rounded conversion of the exact decimal value; a field without
-  // a point has two implied decimals.
+  // A field without a point has two implied decimals.
   if (!pointSeen) exponent -= AmountDecimals;
-  // The digits, then "e" and the exponent: the text printf's "%.*se%ld" would make.
+
+  if (!exponentGiven) {
+    Amount result = 0;
+    if (DigitsOverPowerOfTen(digitValue, pointSeen ? decimalCount : AmountDecimals, negative,
+                             result)) {
+      return {result, 0};
+    }
+  }
+
+  // Written exponents, and the values next to a half-way point between floats:
+  // the decimal text, the digits then "e" and the exponent, converted in
+  // extended precision.
   char decimal[48];
   char* end = std::copy_n(number, numberLength, decimal);
   *end++ = 'e';

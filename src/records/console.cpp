@@ -1,18 +1,23 @@
 // Console line output and input, including the width rule and the two modes.
 #include "records/console.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <istream>
 #include <ostream>
 
 #include "records/fatal_stop.h"
+#include "records/stop_signals.h"
 
 namespace tarvelonix {
 
 namespace {
 
 constexpr char CtrlZ = 26;
-constexpr std::string_view Blanks = "                  ";  // DeepConsoleIndent blanks
+// The blanks of an indent, the deepest one included, as one block.
+constexpr char IndentBlanks[] = "                        ";
 
 }  // namespace
 
@@ -30,27 +35,45 @@ std::string_view LineStart(char carriageControl, bool lineOpen) {
 }
 
 Console::Console(std::istream& input, std::ostream& output, bool terminal)
-    : input_(input), output_(output), terminal_(terminal) {}
-
-void Console::WriteShown(std::string_view shown) {
-  // The owed line end and the shown text (at most ConsoleLineWidth characters)
-  // go to the stream's buffer as one unformatted piece: a formatted insertion
-  // costs about as much as building the whole line, and a run of a full ledger
-  // writes thousands of lines.
-  const std::string_view start = LineStart(' ', lineOpen_);
-  char line[2 + ConsoleLineWidth];
-  std::copy(start.begin(), start.end(), line);
-  std::copy(shown.begin(), shown.end(), line + start.size());
-  Put(std::string_view(line, start.size() + shown.size()));
-  lineOpen_ = true;
-}
+    : input_(input),
+      output_(output),
+      terminal_(terminal),
+      standardInput_(dynamic_cast<StandardInputBuffer*>(input.rdbuf())),
+      standardOutput_(dynamic_cast<StandardOutputBuffer*>(output.rdbuf())) {}
 
 void Console::Put(std::string_view text) {
-  if (text.empty()) return;
+  if (outputFailed_ || text.empty()) return;
   if (output_.rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())) !=
       static_cast<std::streamsize>(text.size())) {
-    output_.setstate(std::ios::badbit);
+    OutputRefused();
   }
+}
+
+char* Console::BeginPiece() {
+  if (standardOutput_ == nullptr || outputFailed_) return piece_;
+  char* room = standardOutput_->Room(MaxPiece);
+  if (room == nullptr) OutputRefused();
+  return room;
+}
+
+void Console::EndPiece(std::size_t length) {
+  if (standardOutput_ == nullptr || outputFailed_) {
+    Put(std::string_view(piece_, length));
+  } else {
+    standardOutput_->Commit(length);
+  }
+}
+
+void Console::Flush() {
+  if (outputFailed_) return;
+  // A flush the error output made through its tie leaves its failure in the
+  // stream's state only.
+  if (output_.rdbuf()->pubsync() != 0 || output_.bad()) OutputRefused();
+}
+
+void Console::OutputRefused() {
+  outputFailed_ = true;
+  FatalIoStop(WriteRefused, IoStatement::Write, "CON");
 }
 
 void Console::WriteListLine(std::initializer_list<std::string_view> items) {
@@ -58,52 +81,121 @@ void Console::WriteListLine(std::initializer_list<std::string_view> items) {
 }
 
 void Console::WriteListLine(const std::string_view* items, std::size_t count) {
-  WriteItems({}, items, count);
+  WriteItems(0, items, count);
 }
 
-void Console::WriteItems(std::string_view lead, const std::string_view* items, std::size_t count) {
-  // Shown characters of the line being built; a line never shows more than
-  // ConsoleLineWidth of them.
-  char shown[ConsoleLineWidth];
-  std::size_t used = 0;
-  for (std::size_t i = 0; i <= count; ++i) {
-    std::string_view item = i == 0 ? lead : items[i - 1];
+void Console::WriteItems(std::size_t indent, const std::string_view* items, std::size_t count) {
+  // The owed line end and the shown characters (never more than
+  // ConsoleLineWidth of them), assembled once where they are appended: a run
+  // of a full ledger shows thousands of lines, and a stream call per item
+  // costs more than the whole line.
+  char* line = BeginPiece();
+  std::size_t length = 0;
+  if (lineOpen_) {  // LineStart(' ', lineOpen_), written in place
+    line[length++] = '\r';
+    line[length++] = '\n';
+  }
+  // The indent's blanks (one-blank items, far from the end of the room): a
+  // block of fixed size, the part past the indent overwritten by the items.
+  static_assert(sizeof IndentBlanks - 1 == IndentBlock &&
+                DeepConsoleIndent <= static_cast<int>(IndentBlock));
+  std::copy_n(IndentBlanks, IndentBlock, line + length);
+  length += indent;
+  std::size_t used = indent;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string_view item = items[i];
     // An item that reaches the end of the room ends the line; what is left of it
     // begins the next line, on which the later items follow.
     while (item.size() >= ConsoleLineWidth - used) {
       const std::size_t room = ConsoleLineWidth - used;
-      std::copy_n(item.begin(), room, shown + used);
-      WriteShown(std::string_view(shown, ConsoleLineWidth));
+      std::copy_n(item.begin(), room, line + length);
+      EndPiece(length + room);
+      lineOpen_ = true;
+      line = BeginPiece();
+      line[0] = '\r';
+      line[1] = '\n';
+      length = 2;
       used = 0;
       item.remove_prefix(room);
     }
-    std::copy_n(item.begin(), item.size(), shown + used);
+    std::copy_n(item.begin(), item.size(), line + length);
+    length += item.size();
     used += item.size();
   }
-  WriteShown(std::string_view(shown, used));
+  EndPiece(length);
+  lineOpen_ = true;
 }
 
 void Console::WriteBlankLines(int count) {
-  for (int i = 0; i < count; ++i) WriteListLine({" "});
+  // Blank lines, each after its line end, as one piece: the dialogue mostly
+  // shows them in pairs.
+  constexpr int Together = 8;
+  constexpr std::string_view Lines = "\r\n \r\n \r\n \r\n \r\n \r\n \r\n \r\n ";
+  static_assert(Lines.size() == 3 * Together && Lines.size() <= MaxPiece);
+  while (count > 0) {
+    const std::size_t now = static_cast<std::size_t>(std::min(count, Together));
+    // The first line end only where a line is owed.
+    const std::size_t from = lineOpen_ ? 0 : 2;
+    const std::size_t length = 3 * now - from;
+    std::copy_n(Lines.begin() + static_cast<std::ptrdiff_t>(from), length, BeginPiece());
+    EndPiece(length);
+    lineOpen_ = true;
+    count -= Together;
+  }
 }
 
 void Console::WriteIndentedLine(std::initializer_list<std::string_view> items) {
-  WriteItems(Blanks.substr(0, ConsoleIndent), items.begin(), items.size());
+  WriteItems(ConsoleIndent, items.begin(), items.size());
 }
 
 void Console::WriteDeeplyIndentedLine(std::string_view text) {
-  WriteListLine({Blanks.substr(0, DeepConsoleIndent), text});
+  WriteItems(DeepConsoleIndent, &text, 1);
+}
+
+bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last) {
+  const std::string_view waiting = standardInput_->Waiting();
+  // The line feed that completes the line; a carriage return before it ends
+  // the typed text, and what follows that is passed over.
+  const std::size_t end = waiting.find('\n');
+  if (end == std::string_view::npos) return false;
+  std::string_view typed = waiting.substr(0, end);
+  typed = typed.substr(0, typed.find('\r'));
+  length = std::min(typed.size(), capacity);
+  std::copy_n(typed.begin(), length, line);
+  last = typed.empty() ? '\0' : typed.back();
+  standardInput_->Take(end + 1);
+  return true;
 }
 
 bool Console::ReadLine(char* line, std::size_t capacity, std::size_t& length) {
-  output_.flush();
+  // A whole line already read from the system needs no wait, so nothing is
+  // handed on before it is taken.
+  char waitingLast = '\0';
+  if (!terminal_ && standardInput_ != nullptr &&
+      TakeWaitingLine(line, capacity, length, waitingLast)) {
+    return waitingLast != CtrlZ;
+  }
   std::streambuf* source = input_.rdbuf();
   using Traits = std::char_traits<char>;
+  // The characters the input can give without waiting: those in its buffer, or
+  // those the system already holds for it. Only a read past them can wait, and
+  // the output is handed on just before that; a terminal gets it before every
+  // read, as a person types only after seeing the question.
+  std::streamsize ready = terminal_ ? 0 : source->in_avail();
+  bool handedOn = false;
+  const auto take = [&]() {
+    if (ready <= 0 && !handedOn) {
+      Flush();
+      handedOn = true;
+    }
+    --ready;
+    return source->sbumpc();
+  };
   length = 0;
   bool anything = false;
   char last = '\0';
   for (;;) {
-    const Traits::int_type next = source->sbumpc();
+    const Traits::int_type next = take();
     if (Traits::eq_int_type(next, Traits::eof())) break;
     anything = true;
     const char c = Traits::to_char_type(next);
@@ -111,7 +203,7 @@ bool Console::ReadLine(char* line, std::size_t capacity, std::size_t& length) {
     if (c == '\r') {
       // Everything up to and including the next line feed belongs to this line end.
       for (;;) {
-        const Traits::int_type skipped = source->sbumpc();
+        const Traits::int_type skipped = take();
         if (Traits::eq_int_type(skipped, Traits::eof()) || Traits::to_char_type(skipped) == '\n')
           break;
       }
@@ -136,17 +228,97 @@ void Console::ReadField(char* field, std::size_t length) {
 
 void Console::WriteRecord(std::string_view record) {
   if (record.empty()) record = " ";
-  Put(LineStart(record.front(), lineOpen_));
-  Put(record.substr(1));
+  const std::string_view start = LineStart(record.front(), lineOpen_);
   lineOpen_ = true;
+  Put(start);
+  Put(record.substr(1));
 }
 
 void Console::WriteRaw(std::string_view text) { Put(text); }
 
 void Console::FinishRun() {
-  if (lineOpen_) Put("\r\n");
+  const bool owed = lineOpen_;
   lineOpen_ = false;
+  if (owed) Put("\r\n");
+  Flush();
+}
+
+StandardInputBuffer::StandardInputBuffer(int fd) : fd_(fd) {
+  setg(space_.data(), space_.data(), space_.data());
+}
+
+StandardInputBuffer::int_type StandardInputBuffer::underflow() {
+  for (;;) {
+    const ssize_t count = ReadWatchingStopSignals(fd_, space_.data(), space_.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return traits_type::eof();
+    setg(space_.data(), space_.data(), space_.data() + count);
+    return traits_type::to_int_type(space_[0]);
+  }
+}
+
+StandardOutputBuffer::StandardOutputBuffer(int fd) : fd_(fd) {
+  setp(space_.data(), space_.data() + space_.size());
+}
+
+char* StandardOutputBuffer::Room(std::size_t count) {
+  if (static_cast<std::size_t>(epptr() - pptr()) < count && !HandOn()) return nullptr;
+  return pptr();
+}
+
+std::streamsize StandardOutputBuffer::xsputn(const char* data, std::streamsize size) {
+  std::streamsize done = 0;
+  while (done < size) {
+    if (pptr() == epptr() && !HandOn()) return done;
+    const std::streamsize piece =
+        std::min(size - done, static_cast<std::streamsize>(epptr() - pptr()));
+    std::copy_n(data + done, piece, pptr());
+    pbump(static_cast<int>(piece));
+    done += piece;
+  }
+  return done;
+}
+
+StandardOutputBuffer::int_type StandardOutputBuffer::overflow(int_type c) {
+  if (!HandOn()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int StandardOutputBuffer::sync() { return HandOn() ? 0 : -1; }
+
+bool StandardOutputBuffer::HandOn() {
+  const char* from = pbase();
+  const char* const end = pptr();
+  bool written = true;
+  while (from < end) {
+    const ssize_t count = ::write(fd_, from, static_cast<std::size_t>(end - from));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      written = false;
+      break;
+    }
+    from += count;
+  }
+  setp(space_.data(), space_.data() + space_.size());
+  return written;
+}
+
+StandardStreams::StandardStreams(std::ostream& errorOutput)
+    : inputBuffer_(0),
+      outputBuffer_(1),
+      input_(&inputBuffer_),
+      output_(&outputBuffer_),
+      errorOutput_(errorOutput),
+      previousTie_(errorOutput.tie()) {
+  errorOutput_.tie(&output_);
+}
+
+StandardStreams::~StandardStreams() {
   output_.flush();
+  errorOutput_.tie(previousTie_);
 }
 
 }  // namespace tarvelonix

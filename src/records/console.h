@@ -2,9 +2,12 @@
 // answer comes in as one typed line filling a fixed-length field.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
-#include <iosfwd>
+#include <istream>
+#include <ostream>
+#include <streambuf>
 #include <string_view>
 
 #include "records/text_field.h"
@@ -19,11 +22,23 @@ inline constexpr int ConsoleLineWidth = 79;
 // Used by the console and by every device a ledger can be bound to.
 std::string_view LineStart(char carriageControl, bool lineOpen);
 
+class StandardInputBuffer;
+class StandardOutputBuffer;
+
 class Console {
  public:
   // terminal: standard input and output are both terminals. Then a read ends
   // the line owed by the prompt itself; otherwise the owed line end waits for
   // the next line written.
+  //
+  // Lines go into the output stream's buffer and reach the console when a read
+  // would wait: on a terminal before every read, otherwise only when the input
+  // holds no complete line that can be taken at once, so that a driver waiting
+  // for each prompt sees it and answers typed ahead cost no write each. An
+  // error output tied to the output stream (as the standard error output is
+  // tied to the standard output) therefore always follows what was shown
+  // before it. A write the output refuses is a fatal stop (WriteRefused,
+  // "WRITE", "CON"), told once; what comes after it is dropped.
   Console(std::istream& input, std::ostream& output, bool terminal);
 
   // One list-style line: a carriage-control blank, then the items joined as they
@@ -59,7 +74,9 @@ class Console {
   // Text written as it is, with no line rules: the missing-file-name prompt.
   void WriteRaw(std::string_view text);
 
-  // The owed line end, written once at the end of every run.
+  // The owed line end, written once at the end of every run, and everything
+  // shown handed to the console. A refused write is the fatal stop above,
+  // thrown only when it was not told before, so a second call is quiet.
   void FinishRun();
 
   bool LineOpen() const { return lineOpen_; }
@@ -67,16 +84,108 @@ class Console {
 
  private:
   void ReadField(char* field, std::size_t length);
-  // The list-style line of a leading item (the indent, or nothing) and the items.
-  void WriteItems(std::string_view lead, const std::string_view* items, std::size_t count);
-  void WriteShown(std::string_view shown);
-  // Unformatted text straight into the output stream's buffer.
+  // The list-style line of `indent` one-blank items, then the items.
+  void WriteItems(std::size_t indent, const std::string_view* items, std::size_t count);
+  // Unformatted text straight into the output stream's buffer, in one piece.
   void Put(std::string_view text);
+  // An indent's blanks are copied as one block of this fixed size.
+  static constexpr std::size_t IndentBlock = 24;
+  // Where a piece of at most MaxPiece characters is assembled (a line end, a
+  // whole line, and room for the indent block past it): in place in the
+  // standard output's buffer, or here for any other stream. EndPiece appends
+  // the `length` characters assembled there.
+  static constexpr std::size_t MaxPiece = 2 + ConsoleLineWidth + IndentBlock;
+  char* BeginPiece();
+  void EndPiece(std::size_t length);
+  // A line waiting whole in the standard input's buffer, taken at once.
+  // False when the buffer holds no complete line.
+  bool TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last);
+  // Everything written so far handed on to the console.
+  void Flush();
+  [[noreturn]] void OutputRefused();
 
   std::istream& input_;
   std::ostream& output_;
   bool terminal_;
   bool lineOpen_ = false;
+  bool outputFailed_ = false;
+  StandardInputBuffer* standardInput_;
+  StandardOutputBuffer* standardOutput_;
+  char piece_[MaxPiece];
+};
+
+// The standard input as the console reads it: one fixed buffer, filled by one
+// read of the system when it is empty. The console finds and takes a waiting
+// line in place.
+class StandardInputBuffer : public std::streambuf {
+ public:
+  static constexpr std::size_t Size = 65536;
+
+  explicit StandardInputBuffer(int fd = 0);
+
+  // What was read from the system and not yet taken.
+  std::string_view Waiting() const { return {gptr(), static_cast<std::size_t>(egptr() - gptr())}; }
+  void Take(std::size_t count) { gbump(static_cast<int>(count)); }
+
+ protected:
+  // The end of the input, or a read the system refuses, ends it: no more lines.
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  std::array<char, Size> space_;
+};
+
+// The standard output as the console writes it: one fixed buffer, handed to
+// the system in as few writes as it takes when the console flushes it (a read
+// would wait, or the run ends) or when it is full. The console assembles its
+// lines in place.
+class StandardOutputBuffer : public std::streambuf {
+ public:
+  static constexpr std::size_t Size = 65536;
+
+  explicit StandardOutputBuffer(int fd = 1);
+
+  // Room for `count` characters at the end of what is held, the held ones
+  // handed on first where needed; nullptr when that write failed.
+  char* Room(std::size_t count);
+  void Commit(std::size_t count) { pbump(static_cast<int>(count)); }
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize size) override;
+  int_type overflow(int_type c) override;
+  // 0 once everything held reached the system, -1 when a write failed (what
+  // it held is then dropped, as it has nowhere to go).
+  int sync() override;
+
+ private:
+  bool HandOn();
+
+  int fd_;
+  std::array<char, Size> space_;
+};
+
+// The standard input and output of a run, for its console. The error output
+// given is tied to the output for the object's lifetime, so that whatever
+// goes there comes after what was shown before.
+class StandardStreams {
+ public:
+  explicit StandardStreams(std::ostream& errorOutput);
+  // Hands on what is left of the output and unties the error output.
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+  std::istream& Input() { return input_; }
+  std::ostream& Output() { return output_; }
+
+ private:
+  StandardInputBuffer inputBuffer_;
+  StandardOutputBuffer outputBuffer_;
+  std::istream input_;
+  std::ostream output_;
+  std::ostream& errorOutput_;
+  std::ostream* previousTie_;
 };
 
 }  // namespace tarvelonix

@@ -54,8 +54,7 @@ void ActOnStopSignal() {
   _exit(128 + signal);
 }
 
-StopSignalInput::int_type StopSignalInput::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size) {
   for (;;) {
     // The watched signals are let in only during the wait itself.
     const sigset_t watched = Watched();
@@ -65,16 +64,14 @@ StopSignalInput::int_type StopSignalInput::underflow() {
       sigset_t during = previous;
       sigdelset(&during, SIGHUP);
       sigdelset(&during, SIGTERM);
-      pollfd input{fd_, POLLIN, 0};
+      pollfd input{fd, POLLIN, 0};
       (void)ppoll(&input, 1, nullptr, &during);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     ActOnStopSignal();
-    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t got = ::read(fd, data, size);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return traits_type::eof();
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-    return traits_type::to_int_type(*gptr());
+    return got;
   }
 }
 

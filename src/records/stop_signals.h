@@ -2,9 +2,9 @@
 // next answer, after an action that can keep the work typed so far.
 #pragma once
 
-#include <array>
+#include <sys/types.h>
+
 #include <cstddef>
-#include <streambuf>
 
 namespace tarvelonix {
 
@@ -21,19 +21,10 @@ void WatchStopSignals(StopAction action);
 // with its default action, so the run ends with the signal's own status.
 void ActOnStopSignal();
 
-// The standard input, read so that a watched signal ends a wait for input:
-// the wait lets the signals in only while it waits, so none can slip in
-// between the test and the wait.
-class StopSignalInput : public std::streambuf {
- public:
-  explicit StopSignalInput(int fd) : fd_(fd) {}
-
- protected:
-  int_type underflow() override;
-
- private:
-  int fd_;
-  std::array<char, 8192> buffer_;
-};
+// Reads what the descriptor holds, up to `size` bytes, as the standard input
+// is read: the wait lets the watched signals in only while it waits, so none
+// can slip in between the test and the wait, and one that arrives acts at
+// once. Returns what read returns; an interrupted read is tried again.
+ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size);
 
 }  // namespace tarvelonix

@@ -1,9 +1,13 @@
 #include "records/console.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -62,6 +66,47 @@ class ConsoleTest : public ::testing::Test {
 };
 
 const std::string Indent(10, ' ');
+
+// Typed text as the program's standard input holds it: in the console's own
+// buffer, read from a file with one read. Lines waiting whole in that buffer
+// are taken in place, all others as they come, so each table of typed lines
+// runs through both.
+class TypedFile {
+ public:
+  explicit TypedFile(std::string_view typed) {
+    char name[] = "/tmp/tarvelonix-typed-XXXXXX";
+    fd_ = mkstemp(name);
+    if (fd_ < 0) throw std::runtime_error("mkstemp failed");
+    unlink(name);
+    if (write(fd_, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+      throw std::runtime_error("cannot write the typed text");
+    }
+    lseek(fd_, 0, SEEK_SET);
+    buffer_ = std::make_unique<StandardInputBuffer>(fd_);
+    stream_.rdbuf(buffer_.get());
+  }
+  ~TypedFile() { close(fd_); }
+  TypedFile(const TypedFile&) = delete;
+  TypedFile& operator=(const TypedFile&) = delete;
+
+  std::istream& Stream() { return stream_; }
+
+ private:
+  int fd_ = -1;
+  std::unique_ptr<StandardInputBuffer> buffer_;
+  std::istream stream_{nullptr};
+};
+
+// The same typed text held by a string stream or by the standard input's buffer.
+struct HeldInput {
+  explicit HeldInput(const std::string& typed, bool standard) : text(typed) {
+    if (standard) file = std::make_unique<TypedFile>(typed);
+  }
+  std::istream& Stream() { return file ? file->Stream() : text; }
+
+  std::istringstream text;
+  std::unique_ptr<TypedFile> file;
+};
 
 void WriteGreetingAndQuestion(Console& console) {
   console.WriteBlankLines(2);
@@ -239,17 +284,19 @@ TEST_F(ConsoleTest, TypedLinesFillFields) {
       {"a last line ended by a lone CR", "AB\r", {"AB        "}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.why));
-    std::ostringstream output;
-    std::istringstream input(row.typed);
-    Console console(input, output, false);
-    for (std::size_t i = 0; i < row.fields.size(); ++i) {
-      SCOPED_TRACE("read " + std::to_string(i + 1));
-      TextField<10> field;
-      console.ReadTextField(field);
-      EXPECT_EQ(field.View(), row.fields[i]);
+    for (const bool standard : {false, true}) {
+      SCOPED_TRACE(std::string(row.why) + (standard ? ", standard input" : ", string stream"));
+      std::ostringstream output;
+      HeldInput input(row.typed, standard);
+      Console console(input.Stream(), output, false);
+      for (std::size_t i = 0; i < row.fields.size(); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        TextField<10> field;
+        console.ReadTextField(field);
+        EXPECT_EQ(field.View(), row.fields[i]);
+      }
+      EXPECT_EQ(output.str(), "");  // the answers never reach the output
     }
-    EXPECT_EQ(output.str(), "");  // the answers never reach the output
   }
 }
 
@@ -278,22 +325,24 @@ TEST_F(ConsoleTest, EndOfConsoleInputIsAFatalStop) {
       {"Ctrl-Z at the very end of the input", "AB\x1a", 0},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.why));
-    std::ostringstream output;
-    std::istringstream input(row.typed);
-    Console console(input, output, true);
-    TextField<10> field;
-    for (int i = 0; i < row.linesBefore; ++i) console.ReadTextField(field);
-    field.Assign("UNTOUCHED");
-    try {
-      console.ReadTextField(field);
-      ADD_FAILURE() << "no fatal stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.Number(), EndOfFile);
-      EXPECT_EQ(stop.Statement(), IoStatement::Read);
-      EXPECT_EQ(stop.UnitName(), "CON");
+    for (const bool standard : {false, true}) {
+      SCOPED_TRACE(std::string(row.why) + (standard ? ", standard input" : ", terminal"));
+      std::ostringstream output;
+      HeldInput input(row.typed, standard);
+      Console console(input.Stream(), output, !standard);
+      TextField<10> field;
+      for (int i = 0; i < row.linesBefore; ++i) console.ReadTextField(field);
+      field.Assign("UNTOUCHED");
+      try {
+        console.ReadTextField(field);
+        ADD_FAILURE() << "no fatal stop";
+      } catch (const FatalStop& stop) {
+        EXPECT_EQ(stop.Number(), EndOfFile);
+        EXPECT_EQ(stop.Statement(), IoStatement::Read);
+        EXPECT_EQ(stop.UnitName(), "CON");
+      }
+      EXPECT_EQ(field.View(), "UNTOUCHED ");  // the field is not filled
     }
-    EXPECT_EQ(field.View(), "UNTOUCHED ");  // the field is not filled
   }
 }
 
@@ -324,6 +373,72 @@ TEST_F(ConsoleTest, RecordsSentToTheConsoleFollowTheirCarriageControl) {
   console.WriteRecord("");
   console.FinishRun();
   EXPECT_EQ(Output(), "\r\n\f\b \rPAGE\rOVER\r\n\r\nTWO\r\nONE\r\n\r\n");
+}
+
+// An output that refuses what it is given: at once, or only when it is
+// flushed (it then drops what it held).
+class RefusingOutput : public std::streambuf {
+ public:
+  explicit RefusingOutput(bool atOnce) : atOnce_(atOnce) {}
+  std::size_t held = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize size) override {
+    if (atOnce_) return 0;
+    held += static_cast<std::size_t>(size);
+    return size;
+  }
+  int sync() override { return -1; }
+
+ private:
+  bool atOnce_;
+};
+
+TEST(ConsoleOutput, ARefusedWriteIsOneFatalStop) {
+  const struct {
+    std::string_view why;
+    bool atOnce;
+    std::string typed;
+    int linesBeforeStop;  // lines written before the stop shows; -1: at the end of the run
+  } rows[] = {
+      {"refused at the first line", true, "A\n", 0},
+      {"refused at the flush before a read that would wait", false, "", 1},
+      {"refused at the end of the run, every answer typed ahead", false, "A\n", -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.why));
+    RefusingOutput refusing(row.atOnce);
+    std::ostream output(&refusing);
+    std::istringstream input(row.typed);
+    Console console(input, output, false);
+    const auto expectStop = [](const auto& step) {
+      try {
+        step();
+        ADD_FAILURE() << "no fatal stop";
+      } catch (const FatalStop& stop) {
+        EXPECT_EQ(stop.Number(), WriteRefused);
+        EXPECT_EQ(stop.Statement(), IoStatement::Write);
+        EXPECT_EQ(stop.UnitName(), "CON");
+      }
+    };
+    const auto writeAndRead = [&console] {
+      console.WriteIndentedLine({"Is output file old or new? "});
+      TextField<3> answer;
+      console.ReadTextField(answer);
+    };
+    if (row.linesBeforeStop == 0) {
+      expectStop([&console] { console.WriteIndentedLine({"WELCOME"}); });
+    } else if (row.linesBeforeStop == 1) {
+      expectStop(writeAndRead);
+    } else {
+      writeAndRead();
+      EXPECT_GT(refusing.held, 0u);  // nothing was handed on before the end
+      expectStop([&console] { console.FinishRun(); });
+    }
+    // Told once: what follows is dropped without a second stop.
+    EXPECT_NO_THROW(console.WriteBlankLines(2));
+    EXPECT_NO_THROW(console.FinishRun());
+  }
 }
 
 }  // namespace
