@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -46,21 +47,6 @@ void Console::Put(std::string_view text) {
   if (output_.rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())) !=
       static_cast<std::streamsize>(text.size())) {
     OutputRefused();
-  }
-}
-
-char* Console::BeginPiece() {
-  if (standardOutput_ == nullptr || outputFailed_) return piece_;
-  char* room = standardOutput_->Room(MaxPiece);
-  if (room == nullptr) OutputRefused();
-  return room;
-}
-
-void Console::EndPiece(std::size_t length) {
-  if (standardOutput_ == nullptr || outputFailed_) {
-    Put(std::string_view(piece_, length));
-  } else {
-    standardOutput_->Commit(length);
   }
 }
 
@@ -129,15 +115,18 @@ void Console::WriteItems(std::size_t indent, const std::string_view* items, std:
 void Console::WriteBlankLines(int count) {
   // Blank lines, each after its line end, as one piece: the dialogue mostly
   // shows them in pairs.
+  // A block of fixed size is copied and only its first `length` characters
+  // kept, which costs less than a copy of the exact length.
   constexpr int Together = 8;
-  constexpr std::string_view Lines = "\r\n \r\n \r\n \r\n \r\n \r\n \r\n \r\n ";
-  static_assert(Lines.size() == 3 * Together && Lines.size() <= MaxPiece);
+  constexpr std::size_t Block = 3 * Together;
+  static constexpr char Lines[Block + 2] = "\r\n \r\n \r\n \r\n \r\n \r\n \r\n \r\n  ";
+  static_assert(Block <= MaxPiece);
   while (count > 0) {
     const std::size_t now = static_cast<std::size_t>(std::min(count, Together));
     // The first line end only where a line is owed.
     const std::size_t from = lineOpen_ ? 0 : 2;
     const std::size_t length = 3 * now - from;
-    std::copy_n(Lines.begin() + static_cast<std::ptrdiff_t>(from), length, BeginPiece());
+    std::memcpy(BeginPiece(), Lines + from, Block);
     EndPiece(length);
     lineOpen_ = true;
     count -= Together;
@@ -259,11 +248,6 @@ StandardInputBuffer::int_type StandardInputBuffer::underflow() {
 
 StandardOutputBuffer::StandardOutputBuffer(int fd) : fd_(fd) {
   setp(space_.data(), space_.data() + space_.size());
-}
-
-char* StandardOutputBuffer::Room(std::size_t count) {
-  if (static_cast<std::size_t>(epptr() - pptr()) < count && !HandOn()) return nullptr;
-  return pptr();
 }
 
 std::streamsize StandardOutputBuffer::xsputn(const char* data, std::streamsize size) {

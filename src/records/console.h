@@ -148,7 +148,10 @@ class StandardOutputBuffer : public std::streambuf {
 
   // Room for `count` characters at the end of what is held, the held ones
   // handed on first where needed; nullptr when that write failed.
-  char* Room(std::size_t count);
+  char* Room(std::size_t count) {
+    if (static_cast<std::size_t>(epptr() - pptr()) < count && !HandOn()) return nullptr;
+    return pptr();
+  }
   void Commit(std::size_t count) { pbump(static_cast<int>(count)); }
 
  protected:
@@ -187,5 +190,22 @@ class StandardStreams {
   std::ostream& errorOutput_;
   std::ostream* previousTie_;
 };
+
+// A console line is assembled in the output's buffer itself; these two run
+// for every line shown, so they are inline.
+inline char* Console::BeginPiece() {
+  if (standardOutput_ == nullptr || outputFailed_) return piece_;
+  char* room = standardOutput_->Room(MaxPiece);
+  if (room == nullptr) OutputRefused();
+  return room;
+}
+
+inline void Console::EndPiece(std::size_t length) {
+  if (standardOutput_ == nullptr || outputFailed_) {
+    Put(std::string_view(piece_, length));
+  } else {
+    standardOutput_->Commit(length);
+  }
+}
 
 }  // namespace tarvelonix

@@ -532,16 +532,29 @@ int FileUnits::ReadInto(int unit, char* line, std::size_t length, bool endOfFile
   // A CR or LF ends the line's characters; after a CR everything up to and
   // including the next LF belongs to the line end. A last line without a line
   // end is a whole line.
+  // The line's characters are found and copied a buffer's stretch at a time,
+  // not byte by byte: a reload reads up to 500 of them.
   bool carriageReturn = false;
   for (;;) {
     if (u.readPos == u.readLength && !FillReadBuffer(u)) break;
-    const char c = u.readBuffer[u.readPos++];
-    if (c == '\n') break;
-    if (c == '\r') {
-      carriageReturn = true;
-      break;
+    const char* const begin = u.readBuffer.data() + u.readPos;
+    const std::size_t held = u.readLength - u.readPos;
+    const char* stop = static_cast<const char*>(std::memchr(begin, '\r', held));
+    const std::size_t before = stop == nullptr ? held : static_cast<std::size_t>(stop - begin);
+    if (const void* lineFeed = std::memchr(begin, '\n', before); lineFeed != nullptr) {
+      stop = static_cast<const char*>(lineFeed);
     }
-    if (got < length) line[got++] = c;
+    const std::size_t characters = stop == nullptr ? held : static_cast<std::size_t>(stop - begin);
+    const std::size_t kept = std::min(characters, length - got);
+    std::memcpy(line + got, begin, kept);
+    got += kept;
+    if (stop == nullptr) {
+      u.readPos = u.readLength;
+      continue;
+    }
+    u.readPos += characters + 1;
+    carriageReturn = *stop == '\r';
+    break;
   }
   while (carriageReturn) {
     if (u.readPos == u.readLength && !FillReadBuffer(u)) break;
@@ -592,6 +605,13 @@ void FileUnits::WriteLine(int unit, std::string_view text) {
 }
 
 void FileUnits::WriteText(int unit, std::string_view lines) {
+  // CR LF lines for an ordinary file are its new text as they stand: taken
+  // whole, they give the bytes that line-by-line writing would.
+  if (Unit& u = FindWritable(unit); u.kind == UnitKind::Ordinary && lines.ends_with(LineEnd)) {
+    if (u.writeMode == WriteMode::NotStarted) StartWriting(u);
+    if (!u.text.Append(lines)) WriteFailed(u, EFBIG);
+    return;
+  }
   while (!lines.empty()) {
     const std::size_t end = lines.find(LineEnd);
     WriteLine(unit, lines.substr(0, end));

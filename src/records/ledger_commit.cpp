@@ -61,9 +61,13 @@ bool LedgerText::Append(std::string_view bytes) {
 }
 
 bool LedgerText::AppendLine(std::string_view line) {
+  // One test of the room and one copy: a ledger's text is made of 500 of these.
   if (line.size() + LineEnd.size() > bytes_.size() - length_) return false;
-  Append(line);
-  Append(LineEnd);
+  char* at =
+      std::copy(line.begin(), line.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(length_));
+  at[0] = '\r';
+  at[1] = '\n';
+  length_ += line.size() + LineEnd.size();
   return true;
 }
 

@@ -54,7 +54,10 @@ class TextField {
   // A typed line: cut before a character that would not fit whole, so that
   // no field of a ledger holds half a character.
   void AssignTyped(std::string_view text) {
-    Assign(text.substr(0, std::min(text.size(), WholeCharacterCut(text, N))));
+    // Only a continuation byte just past the field can belong to a character
+    // the cut splits; every answer is cut, and most end in plain blanks.
+    const bool maySplit = text.size() > N && (static_cast<unsigned char>(text[N]) & 0xC0) == 0x80;
+    Assign(text.substr(0, maySplit ? WholeCharacterCut(text, N) : std::min(text.size(), N)));
   }
 
   void SetBlank() { chars.fill(' '); }
