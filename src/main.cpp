@@ -16,7 +16,8 @@ tarvelonix::Ledger ledger;
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  // A hang-up or SIGTERM at a question keeps the entries typed so far.
+  // A hang-up, SIGTERM or a broken output pipe at a question keeps the entries
+  // typed so far.
   tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
   tarvelonix::StopSignalInput typed(STDIN_FILENO);
   std::istream input(&typed);

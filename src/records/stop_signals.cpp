@@ -17,11 +17,14 @@ StopAction stopAction = nullptr;
 
 extern "C" void NoteStopSignal(int signal) { arrived = signal; }
 
+// A broken output pipe ends the dialogue as surely as a hang-up: nobody sees
+// the questions any more.
+constexpr int WatchedSignals[] = {SIGHUP, SIGTERM, SIGPIPE};
+
 sigset_t Watched() {
   sigset_t watched;
   sigemptyset(&watched);
-  sigaddset(&watched, SIGHUP);
-  sigaddset(&watched, SIGTERM);
+  for (int signal : WatchedSignals) sigaddset(&watched, signal);
   return watched;
 }
 
@@ -29,7 +32,7 @@ sigset_t Watched() {
 
 void WatchStopSignals(StopAction action) {
   stopAction = action;
-  for (int signal : {SIGHUP, SIGTERM}) {
+  for (int signal : WatchedSignals) {
     struct sigaction previous {};
     if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
     struct sigaction noted {};
@@ -63,8 +66,7 @@ StopSignalInput::int_type StopSignalInput::underflow() {
     sigprocmask(SIG_BLOCK, &watched, &previous);
     if (arrived == 0) {
       sigset_t during = previous;
-      sigdelset(&during, SIGHUP);
-      sigdelset(&during, SIGTERM);
+      for (int signal : WatchedSignals) sigdelset(&during, signal);
       pollfd input{fd_, POLLIN, 0};
       (void)ppoll(&input, 1, nullptr, &during);
     }

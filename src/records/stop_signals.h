@@ -1,5 +1,5 @@
-// SIGHUP and SIGTERM during the dialogue: the run ends at its wait for the
-// next answer, after an action that can keep the work typed so far.
+// SIGHUP, SIGTERM and SIGPIPE during the dialogue: the run ends at its wait for
+// the next answer, after an action that can keep the work typed so far.
 #pragma once
 
 #include <array>
@@ -12,9 +12,9 @@ namespace tarvelonix {
 // signal; it gets the signal's number.
 using StopAction = void (*)(int signal);
 
-// Watches SIGHUP and SIGTERM (one the run was started ignoring stays ignored):
-// their handler only notes the signal, which acts at the next wait for input
-// or at ActOnStopSignal.
+// Watches SIGHUP, SIGTERM and SIGPIPE (one the run was started ignoring stays
+// ignored): their handler only notes the signal, which acts at the next wait
+// for input or at ActOnStopSignal.
 void WatchStopSignals(StopAction action);
 
 // When a watched signal arrived: the action, then the signal raised again

@@ -720,6 +720,8 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
   const Row rows[] = {
       {"hang-up after an entry", SIGHUP, false, true, true},
       {"SIGTERM after an entry", SIGTERM, false, true, true},
+      // The reader of the console output went away: the dialogue is as good as hung up.
+      {"a broken output pipe after an entry", SIGPIPE, false, true, true},
       {"hang-up after an entry of a new ledger", SIGHUP, true, true, true},
       {"hang-up with nothing typed since the reload", SIGHUP, false, false, false},
       {"Ctrl-C after an entry", SIGINT, false, true, false},
