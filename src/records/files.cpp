@@ -666,7 +666,10 @@ void FileUnits::Close(int unit) {
   if (found == nullptr || found->kind == UnitKind::Closed) return;
   Unit& u = *found;
   try {
-    if (u.kind == UnitKind::Device && u.deviceLineOpen && u.fd >= 0) {
+    // A device whose write has failed is not tried again for its line end: the
+    // run has stopped on it once already.
+    if (u.kind == UnitKind::Device && u.deviceLineOpen && u.fd >= 0 &&
+        u.writeMode != WriteMode::Failed) {
       u.deviceLineOpen = false;
       WriteDeviceBytes(u, LineEnd);
     }

@@ -281,6 +281,40 @@ TEST_F(ProgramFaults, FaultsWhileTheLedgerIsWrittenKeepItWholeAndTheNewTextSafe)
   }
 }
 
+TEST_F(ProgramFaults, DeviceThatFailsAtTheWriteKeepsTheNewLedgerAndSaysSoOnce) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  struct Row {
+    const char* device;
+    const char* file;
+    const char* call;  // failed on the device file only
+  };
+  const Row rows[] = {
+      {"PRN", "/dev/lp0", "openat"},
+      {"LINE", "/dev/ttyS0", "write"},
+  };
+  std::vector<std::string> typed = NewLedgerSession;
+  const std::string expected = UndisturbedLedger(typed, false);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device);
+    TempFolder here(false);
+    typed[1] = row.device;
+    // strace -P meets only the calls on the device file, there or not.
+    ProgramSession run(here.Path(),
+                       Strace("/dev/null", {"-P", row.file, "-e",
+                                            "inject=" + std::string(row.call) + ":error=EIO"}));
+    run.Type(Typed(typed));
+    const RunOutcome outcome = run.Finish();
+    const std::string name = row.device;
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "\r\nrun-time error F6421: WRITE(" + name +
+                                  ")\r\n- write refused by the system\r\n- the new ledger was "
+                                  "kept in " +
+                                  name + ".unsaved\r\n");
+    EXPECT_EQ(here.ReadFile(name + ".unsaved"), expected);
+    EXPECT_EQ(here.Listing(), name + ".unsaved\n");
+  }
+}
+
 // ---- The folder changed between the reload and the rewrite ----
 
 TEST_F(ProgramFaults, LedgerMadeReadOnlyBeforeTheRewriteIsARefusedWrite) {
