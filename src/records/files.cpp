@@ -639,10 +639,17 @@ void FileUnits::TookReplacement(Unit& u, int replacement) {
 }
 
 void FileUnits::CommitFailed(Unit& u, int error) {
-  struct stat status {};
-  const mode_t mode = calls_.fstat(u.fd, &status) == 0 ? status.st_mode & 0777 : 0600;
-  commit_.SaveRecoveryCopy(u.name.data(), mode, u.text.View());
+  commit_.SaveRecoveryCopy(u.name.data(), LedgerDescriptor(u), u.text.View());
   WriteFailed(u, error);
+}
+
+int FileUnits::LedgerDescriptor(const Unit& u) {
+  // The file the run read, which it still holds locked, even when another has
+  // taken its name since; else the file open now.
+  if (u.readKnown) {
+    if (const HeldLock* lock = FindHeldLock(u.readDevice, u.readInode)) return lock->fd;
+  }
+  return u.kind == UnitKind::Ordinary ? u.fd : -1;
 }
 
 void FileUnits::WriteFailed(Unit& u, int error) {
@@ -655,10 +662,8 @@ void FileUnits::WriteFailed(Unit& u, int error) {
 
 RecoveryState FileUnits::SaveRecoveryCopy(int unit, std::string_view text) {
   const Unit* u = Find(unit);
-  if (u == nullptr || u->nameLength == 0) return commit_.SaveRecoveryCopy("unnamed", 0600, text);
-  struct stat status {};
-  const mode_t mode = calls_.stat(u->name.data(), &status) == 0 ? status.st_mode & 0777 : 0600;
-  return commit_.SaveRecoveryCopy(u->name.data(), mode, text);
+  if (u == nullptr || u->nameLength == 0) return commit_.SaveRecoveryCopy("unnamed", -1, text);
+  return commit_.SaveRecoveryCopy(u->name.data(), LedgerDescriptor(*u), text);
 }
 
 void FileUnits::Close(int unit) {

@@ -206,6 +206,8 @@ class FileUnits {
   void TookReplacement(Unit& u, int replacement);
   [[noreturn]] void WriteFailed(Unit& u, int error);
   [[noreturn]] void CommitFailed(Unit& u, int error);
+  // The ledger whose bits and group a recovery copy beside it takes, or -1.
+  int LedgerDescriptor(const Unit& u);
   void Release(Unit& u);
 
   Console& console_;

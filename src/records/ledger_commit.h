@@ -18,9 +18,11 @@
 //   leave no temporary file and act once the ledger is wholly new or wholly old.
 // - A commit that fails keeps the new text in a recovery copy: <name>.unsaved
 //   (or .unsaved.1, .unsaved.2, ...) beside the ledger with the ledger's
-//   permission bits, else owner-only in $XDG_STATE_HOME/tarvelonix (by default
-//   ~/.local/state/tarvelonix), else owner-only in $TMPDIR or /tmp; always a
-//   new file, created exclusively, never through a symbolic link.
+//   permission bits (the group's only where the copy can take the ledger's
+//   group and no ACL makes them a mask), else owner-only in
+//   $XDG_STATE_HOME/tarvelonix (by default ~/.local/state/tarvelonix), else
+//   owner-only in $TMPDIR or /tmp; always a new file, created exclusively,
+//   never through a symbolic link.
 #pragma once
 
 #include <signal.h>
@@ -93,9 +95,10 @@ class LedgerCommit {
   // run opened it). Signals are held throughout.
   Result Commit(int fd, const char* name, std::string_view text);
 
-  // Saves `text` as a recovery copy of the ledger `name`, whose permission
-  // bits are `mode`. Sets and returns the state; the path is RecoveryPath().
-  RecoveryState SaveRecoveryCopy(const char* name, mode_t mode, std::string_view text);
+  // Saves `text` as a recovery copy of the ledger `name`, open as `ledgerFd`
+  // (-1: not known, and the copy is owner-only). Sets and returns the state;
+  // the path is RecoveryPath().
+  RecoveryState SaveRecoveryCopy(const char* name, int ledgerFd, std::string_view text);
 
   RecoveryState Recovery() const { return recovery_; }
   // The path of the recovery copy kept last, as the run opened it.
@@ -114,7 +117,8 @@ class LedgerCommit {
   void SyncFolderOf(const char* path);
   // Creates the copy in `folder` (empty: the ledger's own folder), trying
   // .unsaved, .unsaved.1, ... Returns false when the folder takes nothing.
-  bool SaveIn(std::string_view folder, const char* name, mode_t mode, std::string_view text);
+  bool SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
+              std::string_view text);
   bool MakeStateFolder(std::array<char, MaxPathLength>& folder, std::size_t& length);
 
   const SystemCalls& calls_;
