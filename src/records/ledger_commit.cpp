@@ -214,6 +214,11 @@ int LedgerCommit::WriteInPlace(int fd, const struct stat& ledger, const char* na
   }
   if (calls_.lseek(fd, 0, SEEK_SET) < 0) return errno;
   if (const int error = WriteAll(fd, text); error != 0) return error;
+  // Behind a shorter text the old end is overwritten with NULs, no content to
+  // a reader, before the cut: a cut that fails leaves the new text alone.
+  if (newSize < oldSize) {
+    if (const int error = WriteZeros(fd, oldSize - newSize); error != 0) return error;
+  }
   if (calls_.ftruncate(fd, newSize) != 0) return errno;
   if (calls_.fsync(fd) != 0) return errno;
   if (recovery_ == RecoveryState::Kept) {
@@ -231,18 +236,20 @@ int LedgerCommit::ReserveRoom(int fd, off_t oldSize, off_t newSize) {
   if (calls_.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
   // Without fallocate the file grows only beyond its old end, by NULs.
-  int error = 0;
-  if (calls_.lseek(fd, oldSize, SEEK_SET) < 0) {
-    error = errno;
-  } else {
-    for (off_t left = newSize - oldSize; left > 0 && error == 0;) {
-      const auto chunk =
-          static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(Zeros.size())));
-      error = WriteAll(fd, std::string_view(Zeros.data(), chunk));
-      left -= static_cast<off_t>(chunk);
-    }
-  }
+  const int error =
+      calls_.lseek(fd, oldSize, SEEK_SET) < 0 ? errno : WriteZeros(fd, newSize - oldSize);
   if (error != 0) (void)calls_.ftruncate(fd, oldSize);
+  return error;
+}
+
+int LedgerCommit::WriteZeros(int fd, off_t count) {
+  int error = 0;
+  for (off_t left = count; left > 0 && error == 0;) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(Zeros.size())));
+    error = WriteAll(fd, std::string_view(Zeros.data(), chunk));
+    left -= static_cast<off_t>(chunk);
+  }
   return error;
 }
 

@@ -12,7 +12,8 @@
 // - Otherwise the ledger is written in place: a complete recovery copy of the
 //   new text is written and synced first, room for the whole text is reserved
 //   before an old byte changes (a full disk leaves the old text), then the text
-//   is written, the file cut to its length and synced, and the copy removed.
+//   is written (NULs over the rest of a longer old text), the file cut to its
+//   length and synced, and the copy removed.
 //   Only a kill can then leave a torn ledger, and only beside a complete copy.
 // - SIGINT, SIGTERM, SIGHUP and SIGPIPE are held for the whole commit, so they
 //   leave no temporary file and act once the ledger is wholly new or wholly old.
@@ -114,6 +115,8 @@ class LedgerCommit {
   int ReserveRoom(int fd, off_t oldSize, off_t newSize);
   void DiscardTemporary(int temp);
   int WriteAll(int fd, std::string_view text);
+  // Writes `count` NUL bytes at the descriptor's position.
+  int WriteZeros(int fd, off_t count);
   void SyncFolderOf(const char* path);
   // Creates the copy in `folder` (empty: the ledger's own folder), trying
   // .unsaved, .unsaved.1, ... Returns false when the folder takes nothing.

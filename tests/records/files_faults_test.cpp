@@ -33,6 +33,7 @@ struct Injected {
   int readError = 0;
   int mkstempError = 0;
   int fallocateError = 0;
+  int ftruncateError = 0;
   // Faults also meet the recovery copies, as on a disk where nothing fits.
   bool everywhere = false;
   std::string deviceFile;  // where the printer and the serial line really go
@@ -104,6 +105,14 @@ int InjectedFallocate(int fd, int mode, off_t offset, off_t length) {
   return ::fallocate(fd, mode, offset, length);
 }
 
+int InjectedFtruncate(int fd, off_t length) {
+  if (injected.ftruncateError != 0 && Injectable(fd)) {
+    errno = injected.ftruncateError;
+    return -1;
+  }
+  return ::ftruncate(fd, length);
+}
+
 int InjectedOpen(const char* path, int flags, mode_t mode) {
   const std::string_view name(path);
   if (!injected.deviceFile.empty() && (name == "/dev/lp0" || name == "/dev/ttyS0")) {
@@ -124,6 +133,7 @@ class FaultsTest : public FilesTest {
     calls.mkstemp = InjectedMkstemp;
     calls.open = InjectedOpen;
     calls.fallocate = InjectedFallocate;
+    calls.ftruncate = InjectedFtruncate;
   }
   void TearDown() override {
     injected = Injected{};
@@ -195,6 +205,24 @@ TEST_F(FaultsTest, FailedCommitKeepsTheOldLedgerAndTheNewTextInARecoveryCopy) {
       EXPECT_EQ(Entries(), expected);
     }
   }
+}
+
+TEST_F(FaultsTest, InPlaceCutThatFailsLeavesNoOldTextBehindTheShorterNewOne) {
+  // NUL bytes at the end are no content, so the ledger still reads as the new
+  // text; old lines behind it would make it neither.
+  const std::string oldLedger = ".OLD LEDGER, A LONG FIRST LINE\r\n.AND A SECOND ONE\r\n";
+  WriteFile("LEDGER.TXT", oldLedger);
+  ASSERT_EQ(::link("LEDGER.TXT", "OTHER.TXT"), 0);
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  injected.ftruncateError = EIO;
+  const FatalStop stop = StopOf([&] {
+    units->WriteLine(LedgerUnit, ".NEW");
+    units->Commit(LedgerUnit);
+  });
+  EXPECT_EQ(stop.Number(), WriteRefused);
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW\r\n" + std::string(oldLedger.size() - 6, '\0'));
+  EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".NEW\r\n");
 }
 
 TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
