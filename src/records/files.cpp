@@ -593,6 +593,7 @@ void FileUnits::Commit(int unit) {
       found->writeMode != WriteMode::Pending)
     return;
   Unit& u = *found;
+  if (!untilTold_) untilTold_.emplace(calls_);
   // A ledger the system let us read only is never replaced behind its back.
   if (u.access == Access::ReadOnly) CommitFailed(u, EBADF);
   // Nothing is written over a file that is not the one read, and nothing into
@@ -606,6 +607,7 @@ void FileUnits::Commit(int unit) {
   }
   const LedgerCommit::Result result = commit_.Commit(u.fd, u.name.data(), u.text.View());
   if (result.error != 0) WriteFailed(u, result.error);
+  untilTold_.reset();
   if (result.replacedBy >= 0) TookReplacement(u, result.replacedBy);
   // Later lines follow the committed text.
   u.fileOffset = static_cast<off_t>(u.text.View().size());
@@ -661,6 +663,7 @@ void FileUnits::WriteFailed(Unit& u, int error) {
 }
 
 RecoveryState FileUnits::SaveRecoveryCopy(int unit, std::string_view text) {
+  if (!untilTold_) untilTold_.emplace(calls_);
   const Unit* u = Find(unit);
   if (u == nullptr || u->nameLength == 0) return commit_.SaveRecoveryCopy("unnamed", -1, text);
   return commit_.SaveRecoveryCopy(u->name.data(), LedgerDescriptor(*u), text);
@@ -703,6 +706,7 @@ void FileUnits::CloseAll() {
     errorLineOpen_ = false;
   }
   errorOutput_.flush();
+  untilTold_.reset();
   if (first) throw *first;
 }
 

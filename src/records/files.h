@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string_view>
 
 #include "records/console.h"
@@ -119,7 +120,8 @@ class FileUnits {
   void Close(int unit);
 
   // The end of the run: every unit closed (nothing committed), the error
-  // device's owed line end written, every lock let go. When a device's last
+  // device's owed line end written, every lock let go, and the signals held
+  // since a recovery copy was kept let in. When a device's last
   // line end cannot be written, that fatal stop is thrown after everything is
   // closed, so a second CloseAll finds nothing left to do.
   void CloseAll();
@@ -215,6 +217,9 @@ class FileUnits {
   CommandArguments arguments_;
   SystemCalls calls_;
   LedgerCommit commit_{calls_};
+  // Held from a commit or a recovery copy to the end of the run when a copy
+  // was kept: the stop that names it comes first, then a pending Ctrl-C acts.
+  std::optional<HeldSignals> untilTold_;
   bool errorLineOpen_ = false;
   std::array<Unit, MaxUnitNumber> units_;
   std::array<HeldLock, MaxHeldLocks> held_{};

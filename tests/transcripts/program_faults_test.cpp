@@ -802,25 +802,39 @@ TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
   for (const bool hardLinked : {false, true}) {
     const int when = FirstLedgerWrite(typed, true, hardLinked);
     ASSERT_GT(when, 0);
-    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}) {
-      SCOPED_TRACE(std::string(signal) + (hardLinked ? ", in place" : ", replaced"));
-      TempFolder here(false);
-      here.WriteFile("H.LED", Household);
-      if (hardLinked) {
-        ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+    // With a full disk as well, the signal waits until the recovery copy is
+    // named: Ctrl-C too, which would otherwise leave it behind untold.
+    for (const bool full : {false, true}) {
+      for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}) {
+        SCOPED_TRACE(std::string(signal) + (hardLinked ? ", in place" : ", replaced") +
+                     (full ? ", disk full" : ""));
+        TempFolder here(false);
+        here.WriteFile("H.LED", Household);
+        if (hardLinked) {
+          ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+        }
+        ProgramSession run(here.Path(),
+                           Strace("/dev/null", {"-e", "inject=write:signal=" + std::string(signal) +
+                                                          (full ? ":error=ENOSPC" : "") +
+                                                          ":when=" + std::to_string(when)}));
+        run.Type(Typed(typed));
+        const RunOutcome outcome = run.Finish();
+        EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "SIGINT"    ? SIGINT
+                                         : std::string(signal) == "SIGTERM" ? SIGTERM
+                                         : std::string(signal) == "SIGHUP"  ? SIGHUP
+                                                                            : SIGPIPE));
+        const std::string others = hardLinked ? "OTHER\n" : "";
+        if (!full) {
+          EXPECT_EQ(outcome.errors, "");
+          EXPECT_EQ(here.ReadFile("H.LED"), expected);
+          EXPECT_EQ(here.Listing(), "H.LED\n" + others);
+          continue;
+        }
+        EXPECT_EQ(outcome.errors, FatalMessage("F6422: WRITE", "disk full") + KeptBeside);
+        EXPECT_EQ(here.ReadFile("H.LED"), Household);
+        EXPECT_EQ(here.ReadFile("H.LED.unsaved"), expected);
+        EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n" + others);
       }
-      ProgramSession run(here.Path(),
-                         Strace("/dev/null", {"-e", "inject=write:signal=" + std::string(signal) +
-                                                        ":when=" + std::to_string(when)}));
-      run.Type(Typed(typed));
-      const RunOutcome outcome = run.Finish();
-      EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "SIGINT"    ? SIGINT
-                                       : std::string(signal) == "SIGTERM" ? SIGTERM
-                                       : std::string(signal) == "SIGHUP"  ? SIGHUP
-                                                                          : SIGPIPE));
-      EXPECT_EQ(outcome.errors, "");
-      EXPECT_EQ(here.ReadFile("H.LED"), expected);
-      EXPECT_EQ(here.Listing(), hardLinked ? "H.LED\nOTHER\n" : "H.LED\n");
     }
   }
 }
