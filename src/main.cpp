@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
   tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
   tarvelonix::StopSignalInput typed(STDIN_FILENO);
   std::istream input(&typed);
-  tarvelonix::Console console(input, std::cout, tarvelonix::ConsoleIsTerminal());
+  tarvelonix::StopSignalOutput shown(STDOUT_FILENO);
+  std::ostream output(&shown);
+  tarvelonix::Console console(input, output, tarvelonix::ConsoleIsTerminal());
   tarvelonix::FileUnits files(console, std::cerr, tarvelonix::CommandArguments(argc - 1, argv + 1));
   const int status = tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);
   // A signal that came after the last question still ends the run as itself.

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace tarvelonix {
 
@@ -57,21 +59,31 @@ void ActOnStopSignal() {
   _exit(128 + signal);
 }
 
+namespace {
+
+// Waits until `fd` is ready for `events`, letting the watched signals in only
+// during the wait itself, so none can slip in between the test and the wait;
+// then acts on a signal that arrived.
+void WaitUntilReady(int fd, short events) {
+  const sigset_t watched = Watched();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &watched, &previous);
+  if (arrived == 0) {
+    sigset_t during = previous;
+    for (int signal : WatchedSignals) sigdelset(&during, signal);
+    pollfd ready{fd, events, 0};
+    (void)ppoll(&ready, 1, nullptr, &during);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ActOnStopSignal();
+}
+
+}  // namespace
+
 StopSignalInput::int_type StopSignalInput::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   for (;;) {
-    // The watched signals are let in only during the wait itself.
-    const sigset_t watched = Watched();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &watched, &previous);
-    if (arrived == 0) {
-      sigset_t during = previous;
-      for (int signal : WatchedSignals) sigdelset(&during, signal);
-      pollfd input{fd_, POLLIN, 0};
-      (void)ppoll(&input, 1, nullptr, &during);
-    }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    ActOnStopSignal();
+    WaitUntilReady(fd_, POLLIN);
     const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return traits_type::eof();
@@ -79,5 +91,40 @@ StopSignalInput::int_type StopSignalInput::underflow() {
     return traits_type::to_int_type(*gptr());
   }
 }
+
+StopSignalOutput::StopSignalOutput(int fd) : fd_(fd) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+bool StopSignalOutput::Drain() {
+  const char* next = pbase();
+  while (next < pptr()) {
+    // A pipe that reports room takes a write of PIPE_BUF bytes without waiting,
+    // so the run waits only where a signal can end the wait.
+    WaitUntilReady(fd_, POLLOUT);
+    const auto size = std::min<std::size_t>(static_cast<std::size_t>(pptr() - next), PIPE_BUF);
+    const ssize_t put = ::write(fd_, next, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      // A broken pipe has raised its signal: act on it now.
+      ActOnStopSignal();
+      setp(buffer_.data(), buffer_.data() + buffer_.size());
+      return false;
+    }
+    next += put;
+  }
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return true;
+}
+
+StopSignalOutput::int_type StopSignalOutput::overflow(int_type c) {
+  if (!Drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int StopSignalOutput::sync() { return Drain() ? 0 : -1; }
 
 }  // namespace tarvelonix

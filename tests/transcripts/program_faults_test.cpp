@@ -3,7 +3,9 @@
 // run between the reload and the rewrite, too many open files, names that are
 // no ledger, and two runs on one ledger at once. After each the folder is
 // listed: the ledger is as it was, and no temporary file is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -837,6 +839,42 @@ TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
       }
     }
   }
+}
+
+TEST_F(ProgramFaults, TerminationWhileTheOutputWaitsForItsReaderKeepsTheTypedEntries) {
+  // The console output goes into a FIFO that nobody reads (a pager left
+  // alone, a terminal stopped by Ctrl-S): once it is full the run waits in a
+  // write, and SIGTERM must still end it with the entries kept.
+  std::vector<std::string> entries;
+  for (int k = 0; k < 200; ++k) entries.insert(entries.end(), {"01/20/89", "C9", "100"});
+  std::vector<std::string> typed = With({"OLD", "H.LED"}, entries);
+  const std::string expected = UndisturbedLedger(With(typed, {"WRITE"}), true);
+  // Then bad dates, each answered by a message and the question again, until
+  // the FIFO is full.
+  typed.insert(typed.end(), 2000, "xx");
+  const std::string output = state.PathOf("OUTPUT");
+  ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+  const int reader = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ProgramSession run(folder.Path(), {"sh", "-c", "exec \"$0\" \"$@\" > " + output});
+  run.Type(Typed(typed));
+  int queued = -1;
+  for (int tries = 0; tries < 200; ++tries) {
+    usleep(20000);
+    int now = 0;
+    ASSERT_EQ(ioctl(reader, FIONREAD, &now), 0);
+    if (now > 0 && now == queued) break;
+    queued = now;
+  }
+  ASSERT_GT(queued, 0) << "the run wrote nothing";
+  ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+  const RunOutcome outcome = run.Finish(std::chrono::seconds(5));
+  close(reader);
+  EXPECT_EQ(outcome.status, 128 + SIGTERM);
+  EXPECT_EQ(outcome.errors, KeptBeside);
+  EXPECT_EQ(folder.ReadFile("H.LED"), Household);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expected);
+  EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
 }
 
 // ---- A kill at every system call of the commit ----
