@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     if (option == "--version") return Show(VersionText);
     if (option == "--") first = 2;
   }
-  // A hang-up or SIGTERM at a question keeps the entries typed so far.
+  // A hang-up, SIGTERM or a broken output pipe at a question keeps the entries
+  // typed so far.
   tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
   tarvelonix::StandardStreams standard(std::cerr);
   tarvelonix::Console console(standard.Input(), standard.Output(), tarvelonix::ConsoleIsTerminal());

@@ -87,9 +87,18 @@ void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
       FatalIoStop(reopened, IoStatement::Open, TrimBlanks(reopenName));
     }
   }
-  files.WriteText(LedgerUnit, newLedger.View());
-  // The ledger is on the disk before the run goes on to its closing notice.
-  files.Commit(LedgerUnit);
+  try {
+    files.WriteText(LedgerUnit, newLedger.View());
+    // The ledger is on the disk before the run goes on to its closing notice.
+    files.Commit(LedgerUnit);
+  } catch (const FatalStop&) {
+    // A failed commit has kept the new ledger already; a device takes its
+    // lines as they come, so one that fails has kept nothing yet.
+    if (files.Recovery() == RecoveryState::None) {
+      files.SaveRecoveryCopy(LedgerUnit, newLedger.View());
+    }
+    throw;
+  }
 }
 
 }  // namespace tarvelonix

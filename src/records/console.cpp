@@ -246,7 +246,8 @@ StandardInputBuffer::int_type StandardInputBuffer::underflow() {
   }
 }
 
-StandardOutputBuffer::StandardOutputBuffer(int fd) : fd_(fd) {
+StandardOutputBuffer::StandardOutputBuffer(int fd)
+    : fd_(fd), largestWrite_(LargestWriteWithoutWait(fd)) {
   setp(space_.data(), space_.data() + space_.size());
 }
 
@@ -278,8 +279,8 @@ bool StandardOutputBuffer::HandOn() {
   const char* const end = pptr();
   bool written = true;
   while (from < end) {
-    const ssize_t count = ::write(fd_, from, static_cast<std::size_t>(end - from));
-    if (count < 0 && errno == EINTR) continue;
+    const ssize_t count =
+        WriteWatchingStopSignals(fd_, from, static_cast<std::size_t>(end - from), largestWrite_);
     if (count <= 0) {
       written = false;
       break;

@@ -165,6 +165,7 @@ class StandardOutputBuffer : public std::streambuf {
   bool HandOn();
 
   int fd_;
+  std::size_t largestWrite_;  // so that no write waits where a signal cannot end the wait
   std::array<char, Size> space_;
 };
 

@@ -664,6 +664,7 @@ void FileUnits::Commit(int unit) {
       found->writeMode != WriteMode::Pending)
     return;
   Unit& u = *found;
+  if (!untilTold_) untilTold_.emplace(calls_);
   // A ledger the system let us read only is never replaced behind its back.
   if (u.access == Access::ReadOnly) CommitFailed(u, EBADF);
   // Nothing is written over a file that is not the one read, and nothing into
@@ -677,6 +678,7 @@ void FileUnits::Commit(int unit) {
   }
   const LedgerCommit::Result result = commit_.Commit(u.fd, u.name.data(), u.text.View());
   if (result.error != 0) WriteFailed(u, result.error);
+  untilTold_.reset();
   if (result.replacedBy >= 0) TookReplacement(u, result.replacedBy);
   // Later lines follow the committed text.
   u.fileOffset = static_cast<off_t>(u.text.View().size());
@@ -710,10 +712,17 @@ void FileUnits::TookReplacement(Unit& u, int replacement) {
 }
 
 void FileUnits::CommitFailed(Unit& u, int error) {
-  struct stat status {};
-  const mode_t mode = calls_.fstat(u.fd, &status) == 0 ? status.st_mode & 0777 : 0600;
-  commit_.SaveRecoveryCopy(u.name.data(), mode, u.text.View());
+  commit_.SaveRecoveryCopy(u.name.data(), LedgerDescriptor(u), u.text.View());
   WriteFailed(u, error);
+}
+
+int FileUnits::LedgerDescriptor(const Unit& u) {
+  // The file the run read, which it still holds locked, even when another has
+  // taken its name since; else the file open now.
+  if (u.readKnown) {
+    if (const HeldLock* lock = FindHeldLock(u.readDevice, u.readInode)) return lock->fd;
+  }
+  return u.kind == UnitKind::Ordinary ? u.fd : -1;
 }
 
 void FileUnits::WriteFailed(Unit& u, int error) {
@@ -725,11 +734,10 @@ void FileUnits::WriteFailed(Unit& u, int error) {
 }
 
 RecoveryState FileUnits::SaveRecoveryCopy(int unit, std::string_view text) {
+  if (!untilTold_) untilTold_.emplace(calls_);
   const Unit* u = Find(unit);
-  if (u == nullptr || u->nameLength == 0) return commit_.SaveRecoveryCopy("unnamed", 0600, text);
-  struct stat status {};
-  const mode_t mode = calls_.stat(u->name.data(), &status) == 0 ? status.st_mode & 0777 : 0600;
-  return commit_.SaveRecoveryCopy(u->name.data(), mode, text);
+  if (u == nullptr || u->nameLength == 0) return commit_.SaveRecoveryCopy("unnamed", -1, text);
+  return commit_.SaveRecoveryCopy(u->name.data(), LedgerDescriptor(*u), text);
 }
 
 void FileUnits::Close(int unit) {
@@ -737,7 +745,10 @@ void FileUnits::Close(int unit) {
   if (found == nullptr || found->kind == UnitKind::Closed) return;
   Unit& u = *found;
   try {
-    if (u.kind == UnitKind::Device && u.deviceLineOpen && u.fd >= 0) {
+    // A device whose write has failed is not tried again for its line end: the
+    // run has stopped on it once already.
+    if (u.kind == UnitKind::Device && u.deviceLineOpen && u.fd >= 0 &&
+        u.writeMode != WriteMode::Failed) {
       u.deviceLineOpen = false;
       WriteDeviceBytes(u, LineEnd);
     }
@@ -766,6 +777,7 @@ void FileUnits::CloseAll() {
     errorLineOpen_ = false;
   }
   errorOutput_.flush();
+  untilTold_.reset();
   if (first) throw *first;
 }
 

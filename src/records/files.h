@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string_view>
 
 #include "records/console.h"
@@ -131,7 +132,8 @@ class FileUnits {
   void Close(int unit);
 
   // The end of the run: every unit closed (nothing committed), the error
-  // device's owed line end written, every lock let go. When a device's last
+  // device's owed line end written, every lock let go, and the signals held
+  // since a recovery copy was kept let in. When a device's last
   // line end cannot be written, that fatal stop is thrown after everything is
   // closed, so a second CloseAll finds nothing left to do.
   void CloseAll();
@@ -219,6 +221,8 @@ class FileUnits {
   void TookReplacement(Unit& u, int replacement);
   [[noreturn]] void WriteFailed(Unit& u, int error);
   [[noreturn]] void CommitFailed(Unit& u, int error);
+  // The ledger whose bits and group a recovery copy beside it takes, or -1.
+  int LedgerDescriptor(const Unit& u);
   void Release(Unit& u);
 
   Console& console_;
@@ -226,6 +230,9 @@ class FileUnits {
   CommandArguments arguments_;
   SystemCalls calls_;
   LedgerCommit commit_{calls_};
+  // Held from a commit or a recovery copy to the end of the run when a copy
+  // was kept: the stop that names it comes first, then a pending Ctrl-C acts.
+  std::optional<HeldSignals> untilTold_;
   bool errorLineOpen_ = false;
   std::array<Unit, MaxUnitNumber> units_;
   std::array<HeldLock, MaxHeldLocks> held_{};

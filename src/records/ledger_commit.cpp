@@ -24,6 +24,11 @@ constexpr std::string_view StateHomeDefault = "/.local/state";
 constexpr int MaxRecoveryNumber = 99;
 constexpr mode_t PrivateMode = 0600;
 constexpr mode_t PrivateFolderMode = 0700;
+constexpr gid_t AnyGroup = static_cast<gid_t>(-1);
+constexpr const char* AccessAclName = "system.posix_acl_access";
+
+// The bits with the group allowed no more than everybody else.
+mode_t GroupAsOthers(mode_t mode) { return (mode & ~mode_t{070}) | ((mode & 07) << 3); }
 
 // NUL bytes at the end of a ledger are no content to a reader, so a ledger
 // extended by them still reads as its old text.
@@ -94,14 +99,14 @@ LedgerCommit::Result LedgerCommit::Commit(int fd, const char* name, std::string_
   struct stat ledger {};
   if (calls_.fstat(fd, &ledger) != 0) {
     result.error = errno;
-    SaveRecoveryCopy(name, PrivateMode, text);
+    SaveRecoveryCopy(name, -1, text);
     return result;
   }
   switch (TryReplace(fd, name, ledger, text, result)) {
     case Replace::Done:
       return result;
     case Replace::Failed:
-      SaveRecoveryCopy(name, ledger.st_mode & 0777, text);
+      SaveRecoveryCopy(name, fd, text);
       return result;
     case Replace::NotPossible:
       break;
@@ -205,7 +210,7 @@ int LedgerCommit::WriteInPlace(int fd, const struct stat& ledger, const char* na
                                std::string_view text) {
   // A complete copy of the new text stands beside the ledger before any of its
   // bytes change.
-  SaveRecoveryCopy(name, ledger.st_mode & 0777, text);
+  SaveRecoveryCopy(name, fd, text);
   const off_t oldSize = ledger.st_size;
   const auto newSize = static_cast<off_t>(text.size());
   if (newSize > oldSize) {
@@ -213,6 +218,11 @@ int LedgerCommit::WriteInPlace(int fd, const struct stat& ledger, const char* na
   }
   if (calls_.lseek(fd, 0, SEEK_SET) < 0) return errno;
   if (const int error = WriteAll(fd, text); error != 0) return error;
+  // Behind a shorter text the old end is overwritten with NULs, no content to
+  // a reader, before the cut: a cut that fails leaves the new text alone.
+  if (newSize < oldSize) {
+    if (const int error = WriteZeros(fd, oldSize - newSize); error != 0) return error;
+  }
   if (calls_.ftruncate(fd, newSize) != 0) return errno;
   if (calls_.fsync(fd) != 0) return errno;
   if (recovery_ == RecoveryState::Kept) {
@@ -230,18 +240,20 @@ int LedgerCommit::ReserveRoom(int fd, off_t oldSize, off_t newSize) {
   if (calls_.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
   // Without fallocate the file grows only beyond its old end, by NULs.
-  int error = 0;
-  if (calls_.lseek(fd, oldSize, SEEK_SET) < 0) {
-    error = errno;
-  } else {
-    for (off_t left = newSize - oldSize; left > 0 && error == 0;) {
-      const auto chunk =
-          static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(Zeros.size())));
-      error = WriteAll(fd, std::string_view(Zeros.data(), chunk));
-      left -= static_cast<off_t>(chunk);
-    }
-  }
+  const int error =
+      calls_.lseek(fd, oldSize, SEEK_SET) < 0 ? errno : WriteZeros(fd, newSize - oldSize);
   if (error != 0) (void)calls_.ftruncate(fd, oldSize);
+  return error;
+}
+
+int LedgerCommit::WriteZeros(int fd, off_t count) {
+  int error = 0;
+  for (off_t left = count; left > 0 && error == 0;) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(Zeros.size())));
+    error = WriteAll(fd, std::string_view(Zeros.data(), chunk));
+    left -= static_cast<off_t>(chunk);
+  }
   return error;
 }
 
@@ -278,20 +290,32 @@ void LedgerCommit::SyncFolderOf(const char* path) {
   calls_.close(fd);
 }
 
-RecoveryState LedgerCommit::SaveRecoveryCopy(const char* name, mode_t mode, std::string_view text) {
+RecoveryState LedgerCommit::SaveRecoveryCopy(const char* name, int ledgerFd,
+                                             std::string_view text) {
   // Ctrl-C while the copy is written would leave half a copy behind.
   const HeldSignals held(calls_);
   recovery_ = RecoveryState::NotKept;
   recoveryLength_ = 0;
-  if (SaveIn({}, name, mode, text)) return recovery_ = RecoveryState::Kept;
+  // Beside the ledger the copy opens to whom the ledger opens. With an access
+  // ACL the group bits are its mask, not what the owning group may do, so the
+  // group then gets no more than everybody else.
+  mode_t mode = PrivateMode;
+  gid_t group = AnyGroup;
+  struct stat ledger {};
+  if (ledgerFd >= 0 && calls_.fstat(ledgerFd, &ledger) == 0) {
+    mode = ledger.st_mode & 0777;
+    group = ledger.st_gid;
+    if (calls_.fgetxattr(ledgerFd, AccessAclName, nullptr, 0) >= 0) mode = GroupAsOthers(mode);
+  }
+  if (SaveIn({}, name, mode, group, text)) return recovery_ = RecoveryState::Kept;
   std::array<char, MaxPathLength> folder;
   std::size_t length = 0;
   if (MakeStateFolder(folder, length) &&
-      SaveIn(std::string_view(folder.data(), length), name, PrivateMode, text))
+      SaveIn(std::string_view(folder.data(), length), name, PrivateMode, AnyGroup, text))
     return recovery_ = RecoveryState::Kept;
   std::string_view temporary = AbsoluteFolder("TMPDIR");
   if (temporary.empty()) temporary = "/tmp";
-  if (SaveIn(temporary, name, PrivateMode, text)) return recovery_ = RecoveryState::Kept;
+  if (SaveIn(temporary, name, PrivateMode, AnyGroup, text)) return recovery_ = RecoveryState::Kept;
   return recovery_;
 }
 
@@ -318,7 +342,7 @@ bool LedgerCommit::MakeStateFolder(std::array<char, MaxPathLength>& folder, std:
   return true;
 }
 
-bool LedgerCommit::SaveIn(std::string_view folder, const char* name, mode_t mode,
+bool LedgerCommit::SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
                           std::string_view text) {
   std::string_view base(name);
   if (!folder.empty()) {
@@ -340,14 +364,21 @@ bool LedgerCommit::SaveIn(std::string_view folder, const char* name, mode_t mode
     if (!joined) break;
     // Exclusively created: no file that is there already, and no symbolic link
     // planted under the name, can take the copy anywhere else.
+    // It is made owner-only, and opened to others only once its group is right.
     const int fd =
         calls_.open(recoveryPath_.data(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode & 0700);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       break;
     }
-    (void)calls_.fchmod(fd, mode);
+    // The copy is the run's user's, in the run's group: the ledger's group
+    // bits go with it only when the ledger's group can go too.
+    const mode_t granted =
+        group == AnyGroup || calls_.fchown(fd, static_cast<uid_t>(-1), group) == 0
+            ? mode
+            : GroupAsOthers(mode);
+    (void)calls_.fchmod(fd, granted);
     int error = WriteAll(fd, text);
     if (error == 0 && calls_.fsync(fd) != 0) error = errno;
     calls_.close(fd);

@@ -12,15 +12,18 @@
 // - Otherwise the ledger is written in place: a complete recovery copy of the
 //   new text is written and synced first, room for the whole text is reserved
 //   before an old byte changes (a full disk leaves the old text), then the text
-//   is written, the file cut to its length and synced, and the copy removed.
+//   is written (NULs over the rest of a longer old text), the file cut to its
+//   length and synced, and the copy removed.
 //   Only a kill can then leave a torn ledger, and only beside a complete copy.
 // - SIGINT, SIGTERM, SIGHUP and SIGPIPE are held for the whole commit, so they
 //   leave no temporary file and act once the ledger is wholly new or wholly old.
 // - A commit that fails keeps the new text in a recovery copy: <name>.unsaved
 //   (or .unsaved.1, .unsaved.2, ...) beside the ledger with the ledger's
-//   permission bits, else owner-only in $XDG_STATE_HOME/tarvelonix (by default
-//   ~/.local/state/tarvelonix), else owner-only in $TMPDIR or /tmp; always a
-//   new file, created exclusively, never through a symbolic link.
+//   permission bits (the group's only where the copy can take the ledger's
+//   group and no ACL makes them a mask), else owner-only in
+//   $XDG_STATE_HOME/tarvelonix (by default ~/.local/state/tarvelonix), else
+//   owner-only in $TMPDIR or /tmp; always a new file, created exclusively,
+//   never through a symbolic link.
 #pragma once
 
 #include <signal.h>
@@ -93,9 +96,10 @@ class LedgerCommit {
   // run opened it). Signals are held throughout.
   Result Commit(int fd, const char* name, std::string_view text);
 
-  // Saves `text` as a recovery copy of the ledger `name`, whose permission
-  // bits are `mode`. Sets and returns the state; the path is RecoveryPath().
-  RecoveryState SaveRecoveryCopy(const char* name, mode_t mode, std::string_view text);
+  // Saves `text` as a recovery copy of the ledger `name`, open as `ledgerFd`
+  // (-1: not known, and the copy is owner-only). Sets and returns the state;
+  // the path is RecoveryPath().
+  RecoveryState SaveRecoveryCopy(const char* name, int ledgerFd, std::string_view text);
 
   RecoveryState Recovery() const { return recovery_; }
   // The path of the recovery copy kept last, as the run opened it.
@@ -111,10 +115,13 @@ class LedgerCommit {
   int ReserveRoom(int fd, off_t oldSize, off_t newSize);
   void DiscardTemporary(int temp);
   int WriteAll(int fd, std::string_view text);
+  // Writes `count` NUL bytes at the descriptor's position.
+  int WriteZeros(int fd, off_t count);
   void SyncFolderOf(const char* path);
   // Creates the copy in `folder` (empty: the ledger's own folder), trying
   // .unsaved, .unsaved.1, ... Returns false when the folder takes nothing.
-  bool SaveIn(std::string_view folder, const char* name, mode_t mode, std::string_view text);
+  bool SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
+              std::string_view text);
   bool MakeStateFolder(std::array<char, MaxPathLength>& folder, std::size_t& length);
 
   const SystemCalls& calls_;

@@ -1,13 +1,16 @@
-// The stop signals: a handler that only notes the signal, and the input that
-// acts on it when the run waits.
+// The stop signals: a handler that only notes the signal, and the reads and
+// writes of the console that act on it when the run waits.
 #include "records/stop_signals.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <initializer_list>
+#include <climits>
+#include <cstdint>
 
 namespace tarvelonix {
 
@@ -18,11 +21,14 @@ StopAction stopAction = nullptr;
 
 extern "C" void NoteStopSignal(int signal) { arrived = signal; }
 
+// A broken output pipe ends the dialogue as surely as a hang-up: nobody sees
+// the questions any more.
+constexpr int WatchedSignals[] = {SIGHUP, SIGTERM, SIGPIPE};
+
 sigset_t Watched() {
   sigset_t watched;
   sigemptyset(&watched);
-  sigaddset(&watched, SIGHUP);
-  sigaddset(&watched, SIGTERM);
+  for (int signal : WatchedSignals) sigaddset(&watched, signal);
   return watched;
 }
 
@@ -30,7 +36,7 @@ sigset_t Watched() {
 
 void WatchStopSignals(StopAction action) {
   stopAction = action;
-  for (int signal : {SIGHUP, SIGTERM}) {
+  for (int signal : WatchedSignals) {
     struct sigaction previous {};
     if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
     struct sigaction noted {};
@@ -55,24 +61,56 @@ void ActOnStopSignal() {
   _exit(128 + signal);
 }
 
+namespace {
+
+// Waits until `fd` is ready for `events`, letting the watched signals in only
+// during the wait itself, so none can slip in between the test and the wait;
+// then acts on a signal that arrived.
+void WaitUntilReady(int fd, short events) {
+  const sigset_t watched = Watched();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &watched, &previous);
+  if (arrived == 0) {
+    sigset_t during = previous;
+    for (int signal : WatchedSignals) sigdelset(&during, signal);
+    pollfd ready{fd, events, 0};
+    (void)ppoll(&ready, 1, nullptr, &during);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ActOnStopSignal();
+}
+
+}  // namespace
+
 ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size) {
   for (;;) {
-    // The watched signals are let in only during the wait itself.
-    const sigset_t watched = Watched();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &watched, &previous);
-    if (arrived == 0) {
-      sigset_t during = previous;
-      sigdelset(&during, SIGHUP);
-      sigdelset(&during, SIGTERM);
-      pollfd input{fd, POLLIN, 0};
-      (void)ppoll(&input, 1, nullptr, &during);
-    }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    ActOnStopSignal();
+    WaitUntilReady(fd, POLLIN);
     const ssize_t got = ::read(fd, data, size);
     if (got < 0 && errno == EINTR) continue;
     return got;
+  }
+}
+
+std::size_t LargestWriteWithoutWait(int fd) {
+  // A pipe, FIFO or socket that reports room takes PIPE_BUF bytes without
+  // waiting, and a terminal's writes are kept as small; a file or another
+  // device takes a whole buffer in one write.
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
+      isatty(fd) != 0) {
+    return PIPE_BUF;
+  }
+  return SIZE_MAX;
+}
+
+ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, std::size_t most) {
+  for (;;) {
+    WaitUntilReady(fd, POLLOUT);
+    const ssize_t put = ::write(fd, data, std::min(size, most));
+    if (put < 0 && errno == EINTR) continue;
+    // A broken pipe has raised its signal: it acts now.
+    if (put <= 0) ActOnStopSignal();
+    return put;
   }
 }
 

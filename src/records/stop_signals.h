@@ -1,5 +1,6 @@
-// SIGHUP and SIGTERM during the dialogue: the run ends at its wait for the
-// next answer, after an action that can keep the work typed so far.
+// SIGHUP, SIGTERM and SIGPIPE during the dialogue: the run ends at its wait for
+// the next answer or for its output to be taken, after an action that can keep
+// the work typed so far.
 #pragma once
 
 #include <sys/types.h>
@@ -12,9 +13,9 @@ namespace tarvelonix {
 // signal; it gets the signal's number.
 using StopAction = void (*)(int signal);
 
-// Watches SIGHUP and SIGTERM (one the run was started ignoring stays ignored):
-// their handler only notes the signal, which acts at the next wait for input
-// or at ActOnStopSignal.
+// Watches SIGHUP, SIGTERM and SIGPIPE (one the run was started ignoring stays
+// ignored): their handler only notes the signal, which acts at the next wait
+// for input or output, or at ActOnStopSignal.
 void WatchStopSignals(StopAction action);
 
 // When a watched signal arrived: the action, then the signal raised again
@@ -26,5 +27,16 @@ void ActOnStopSignal();
 // can slip in between the test and the wait, and one that arrives acts at
 // once. Returns what read returns; an interrupted read is tried again.
 ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size);
+
+// The most bytes one write to `fd` may carry so that it never waits once the
+// descriptor reports room: PIPE_BUF for a pipe, FIFO, socket or terminal,
+// unlimited for a file or another device.
+std::size_t LargestWriteWithoutWait(int fd);
+
+// Writes up to `most` of the `size` bytes as the standard output is written:
+// the wait for a reader that takes nothing (a pager left alone, a terminal
+// stopped by Ctrl-S) lets the watched signals in, like the read above. Returns
+// what write returns; after a refused write a broken pipe's signal acts.
+ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, std::size_t most);
 
 }  // namespace tarvelonix

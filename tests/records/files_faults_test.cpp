@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "records/fatal_stop.h"
 #include "records/files.h"
 #include "records/files_fixture.h"
+#include "support/file_identity.h"
 
 namespace tarvelonix::testing {
 namespace {
@@ -31,6 +33,7 @@ struct Injected {
   int readError = 0;
   int mkstempError = 0;
   int fallocateError = 0;
+  int ftruncateError = 0;
   // Faults also meet the recovery copies, as on a disk where nothing fits.
   bool everywhere = false;
   std::string deviceFile;  // where the printer and the serial line really go
@@ -102,6 +105,14 @@ int InjectedFallocate(int fd, int mode, off_t offset, off_t length) {
   return ::fallocate(fd, mode, offset, length);
 }
 
+int InjectedFtruncate(int fd, off_t length) {
+  if (injected.ftruncateError != 0 && Injectable(fd)) {
+    errno = injected.ftruncateError;
+    return -1;
+  }
+  return ::ftruncate(fd, length);
+}
+
 int InjectedOpen(const char* path, int flags, mode_t mode) {
   const std::string_view name(path);
   if (!injected.deviceFile.empty() && (name == "/dev/lp0" || name == "/dev/ttyS0")) {
@@ -122,6 +133,7 @@ class FaultsTest : public FilesTest {
     calls.mkstemp = InjectedMkstemp;
     calls.open = InjectedOpen;
     calls.fallocate = InjectedFallocate;
+    calls.ftruncate = InjectedFtruncate;
   }
   void TearDown() override {
     injected = Injected{};
@@ -192,6 +204,79 @@ TEST_F(FaultsTest, FailedCommitKeepsTheOldLedgerAndTheNewTextInARecoveryCopy) {
       EXPECT_EQ(ReadFile("LEDGER.TXT"), row.ledgerNew ? newText : before);
       EXPECT_EQ(Entries(), expected);
     }
+  }
+}
+
+TEST_F(FaultsTest, InPlaceCutThatFailsLeavesNoOldTextBehindTheShorterNewOne) {
+  // NUL bytes at the end are no content, so the ledger still reads as the new
+  // text; old lines behind it would make it neither.
+  const std::string oldLedger = ".OLD LEDGER, A LONG FIRST LINE\r\n.AND A SECOND ONE\r\n";
+  WriteFile("LEDGER.TXT", oldLedger);
+  ASSERT_EQ(::link("LEDGER.TXT", "OTHER.TXT"), 0);
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  injected.ftruncateError = EIO;
+  const FatalStop stop = StopOf([&] {
+    units->WriteLine(LedgerUnit, ".NEW");
+    units->Commit(LedgerUnit);
+  });
+  EXPECT_EQ(stop.Number(), WriteRefused);
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW\r\n" + std::string(oldLedger.size() - 6, '\0'));
+  EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".NEW\r\n");
+}
+
+TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
+  // The copy belongs to the run's user and group, not the ledger's: the
+  // ledger's group bits can go with it only when its group does too, and an
+  // ACL's group bits are its mask, not what the owning group may do.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the ledger another owner";
+  if (!AttributesAndAclsWork(".")) GTEST_SKIP() << "this file system keeps no attributes or ACLs";
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  struct Row {
+    std::string_view why;
+    bool unprivileged;  // run as 65534, in no group of the ledger's
+    mode_t ledgerMode;
+    bool acl;  // the user 65534 may read and write, the owning group read
+    int Injected::*call;
+    mode_t copyMode;
+    gid_t copyGroup;
+  };
+  const Row rows[] = {
+      {"read only, the ledger's group not the run's", true, 0664, false, nullptr, 0644, 65534},
+      {"in place, an ACL's mask in the group bits", true, 0600, true, &Injected::fallocateError,
+       0600, 65534},
+      {"replaced by root, who can give the copy the ledger's group", false, 0660, false,
+       &Injected::writeError, 0660, 60010},
+  };
+  const std::string acl = AccessAcl(65534);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.why));
+    for (const std::string& name : Entries()) ::unlink(name.c_str());
+    WriteFile("LEDGER.TXT", ".OLD\r\n");
+    ASSERT_EQ(::chown("LEDGER.TXT", 60001, 60010), 0);
+    ASSERT_EQ(::chmod("LEDGER.TXT", row.ledgerMode), 0);
+    if (row.acl) {
+      ASSERT_EQ(::setxattr("LEDGER.TXT", "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    }
+    injected = Injected{};
+    if (row.call != nullptr) injected.*row.call = ENOSPC;
+    const auto commit = [&] {
+      auto units = MakeUnits({}, calls);
+      if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) != 0) return 1;
+      StopOf([&] {
+        units->WriteLine(LedgerUnit, ".NEW, LONGER THAN THE OLD");
+        units->Commit(LedgerUnit);
+      });
+      return units->RecoveryPath() == "LEDGER.TXT.unsaved" ? 0 : 2;
+    };
+    const int result = row.unprivileged ? RunRefused(commit) : commit();
+    if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".NEW, LONGER THAN THE OLD\r\n");
+    struct stat copy {};
+    ASSERT_EQ(::stat("LEDGER.TXT.unsaved", &copy), 0);
+    EXPECT_EQ(copy.st_mode & 07777, row.copyMode);
+    EXPECT_EQ(copy.st_gid, row.copyGroup);
   }
 }
 

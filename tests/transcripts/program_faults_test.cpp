@@ -3,7 +3,9 @@
 // run between the reload and the rewrite, too many open files, names that are
 // no ledger, and two runs on one ledger at once. After each the folder is
 // listed: the ledger is as it was, and no temporary file is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -278,6 +280,40 @@ TEST_F(ProgramFaults, FaultsWhileTheLedgerIsWrittenKeepItWholeAndTheNewTextSafe)
     // Every typed entry is in the recovery copy, as WRITE would have written it.
     EXPECT_EQ(here.ReadFile("H.LED.unsaved"), after);
     EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n" + others);
+  }
+}
+
+TEST_F(ProgramFaults, DeviceThatFailsAtTheWriteKeepsTheNewLedgerAndSaysSoOnce) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  struct Row {
+    const char* device;
+    const char* file;
+    const char* call;  // failed on the device file only
+  };
+  const Row rows[] = {
+      {"PRN", "/dev/lp0", "openat"},
+      {"LINE", "/dev/ttyS0", "write"},
+  };
+  std::vector<std::string> typed = NewLedgerSession;
+  const std::string expected = UndisturbedLedger(typed, false);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.device);
+    TempFolder here(false);
+    typed[1] = row.device;
+    // strace -P meets only the calls on the device file, there or not.
+    ProgramSession run(here.Path(),
+                       Strace("/dev/null", {"-P", row.file, "-e",
+                                            "inject=" + std::string(row.call) + ":error=EIO"}));
+    run.Type(Typed(typed));
+    const RunOutcome outcome = run.Finish();
+    const std::string name = row.device;
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "\r\nrun-time error F6421: WRITE(" + name +
+                                  ")\r\n- write refused by the system\r\n- the new ledger was "
+                                  "kept in " +
+                                  name + ".unsaved\r\n");
+    EXPECT_EQ(here.ReadFile(name + ".unsaved"), expected);
+    EXPECT_EQ(here.Listing(), name + ".unsaved\n");
   }
 }
 
@@ -720,6 +756,8 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
   const Row rows[] = {
       {"hang-up after an entry", SIGHUP, false, true, true},
       {"SIGTERM after an entry", SIGTERM, false, true, true},
+      // The reader of the console output went away: the dialogue is as good as hung up.
+      {"a broken output pipe after an entry", SIGPIPE, false, true, true},
       {"hang-up after an entry of a new ledger", SIGHUP, true, true, true},
       {"hang-up with nothing typed since the reload", SIGHUP, false, false, false},
       {"Ctrl-C after an entry", SIGINT, false, true, false},
@@ -766,27 +804,77 @@ TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
   for (const bool hardLinked : {false, true}) {
     const int when = FirstLedgerWrite(typed, true, hardLinked);
     ASSERT_GT(when, 0);
-    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}) {
-      SCOPED_TRACE(std::string(signal) + (hardLinked ? ", in place" : ", replaced"));
-      TempFolder here(false);
-      here.WriteFile("H.LED", Household);
-      if (hardLinked) {
-        ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+    // With a full disk as well, the signal waits until the recovery copy is
+    // named: Ctrl-C too, which would otherwise leave it behind untold.
+    for (const bool full : {false, true}) {
+      for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}) {
+        SCOPED_TRACE(std::string(signal) + (hardLinked ? ", in place" : ", replaced") +
+                     (full ? ", disk full" : ""));
+        TempFolder here(false);
+        here.WriteFile("H.LED", Household);
+        if (hardLinked) {
+          ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+        }
+        ProgramSession run(here.Path(),
+                           Strace("/dev/null", {"-e", "inject=write:signal=" + std::string(signal) +
+                                                          (full ? ":error=ENOSPC" : "") +
+                                                          ":when=" + std::to_string(when)}));
+        run.Type(Typed(typed));
+        const RunOutcome outcome = run.Finish();
+        EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "SIGINT"    ? SIGINT
+                                         : std::string(signal) == "SIGTERM" ? SIGTERM
+                                         : std::string(signal) == "SIGHUP"  ? SIGHUP
+                                                                            : SIGPIPE));
+        const std::string others = hardLinked ? "OTHER\n" : "";
+        if (!full) {
+          EXPECT_EQ(outcome.errors, "");
+          EXPECT_EQ(here.ReadFile("H.LED"), expected);
+          EXPECT_EQ(here.Listing(), "H.LED\n" + others);
+          continue;
+        }
+        EXPECT_EQ(outcome.errors, FatalMessage("F6422: WRITE", "disk full") + KeptBeside);
+        EXPECT_EQ(here.ReadFile("H.LED"), Household);
+        EXPECT_EQ(here.ReadFile("H.LED.unsaved"), expected);
+        EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n" + others);
       }
-      ProgramSession run(here.Path(),
-                         Strace("/dev/null", {"-e", "inject=write:signal=" + std::string(signal) +
-                                                        ":when=" + std::to_string(when)}));
-      run.Type(Typed(typed));
-      const RunOutcome outcome = run.Finish();
-      EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "SIGINT"    ? SIGINT
-                                       : std::string(signal) == "SIGTERM" ? SIGTERM
-                                       : std::string(signal) == "SIGHUP"  ? SIGHUP
-                                                                          : SIGPIPE));
-      EXPECT_EQ(outcome.errors, "");
-      EXPECT_EQ(here.ReadFile("H.LED"), expected);
-      EXPECT_EQ(here.Listing(), hardLinked ? "H.LED\nOTHER\n" : "H.LED\n");
     }
   }
+}
+
+TEST_F(ProgramFaults, TerminationWhileTheOutputWaitsForItsReaderKeepsTheTypedEntries) {
+  // The console output goes into a FIFO that nobody reads (a pager left
+  // alone, a terminal stopped by Ctrl-S): once it is full the run waits in a
+  // write, and SIGTERM must still end it with the entries kept.
+  std::vector<std::string> entries;
+  for (int k = 0; k < 200; ++k) entries.insert(entries.end(), {"01/20/89", "C9", "100"});
+  std::vector<std::string> typed = With({"OLD", "H.LED"}, entries);
+  const std::string expected = UndisturbedLedger(With(typed, {"WRITE"}), true);
+  // Then bad dates, each answered by a message and the question again, until
+  // the FIFO is full.
+  typed.insert(typed.end(), 2000, "xx");
+  const std::string output = state.PathOf("OUTPUT");
+  ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+  const int reader = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ProgramSession run(folder.Path(), {"sh", "-c", "exec \"$0\" \"$@\" > " + output});
+  run.Type(Typed(typed));
+  int queued = -1;
+  for (int tries = 0; tries < 200; ++tries) {
+    usleep(20000);
+    int now = 0;
+    ASSERT_EQ(ioctl(reader, FIONREAD, &now), 0);
+    if (now > 0 && now == queued) break;
+    queued = now;
+  }
+  ASSERT_GT(queued, 0) << "the run wrote nothing";
+  ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+  const RunOutcome outcome = run.Finish(std::chrono::seconds(5));
+  close(reader);
+  EXPECT_EQ(outcome.status, 128 + SIGTERM);
+  EXPECT_EQ(outcome.errors, KeptBeside);
+  EXPECT_EQ(folder.ReadFile("H.LED"), Household);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expected);
+  EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
 }
 
 // ---- A kill at every system call of the commit ----
