@@ -81,6 +81,14 @@ void Console::WriteItems(std::size_t indent, const std::string_view* items, std:
     line[length++] = '\r';
     line[length++] = '\n';
   }
+  // Nearly every line is one item that fits: the indent and the item, no more.
+  if (count == 1 && items[0].size() < ConsoleLineWidth - indent) {
+    std::memcpy(line + length, IndentBlanks, IndentBlock);
+    std::memcpy(line + length + indent, items[0].data(), items[0].size());
+    EndPiece(length + indent + items[0].size());
+    lineOpen_ = true;
+    return;
+  }
   // The indent's blanks (one-blank items, far from the end of the room): a
   // block of fixed size, the part past the indent overwritten by the items.
   static_assert(sizeof IndentBlanks - 1 == IndentBlock &&
@@ -141,7 +149,8 @@ void Console::WriteDeeplyIndentedLine(std::string_view text) {
   WriteItems(DeepConsoleIndent, &text, 1);
 }
 
-bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last) {
+inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length,
+                                     char& last) {
   const std::string_view waiting = standardInput_->Waiting();
   // The line feed that completes the line; a carriage return before it ends
   // the typed text, and what follows that is passed over.
@@ -164,6 +173,10 @@ bool Console::ReadLine(char* line, std::size_t capacity, std::size_t& length) {
       TakeWaitingLine(line, capacity, length, waitingLast)) {
     return waitingLast != CtrlZ;
   }
+  return ReadLineWaiting(line, capacity, length);
+}
+
+bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& length) {
   std::streambuf* source = input_.rdbuf();
   using Traits = std::char_traits<char>;
   // The characters the input can give without waiting: those in its buffer, or

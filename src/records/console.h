@@ -100,6 +100,9 @@ class Console {
   // A line waiting whole in the standard input's buffer, taken at once.
   // False when the buffer holds no complete line.
   bool TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last);
+  // A line read from the stream, the output handed on before a read that can
+  // wait.
+  bool ReadLineWaiting(char* line, std::size_t capacity, std::size_t& length);
   // Everything written so far handed on to the console.
   void Flush();
   [[noreturn]] void OutputRefused();

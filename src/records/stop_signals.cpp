@@ -17,6 +17,10 @@ namespace tarvelonix {
 namespace {
 
 volatile sig_atomic_t arrived = 0;
+// The action of an arrived signal is running: the run is ending, and nothing
+// may wait any more (what it writes would otherwise wait for the very reader
+// whose absence may have brought the signal).
+bool acting = false;
 StopAction stopAction = nullptr;
 
 extern "C" void NoteStopSignal(int signal) { arrived = signal; }
@@ -50,7 +54,8 @@ void WatchStopSignals(StopAction action) {
 
 void ActOnStopSignal() {
   const int signal = arrived;
-  if (signal == 0) return;
+  if (signal == 0 || acting) return;
+  acting = true;
   if (stopAction != nullptr) stopAction(signal);
   ::signal(signal, SIG_DFL);
   sigset_t only;
@@ -65,8 +70,13 @@ namespace {
 
 // Waits until `fd` is ready for `events`, letting the watched signals in only
 // during the wait itself, so none can slip in between the test and the wait;
-// then acts on a signal that arrived.
-void WaitUntilReady(int fd, short events) {
+// then acts on a signal that arrived. While that action runs, nothing waits:
+// false when `fd` is not ready at once.
+bool WaitUntilReady(int fd, short events) {
+  if (acting) {
+    pollfd ready{fd, events, 0};
+    return poll(&ready, 1, 0) == 1 && (ready.revents & events) != 0;
+  }
   const sigset_t watched = Watched();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &watched, &previous);
@@ -78,13 +88,17 @@ void WaitUntilReady(int fd, short events) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   ActOnStopSignal();
+  return true;
 }
 
 }  // namespace
 
 ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size) {
   for (;;) {
-    WaitUntilReady(fd, POLLIN);
+    if (!WaitUntilReady(fd, POLLIN)) {
+      errno = EAGAIN;
+      return -1;
+    }
     const ssize_t got = ::read(fd, data, size);
     if (got < 0 && errno == EINTR) continue;
     return got;
@@ -105,7 +119,10 @@ std::size_t LargestWriteWithoutWait(int fd) {
 
 ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, std::size_t most) {
   for (;;) {
-    WaitUntilReady(fd, POLLOUT);
+    if (!WaitUntilReady(fd, POLLOUT)) {
+      errno = EAGAIN;
+      return -1;
+    }
     const ssize_t put = ::write(fd, data, std::min(size, most));
     if (put < 0 && errno == EINTR) continue;
     // A broken pipe has raised its signal: it acts now.
