@@ -21,6 +21,8 @@ namespace {
 
 constexpr char CtrlZ = 26;
 constexpr std::string_view LineEnd = "\r\n";
+// After a device's name in the name of its ledger's recovery copy.
+constexpr char DeviceCopySuffix[] = "-LEDGER";
 
 int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int MakeTemporary(char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); }
@@ -737,7 +739,15 @@ RecoveryState FileUnits::SaveRecoveryCopy(int unit, std::string_view text) {
   if (!untilTold_) untilTold_.emplace(calls_);
   const Unit* u = Find(unit);
   if (u == nullptr || u->nameLength == 0) return commit_.SaveRecoveryCopy("unnamed", -1, text);
-  return commit_.SaveRecoveryCopy(u->name.data(), LedgerDescriptor(*u), text);
+  if (!IsDeviceName(NameOf(*u))) {
+    return commit_.SaveRecoveryCopy(u->name.data(), LedgerDescriptor(*u), text);
+  }
+  // A device's name with a point after it names the device again (PRN.unsaved
+  // is the printer), so the copy of a device's ledger is named apart.
+  std::array<char, MaxFileNameLength + sizeof DeviceCopySuffix> base;
+  const auto end = std::copy_n(u->name.data(), u->nameLength, base.begin());
+  std::copy_n(DeviceCopySuffix, sizeof DeviceCopySuffix, end);
+  return commit_.SaveRecoveryCopy(base.data(), -1, text);
 }
 
 void FileUnits::Close(int unit) {

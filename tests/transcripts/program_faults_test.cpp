@@ -307,13 +307,20 @@ TEST_F(ProgramFaults, DeviceThatFailsAtTheWriteKeepsTheNewLedgerAndSaysSoOnce) {
     run.Type(Typed(typed));
     const RunOutcome outcome = run.Finish();
     const std::string name = row.device;
+    // Not PRN.unsaved, which would name the printer again.
+    const std::string copy = name + "-LEDGER.unsaved";
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.errors, "\r\nrun-time error F6421: WRITE(" + name +
                                   ")\r\n- write refused by the system\r\n- the new ledger was "
                                   "kept in " +
-                                  name + ".unsaved\r\n");
-    EXPECT_EQ(here.ReadFile(name + ".unsaved"), expected);
-    EXPECT_EQ(here.Listing(), name + ".unsaved\n");
+                                  copy + "\r\n");
+    EXPECT_EQ(here.ReadFile(copy), expected);
+    EXPECT_EQ(here.Listing(), copy + "\n");
+    // The copy is continued by its own name (longer than a typed name, so
+    // given on the command line), not taken for the device.
+    const RunOutcome continued = RunProgram(Typed({"OLD", "", "END"}), here.Path(), {copy});
+    EXPECT_EQ(continued.status, 0) << continued.output;
+    EXPECT_EQ(here.ReadFile(copy), expected);
   }
 }
 
