@@ -31,7 +31,7 @@ const SystemCalls TheSystem = {
     OpenCall,     ::write,     ::read,        ::fsync, ::rename,      ::close,
     ::pread,      ::lseek,     ::fstat,       ::stat,  ::ftruncate,   ::fchmod,
     ::fchown,     ::unlink,    MakeTemporary, ::flock, ::realpath,    ::fallocate,
-    ::flistxattr, ::fgetxattr, ::fsetxattr,   ::mkdir, ::sigprocmask,
+    ::flistxattr, ::fgetxattr, ::fsetxattr,   ::mkdir, ::sigprocmask, ::lstat,
 };
 
 enum class Status { Old, New, Unknown };

@@ -306,6 +306,13 @@ RecoveryState LedgerCommit::SaveRecoveryCopy(const char* name, int ledgerFd,
     mode = ledger.st_mode & 0777;
     group = ledger.st_gid;
     if (calls_.fgetxattr(ledgerFd, AccessAclName, nullptr, 0) >= 0) mode = GroupAsOthers(mode);
+    // Beside a name that is a symbolic link the copy is in the link's folder,
+    // which may let in those whom the ledger's own folder keeps out.
+    struct stat named {};
+    if (calls_.lstat(name, &named) == 0 && S_ISLNK(named.st_mode)) {
+      mode = PrivateMode;
+      group = AnyGroup;
+    }
   }
   if (SaveIn({}, name, mode, group, text)) return recovery_ = RecoveryState::Kept;
   std::array<char, MaxPathLength> folder;
@@ -374,10 +381,12 @@ bool LedgerCommit::SaveIn(std::string_view folder, const char* name, mode_t mode
     }
     // The copy is the run's user's, in the run's group: the ledger's group
     // bits go with it only when the ledger's group can go too.
-    const mode_t granted =
-        group == AnyGroup || calls_.fchown(fd, static_cast<uid_t>(-1), group) == 0
-            ? mode
-            : GroupAsOthers(mode);
+    mode_t granted = group == AnyGroup || calls_.fchown(fd, static_cast<uid_t>(-1), group) == 0
+                         ? mode
+                         : GroupAsOthers(mode);
+    // A folder that hands new files an ACL of its own makes the group bits its
+    // mask, which would let in the users that ACL names.
+    if (calls_.fgetxattr(fd, AccessAclName, nullptr, 0) >= 0) granted = GroupAsOthers(granted);
     (void)calls_.fchmod(fd, granted);
     int error = WriteAll(fd, text);
     if (error == 0 && calls_.fsync(fd) != 0) error = errno;

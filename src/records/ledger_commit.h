@@ -20,7 +20,8 @@
 // - A commit that fails keeps the new text in a recovery copy: <name>.unsaved
 //   (or .unsaved.1, .unsaved.2, ...) beside the ledger with the ledger's
 //   permission bits (the group's only where the copy can take the ledger's
-//   group and no ACL makes them a mask), else owner-only in
+//   group and no ACL, the ledger's or one the folder hands out, makes them a
+//   mask; owner-only beside a symbolic link to the ledger), else owner-only in
 //   $XDG_STATE_HOME/tarvelonix (by default ~/.local/state/tarvelonix), else
 //   owner-only in $TMPDIR or /tmp; always a new file, created exclusively,
 //   never through a symbolic link.

@@ -36,6 +36,7 @@ struct SystemCalls {
   int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
   int (*mkdir)(const char* path, mode_t mode);
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
+  int (*lstat)(const char* path, struct stat* status);
 };
 
 // The calls of the running system.

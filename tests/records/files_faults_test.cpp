@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -232,31 +233,49 @@ TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the ledger another owner";
   if (!AttributesAndAclsWork(".")) GTEST_SKIP() << "this file system keeps no attributes or ACLs";
   ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  // Where the ledger stands: the folder may hand new files an ACL naming the
+  // user 65534, or the name may be a link into a folder only its owner enters.
+  enum class Place { Plain, FolderAcl, ThroughLink };
   struct Row {
     std::string_view why;
     bool unprivileged;  // run as 65534, in no group of the ledger's
     mode_t ledgerMode;
     bool acl;  // the user 65534 may read and write, the owning group read
+    Place place;
     int Injected::*call;
     mode_t copyMode;
     gid_t copyGroup;
   };
   const Row rows[] = {
-      {"read only, the ledger's group not the run's", true, 0664, false, nullptr, 0644, 65534},
-      {"in place, an ACL's mask in the group bits", true, 0600, true, &Injected::fallocateError,
-       0600, 65534},
+      {"read only, the ledger's group not the run's", true, 0664, false, Place::Plain, nullptr,
+       0644, 65534},
+      {"in place, an ACL's mask in the group bits", true, 0600, true, Place::Plain,
+       &Injected::fallocateError, 0600, 65534},
       {"replaced by root, who can give the copy the ledger's group", false, 0660, false,
-       &Injected::writeError, 0660, 60010},
+       Place::Plain, &Injected::writeError, 0660, 60010},
+      {"in place, the folder's ACL for new files naming another user", false, 0640, false,
+       Place::FolderAcl, &Injected::fallocateError, 0600, 60010},
+      {"a link to a ledger in a private folder", false, 0640, false, Place::ThroughLink,
+       &Injected::writeError, 0600, 0},
   };
   const std::string acl = AccessAcl(65534);
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.why));
-    for (const std::string& name : Entries()) ::unlink(name.c_str());
-    WriteFile("LEDGER.TXT", ".OLD\r\n");
-    ASSERT_EQ(::chown("LEDGER.TXT", 60001, 60010), 0);
-    ASSERT_EQ(::chmod("LEDGER.TXT", row.ledgerMode), 0);
+    for (const std::string& name : Entries()) std::filesystem::remove_all(name);
+    const std::string ledger = row.place == Place::ThroughLink ? "REAL/LEDGER.TXT" : "LEDGER.TXT";
+    if (row.place == Place::ThroughLink) {
+      ASSERT_EQ(::mkdir("REAL", 0700), 0);
+      ASSERT_EQ(::symlink(ledger.c_str(), "LEDGER.TXT"), 0);
+    }
+    WriteFile(ledger, ".OLD\r\n");
+    ASSERT_EQ(::chown(ledger.c_str(), 60001, 60010), 0);
+    ASSERT_EQ(::chmod(ledger.c_str(), row.ledgerMode), 0);
     if (row.acl) {
-      ASSERT_EQ(::setxattr("LEDGER.TXT", "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+      ASSERT_EQ(::setxattr(ledger.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
+                0);
+    }
+    if (row.place == Place::FolderAcl) {
+      ASSERT_EQ(::setxattr(".", "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
     }
     injected = Injected{};
     if (row.call != nullptr) injected.*row.call = ENOSPC;
@@ -270,6 +289,7 @@ TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
       return units->RecoveryPath() == "LEDGER.TXT.unsaved" ? 0 : 2;
     };
     const int result = row.unprivileged ? RunRefused(commit) : commit();
+    if (row.place == Place::FolderAcl) ::removexattr(".", "system.posix_acl_default");
     if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
     ASSERT_EQ(result, 0);
     EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".NEW, LONGER THAN THE OLD\r\n");
