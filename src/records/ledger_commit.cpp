@@ -320,9 +320,15 @@ RecoveryState LedgerCommit::SaveRecoveryCopy(const char* name, int ledgerFd,
   if (MakeStateFolder(folder, length) &&
       SaveIn(std::string_view(folder.data(), length), name, PrivateMode, AnyGroup, text))
     return recovery_ = RecoveryState::Kept;
-  std::string_view temporary = AbsoluteFolder("TMPDIR");
-  if (temporary.empty()) temporary = "/tmp";
-  if (SaveIn(temporary, name, PrivateMode, AnyGroup, text)) return recovery_ = RecoveryState::Kept;
+  // A TMPDIR left over from a session that is gone takes nothing: /tmp is
+  // tried after it.
+  const std::string_view temporary = AbsoluteFolder("TMPDIR");
+  if (!temporary.empty() && SaveIn(temporary, name, PrivateMode, AnyGroup, text)) {
+    return recovery_ = RecoveryState::Kept;
+  }
+  if (temporary != "/tmp" && SaveIn("/tmp", name, PrivateMode, AnyGroup, text)) {
+    return recovery_ = RecoveryState::Kept;
+  }
   return recovery_;
 }
 

@@ -23,7 +23,7 @@
 //   group and no ACL, the ledger's or one the folder hands out, makes them a
 //   mask; owner-only beside a symbolic link to the ledger), else owner-only in
 //   $XDG_STATE_HOME/tarvelonix (by default ~/.local/state/tarvelonix), else
-//   owner-only in $TMPDIR or /tmp; always a new file, created exclusively,
+//   owner-only in $TMPDIR, else in /tmp; always a new file, created exclusively,
 //   never through a symbolic link.
 #pragma once
 

@@ -251,22 +251,32 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
     ASSERT_EQ(::mkdir(made, 0777), 0);
     ASSERT_EQ(::chmod(made, 0777), 0);
   }
-  WriteFile("RO/LEDGER.TXT", ".OLD\r\n");
-  ASSERT_EQ(::chmod("RO/LEDGER.TXT", 0444), 0);
+  // The copies that reach /tmp are named after this folder, so no other run's
+  // copy stands there under the same name.
+  const std::string unique = std::filesystem::path(folder).filename().string();
+  for (const std::string& ledger : {std::string("LEDGER.TXT"), unique}) {
+    WriteFile("RO/" + ledger, ".OLD\r\n");
+    ASSERT_EQ(::chmod(("RO/" + ledger).c_str(), 0444), 0);
+  }
   ASSERT_EQ(::chmod("RO", 0555), 0);
   WriteFile("FILE", "");
   struct Row {
     const char* why;
     std::string stateHome;  // XDG_STATE_HOME, empty: unset
     std::string home;
+    std::string temporary;  // TMPDIR
+    std::string ledger;     // in RO/
     std::string expected;
   };
   const Row rows[] = {
-      {"the state folder, made", Path("STATE/deep"), "",
+      {"the state folder, made", Path("STATE/deep"), "", Path("TMP"), "LEDGER.TXT",
        Path("STATE/deep/tarvelonix/LEDGER.TXT.unsaved")},
-      {"the default state folder", "", Path("HOME"),
+      {"the default state folder", "", Path("HOME"), Path("TMP"), "LEDGER.TXT",
        Path("HOME/.local/state/tarvelonix/LEDGER.TXT.unsaved")},
-      {"no state folder possible", Path("FILE"), Path("FILE"), Path("TMP/LEDGER.TXT.unsaved")},
+      {"no state folder possible", Path("FILE"), Path("FILE"), Path("TMP"), "LEDGER.TXT",
+       Path("TMP/LEDGER.TXT.unsaved")},
+      {"a TMPDIR that is gone", Path("FILE"), Path("FILE"), Path("GONE"), unique,
+       "/tmp/" + unique + ".unsaved"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -277,9 +287,10 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
         ::setenv("XDG_STATE_HOME", row.stateHome.c_str(), 1);
       }
       ::setenv("HOME", row.home.c_str(), 1);
-      ::setenv("TMPDIR", Path("TMP").c_str(), 1);
+      ::setenv("TMPDIR", row.temporary.c_str(), 1);
       auto units = MakeUnits({}, calls);
-      if (units->OpenByName(LedgerUnit, "RO/LEDGER.TXT", "OLD", OpenFailures::Returned) != 0)
+      if (units->OpenByName(LedgerUnit, ("RO/" + row.ledger).c_str(), "OLD",
+                            OpenFailures::Returned) != 0)
         return 1;
       StopOf([&] { CommitText(*units, ".NEW\r\n"); });
       if (units->RecoveryPath() == row.expected) return 0;
@@ -291,7 +302,9 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFile(row.expected), ".NEW\r\n");
     struct stat copy {};
-    ASSERT_EQ(::stat(row.expected.c_str(), &copy), 0);
+    const int found = ::stat(row.expected.c_str(), &copy);
+    if (row.expected.rfind("/tmp/", 0) == 0) ::unlink(row.expected.c_str());
+    ASSERT_EQ(found, 0);
     EXPECT_EQ(copy.st_mode & 07777, 0600u);
     struct stat made {};
     ASSERT_EQ(::stat(std::filesystem::path(row.expected).parent_path().c_str(), &made), 0);
@@ -299,7 +312,7 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
       EXPECT_EQ(made.st_mode & 07777, 0700u);
     }
   }
-  EXPECT_EQ(Entries("RO"), std::vector<std::string>{"LEDGER.TXT"});
+  EXPECT_EQ(Entries("RO"), (std::vector<std::string>{"LEDGER.TXT", unique}));
 }
 
 TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheNewText) {
