@@ -65,6 +65,14 @@ std::string JournalText(std::string_view text, bool description) {
   return kept;
 }
 
+// Unicode's space characters other than the blank, in UTF-8. hledger reads
+// each of them as a blank: one would rename the account, and two, or one
+// beside a blank, would end its name and make the rest a commodity.
+constexpr std::string_view OtherSpaces[] = {
+    "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83",
+    "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89",
+    "\xe2\x80\x8a", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"};
+
 std::string NotACalendarDate(std::int32_t line, std::string_view date) {
   return "Line " + std::to_string(line) + ": date " + std::string(WithoutPadding(date)) +
          " is not a calendar date.";
@@ -130,6 +138,12 @@ std::string_view JournalAccountFault(std::string_view account) {
   if (account.find(';') != std::string_view::npos) return "a \";\" would begin a comment";
   if (JournalText(account, false) != account) {
     return "an account name must be UTF-8 text without control characters";
+  }
+  // The text is whole UTF-8 here, so a byte match is a match of whole characters.
+  for (const std::string_view space : OtherSpaces) {
+    if (account.find(space) != std::string_view::npos) {
+      return "a space other than the blank is read as a blank";
+    }
   }
   return {};
 }

@@ -45,6 +45,19 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{""}, "an empty name is no ledger"},
       {{"--account", "A\tB", "H.LED"},
        "--account A\tB: an account name must be UTF-8 text without control characters"},
+      // A no-break space and an ideographic space: hledger takes either for a blank.
+      {{"--account",
+        "Assets:My\xc2\xa0\xc2\xa0"
+        "Bank",
+        "H.LED"},
+       "--account Assets:My\xc2\xa0\xc2\xa0"
+       "Bank: a space other than the blank is read as a blank"},
+      {{"--account",
+        "Assets:\xe3\x80\x80"
+        "Bank",
+        "H.LED"},
+       "--account Assets:\xe3\x80\x80"
+       "Bank: a space other than the blank is read as a blank"},
   };
   TempFolder folder;
   folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
