@@ -6,38 +6,11 @@
 
 #include "checks/calendar_date.h"
 #include "checks/entry_date.h"
+#include "records/text_field.h"
 
 namespace tarvelonix {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence that starts the text, or 0.
-std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 // The text with every byte a journal reader would stumble on written as "?":
 // control characters, bytes that are no UTF-8 (hledger refuses the whole file
@@ -48,7 +21,7 @@ std::string JournalText(std::string_view text, bool description) {
     const auto c = static_cast<unsigned char>(text[0]);
     std::size_t length = 1;
     if (c >= 0x80) {
-      length = Utf8SequenceLength(text);
+      length = Utf8CharacterLength(text);
       if (length == 0) {
         kept.push_back('?');
         length = 1;

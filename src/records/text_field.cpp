@@ -44,6 +44,17 @@ bool SecondByteFits(unsigned char lead, unsigned char second) {
 
 }  // namespace
 
+std::size_t Utf8CharacterLength(std::string_view text) {
+  const auto byte = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  if (text.empty()) return 0;
+  const std::size_t size = SequenceLength(byte(0));
+  if (size == 0 || size > text.size() || !SecondByteFits(byte(0), byte(1))) return 0;
+  for (std::size_t at = 2; at < size; ++at) {
+    if (!IsContinuation(byte(at))) return 0;
+  }
+  return size;
+}
+
 std::size_t WholeCharacterCut(std::string_view text, std::size_t length) {
   const auto byte = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   if (text.size() <= length || length == 0 || !IsContinuation(byte(length))) return length;
@@ -53,13 +64,8 @@ std::size_t WholeCharacterCut(std::string_view text, std::size_t length) {
   while (start > 0 && length - start <= MaxContinuationBytes && IsContinuation(byte(start))) {
     --start;
   }
-  const std::size_t size = SequenceLength(byte(start));
-  if (size == 0 || start + size <= length || start + size > text.size()) return length;
-  if (!SecondByteFits(byte(start), byte(start + 1))) return length;
-  for (std::size_t at = start + 2; at < start + size; ++at) {
-    if (!IsContinuation(byte(at))) return length;
-  }
-  return start;
+  const std::size_t size = Utf8CharacterLength(text.substr(start));
+  return size == 0 || start + size <= length ? length : start;
 }
 
 std::string_view TrimBlanks(std::string_view text) {

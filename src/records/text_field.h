@@ -26,6 +26,11 @@ inline bool IsDigit(char c) {
 // Bytes after a UTF-8 lead byte that can still belong to its character.
 inline constexpr std::size_t MaxContinuationBytes = 3;
 
+// The bytes of the well-formed UTF-8 character that begins `text` (2 to 4), or
+// 0 when it begins with none: ASCII, a lone continuation byte, a sequence cut
+// short, an overlong form, a surrogate or a value beyond U+10FFFF.
+std::size_t Utf8CharacterLength(std::string_view text);
+
 // How many bytes of `text` a field of `length` bytes keeps when a typed line
 // is cut to it: `length`, or fewer when the cut would fall inside a
 // well-formed UTF-8 character, which then stays out whole. Any other bytes
