@@ -182,6 +182,11 @@ run_side() {  # side id [wrapper...]: one run, standard output to /dev/null
 
 declare -A wallMs instructions peakKiB stdoutWrites allWrites
 
+writeCalls=write,writev,pwrite64,pwritev2
+count_writes() {  # trace [fd]: the write calls in an strace log, to `fd` or to any
+  grep -c -E "^([0-9]+ +)?(writev?|pwrite64|pwritev2)\\(${2:+$2,}" "$1" || true
+}
+
 measure() {  # id
   local id=$1 i side start end status
   declare -A times=([program]="" [twin]="")
@@ -221,15 +226,25 @@ measure() {  # id
     if ((haveStrace)); then
       eval "${caseSetup[$id]}"
       status=0
-      run_side $side "$id" strace -f -qq -e trace=write,writev,pwrite64 -o "$work/strace.$id.$side" || status=$?
+      run_side $side "$id" strace -f -qq -e trace=$writeCalls -o "$work/strace.$id.$side" || status=$?
       check_run "$id" "$status"
-      stdoutWrites[$id.$side]=$(grep -c -E '^([0-9]+ +)?writev?\(1,' "$work/strace.$id.$side" || true)
-      allWrites[$id.$side]=$(grep -c -E '^([0-9]+ +)?(writev?|pwrite64)\(' "$work/strace.$id.$side" || true)
+      stdoutWrites[$id.$side]=$(count_writes "$work/strace.$id.$side" 1)
+      allWrites[$id.$side]=$(count_writes "$work/strace.$id.$side")
     fi
   done
 }
 
 for id in "${ids[@]}"; do measure "$id"; done
+
+# (a) once more with the standard output a pipe, as when another program reads
+# the dialogue: the writes it takes.
+pipeWrites=n/a
+if ((haveStrace)); then
+  eval "${caseSetup[new487]}"
+  strace -f -qq -e trace=$writeCalls -o "$work/strace.pipe" "$program" <"${caseInput[new487]}" 2>/dev/null |
+    cat >/dev/null
+  pipeWrites=$(count_writes "$work/strace.pipe" 1)
+fi
 
 # ---------------------------------------------------------------------------
 # The report.
@@ -246,7 +261,7 @@ echo
 echo "Whole-process runs of $program beside its twin $twin"
 echo "(instructions: callgrind Ir; wall: median of $runs runs of each, alternately, output to"
 echo " /dev/null; peak memory: median of $memoryRuns runs of GNU time's maximum resident set;"
-echo " writes: write and writev calls to the standard output, and to any file, under strace)"
+echo " writes: write, writev and pwritev2 calls to the standard output, and to any file, under strace)"
 echo
 printf '%-44s %13s %6s %9s %6s %8s %7s %11s %11s\n' "run" "instructions" "x twin" "wall ms" \
   "x twin" "peak KiB" "+KiB" "out writes" "all writes"
@@ -266,6 +281,7 @@ row old487 "(b') old 499-line ledger, rewritten at once"
 row floor "(c)  greeting, then end of input (exit 1)"
 row new100 "     new ledger, 100 entries"
 row new250 "     new ledger, 250 entries"
+echo "(a) with the standard output a pipe: $pipeWrites writes to it."
 
 echo
 floorIr=${instructions[floor.program]}
@@ -298,6 +314,7 @@ done
 if ((haveStrace)); then
   ((stdoutWrites[new487.program] <= 20)) ||
     miss "(a): ${stdoutWrites[new487.program]} writes to the standard output (at most 20)"
+  ((pipeWrites <= 20)) || miss "(a): $pipeWrites writes to a pipe as the standard output (at most 20)"
 else
   echo "strace not found: the write calls were not counted."
 fi

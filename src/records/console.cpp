@@ -259,8 +259,7 @@ StandardInputBuffer::int_type StandardInputBuffer::underflow() {
   }
 }
 
-StandardOutputBuffer::StandardOutputBuffer(int fd)
-    : fd_(fd), largestWrite_(LargestWriteWithoutWait(fd)) {
+StandardOutputBuffer::StandardOutputBuffer(int fd) : fd_(fd), limit_(WriteLimitOf(fd)) {
   setp(space_.data(), space_.data() + space_.size());
 }
 
@@ -293,7 +292,7 @@ bool StandardOutputBuffer::HandOn() {
   bool written = true;
   while (from < end) {
     const ssize_t count =
-        WriteWatchingStopSignals(fd_, from, static_cast<std::size_t>(end - from), largestWrite_);
+        WriteWatchingStopSignals(fd_, from, static_cast<std::size_t>(end - from), limit_);
     if (count <= 0) {
       written = false;
       break;

@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "records/stop_signals.h"
 #include "records/text_field.h"
 
 namespace tarvelonix {
@@ -168,7 +169,7 @@ class StandardOutputBuffer : public std::streambuf {
   bool HandOn();
 
   int fd_;
-  std::size_t largestWrite_;  // so that no write waits where a signal cannot end the wait
+  WriteLimit limit_;  // so that no write waits where a signal cannot end the wait
   std::array<char, Size> space_;
 };
 

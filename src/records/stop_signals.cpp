@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,25 +106,39 @@ ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size) {
   }
 }
 
-std::size_t LargestWriteWithoutWait(int fd) {
+WriteLimit WriteLimitOf(int fd) {
   // A pipe, FIFO or socket that reports room takes PIPE_BUF bytes without
   // waiting, and a terminal's writes are kept as small; a file or another
   // device takes a whole buffer in one write.
   struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
-      isatty(fd) != 0) {
-    return PIPE_BUF;
-  }
-  return SIZE_MAX;
+  if (fstat(fd, &status) != 0) return {PIPE_BUF, false};
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return {PIPE_BUF, true};
+  if (isatty(fd) != 0) return {PIPE_BUF, false};
+  return {SIZE_MAX, false};
 }
 
-ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, std::size_t most) {
+ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, WriteLimit& limit) {
   for (;;) {
     if (!WaitUntilReady(fd, POLLOUT)) {
       errno = EAGAIN;
       return -1;
     }
-    const ssize_t put = ::write(fd, data, std::min(size, most));
+    ssize_t put = -1;
+    bool piece = !limit.takeWhatFits;
+    if (limit.takeWhatFits) {
+      iovec all{const_cast<char*>(data), size};
+      put = ::pwritev2(fd, &all, 1, -1, RWF_NOWAIT);
+      // A system that cannot take what fits (an older one, another kind of
+      // pipe) is not asked again; room that was gone again by the time it was
+      // asked for gets the piece below.
+      if (put < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
+        limit.takeWhatFits = false;
+        piece = true;
+      }
+      if (put < 0 && errno == EAGAIN) piece = true;
+    }
+    // A piece of at most `most` bytes never waits where room was reported.
+    if (piece) put = ::write(fd, data, std::min(size, limit.most));
     if (put < 0 && errno == EINTR) continue;
     // A broken pipe has raised its signal: it acts now.
     if (put <= 0) ActOnStopSignal();

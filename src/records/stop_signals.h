@@ -28,15 +28,23 @@ void ActOnStopSignal();
 // once. Returns what read returns; an interrupted read is tried again.
 ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size);
 
-// The most bytes one write to `fd` may carry so that it never waits once the
-// descriptor reports room: PIPE_BUF for a pipe, FIFO, socket or terminal,
-// unlimited for a file or another device.
-std::size_t LargestWriteWithoutWait(int fd);
+// How the writes to one descriptor keep from waiting once it reports room.
+struct WriteLimit {
+  // The most bytes one plain write may carry: PIPE_BUF for a pipe, FIFO,
+  // socket or terminal, unlimited for a file or another device.
+  std::size_t most;
+  // A pipe or socket may be asked to take whatever has room and not wait for
+  // the rest, so that one write carries more than `most`; cleared where the
+  // system cannot.
+  bool takeWhatFits;
+};
+WriteLimit WriteLimitOf(int fd);
 
-// Writes up to `most` of the `size` bytes as the standard output is written:
-// the wait for a reader that takes nothing (a pager left alone, a terminal
-// stopped by Ctrl-S) lets the watched signals in, like the read above. Returns
-// what write returns; after a refused write a broken pipe's signal acts.
-ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, std::size_t most);
+// Writes some of the `size` bytes, within `limit`, as the standard output is
+// written: the wait for a reader that takes nothing (a pager left alone, a
+// terminal stopped by Ctrl-S) lets the watched signals in, like the read
+// above. Returns what write returns; after a refused write a broken pipe's
+// signal acts.
+ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, WriteLimit& limit);
 
 }  // namespace tarvelonix

@@ -884,6 +884,52 @@ TEST_F(ProgramFaults, TerminationWhileTheOutputWaitsForItsReaderKeepsTheTypedEnt
   EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
 }
 
+TEST_F(ProgramFaults, OutputLongerThanAPipeHoldsArrivesWholeHoweverTheSystemTakesIt) {
+  // A 487-entry session shows more than a pipe holds, and the pipe is read only
+  // once every answer is typed: the writes take what fits and wait for room.
+  // A system that cannot take what fits (an older one) is asked once, and room
+  // that is gone again gets a piece that never waits; the bytes stay the same.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::vector<std::string> typed = {"NEW", "N.LED", "A", "ID", "01/02/89", "5"};
+  for (int k = 1; k <= 487; ++k)
+    typed.insert(typed.end(), {"01/20/89", "C" + std::to_string(k), "1"});
+  TempFolder elsewhere(false);
+  const RunOutcome expected = RunProgram(Typed(typed), elsewhere.Path());
+  ASSERT_GT(expected.output.size(), 65536u);
+  struct Row {
+    const char* why;
+    std::string injected;  // an strace fault of the take-what-fits write
+    int asked;             // how often that write is asked for; -1: any number
+  };
+  const Row rows[] = {
+      {"the system takes what fits", "", -1},
+      {"a system that cannot", "pwritev2:error=EOPNOTSUPP", 1},
+      {"the room gone again each time", "pwritev2:error=EAGAIN", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    const std::string trace = state.PathOf("trace.txt");
+    ProgramSession run(
+        here.Path(), row.injected.empty()
+                         ? std::vector<std::string>{}
+                         : Strace(trace, {"-e", "trace=pwritev2", "-e", "inject=" + row.injected}));
+    run.Type(Typed(typed));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    // Compared whole, but told in sizes: the texts are over 100 KB.
+    EXPECT_TRUE(outcome.output == expected.output)
+        << outcome.output.size() << " bytes arrived, " << expected.output.size() << " expected";
+    EXPECT_EQ(here.ReadFile("N.LED"), elsewhere.ReadFile("N.LED"));
+    if (row.asked >= 0) {
+      std::ifstream lines(trace);
+      int asked = 0;
+      for (std::string line; std::getline(lines, line);) asked += line.rfind("pwritev2(1,", 0) == 0;
+      EXPECT_EQ(asked, row.asked);
+    }
+  }
+}
+
 // ---- A kill at every system call of the commit ----
 
 struct CommitCall {
