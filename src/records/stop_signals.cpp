@@ -23,6 +23,8 @@ volatile sig_atomic_t arrived = 0;
 // whose absence may have brought the signal).
 bool acting = false;
 StopAction stopAction = nullptr;
+// SIGHUP is watched: the run was not started ignoring it.
+bool watchingHangUp = false;
 
 extern "C" void NoteStopSignal(int signal) { arrived = signal; }
 
@@ -50,6 +52,7 @@ void WatchStopSignals(StopAction action) {
     // No SA_RESTART: a wait that a signal ends returns, and the run acts on it.
     noted.sa_flags = 0;
     sigaction(signal, &noted, nullptr);
+    if (signal == SIGHUP) watchingHangUp = true;
   }
 }
 
@@ -92,6 +95,25 @@ bool WaitUntilReady(int fd, short events) {
   return true;
 }
 
+// A terminal that has hung up: it reads as an end of input, as Ctrl-D does,
+// but it also reports POLLHUP, which a terminal that is still there never does.
+bool TerminalHungUp(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, 0) == 1 && (ready.revents & POLLHUP) != 0;
+}
+
+// The terminal that closed sends its hang-up to the shell that owns it, which
+// passes it on to the run only later, if at all: the run, which meets the
+// closed terminal first, acts as on the hang-up itself.
+void ActOnHangUpOf(int fd) {
+  if (watchingHangUp && arrived == 0 && !acting && TerminalHungUp(fd)) {
+    arrived = SIGHUP;
+    ActOnStopSignal();
+  }
+}
+
 }  // namespace
 
 ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size) {
@@ -102,6 +124,7 @@ ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size) {
     }
     const ssize_t got = ::read(fd, data, size);
     if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) ActOnHangUpOf(fd);
     return got;
   }
 }
@@ -142,6 +165,7 @@ ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, Wri
     if (put < 0 && errno == EINTR) continue;
     // A broken pipe has raised its signal: it acts now.
     if (put <= 0) ActOnStopSignal();
+    if (put < 0) ActOnHangUpOf(fd);
     return put;
   }
 }

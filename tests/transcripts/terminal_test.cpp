@@ -36,14 +36,18 @@ constexpr char CtrlZ = 26;
 
 // The shell side, in the child that owns the terminal: the program becomes its
 // own foreground process group, as a shell with job control starts it. A job
-// stopped by Ctrl-Z is reported and brought back at once, as "fg" would.
-[[noreturn]] void RunAsForegroundJob(const std::string& folder) {
+// stopped by Ctrl-Z is reported and brought back at once, as "fg" would. A
+// shell that `outlivesHangUp` takes the terminal's hang-up and passes nothing
+// on, as a shell that does so only later, once the program has met it.
+[[noreturn]] void RunAsForegroundJob(const std::string& folder, bool outlivesHangUp) {
   signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal back and forth
+  if (outlivesHangUp) signal(SIGHUP, SIG_IGN);
   const pid_t job = fork();
   if (job == 0) {
     setpgid(0, 0);
     tcsetpgrp(STDIN_FILENO, getpid());
     signal(SIGTTOU, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
     if (chdir(folder.c_str()) != 0) _exit(126);
     execl(TARVELONIX_BINARY, TARVELONIX_BINARY, static_cast<char*>(nullptr));
     _exit(127);
@@ -97,7 +101,7 @@ bool SameSettings(const termios& a, const termios& b) {
 // The program running at a terminal, with the test at its keyboard.
 class TerminalRun {
  public:
-  explicit TerminalRun(const std::string& folder) {
+  explicit TerminalRun(const std::string& folder, bool shellOutlivesHangUp = false) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
@@ -111,7 +115,7 @@ class TerminalRun {
     if (pid_ == 0) {
       close(master_);
       if (login_tty(slave_) != 0) _exit(123);
-      RunAsForegroundJob(folder);
+      RunAsForegroundJob(folder, shellOutlivesHangUp);
     }
   }
 
@@ -130,6 +134,12 @@ class TerminalRun {
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
       ADD_FAILURE() << "the terminal took not every key";
     }
+  }
+
+  // The terminal closes, as when its window is closed: nothing more is shown.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
   }
 
   // Types a line and Enter, which sends a carriage return as a keyboard does.
@@ -433,6 +443,35 @@ TEST_F(Terminal, CtrlZAloneStopsTheJobAndTheRunGoesOnWhenItIsBack) {
   EXPECT_TRUE(SameSettings(run.Settings(), run.SettingsBefore()));
   // The new ledger stays as the opening made it.
   EXPECT_EQ(folder.ReadFile("H.LED"), "");
+}
+
+TEST(TerminalHangUp, TerminalThatClosesKeepsTheTypedEntriesThoughNoHangUpSignalCame) {
+  // The program waits for the next date when the terminal closes; its shell
+  // passes no hang-up on, so the program meets only the closed terminal.
+  const std::string household = CrLfLines(HouseholdLedgerLines());
+  const std::vector<std::string> typed = {"OLD", "H.LED", "01/20/89", "C9", "100"};
+  TempFolder elsewhere(false);
+  elsewhere.WriteFile("H.LED", household);
+  std::vector<std::string> written = typed;
+  written.emplace_back("WRITE");
+  ASSERT_EQ(RunProgram(Typed(written), elsewhere.Path()).status, 0);
+  TempFolder folder(false);
+  folder.WriteFile("H.LED", household);
+  TerminalRun run(folder.Path(), true);
+  if (!run.Started()) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+  const char* const prompts[] = {"Is output file old or new? ", "Enter file name.",
+                                 "If you wish to quit enter END.", "Enter transaction code.",
+                                 "**** Enter credit to account ****."};
+  for (std::size_t k = 0; k < typed.size(); ++k) {
+    ASSERT_TRUE(run.WaitForPrompt(prompts[k])) << run.Shown();
+    run.Answer(typed[k]);
+  }
+  ASSERT_TRUE(run.WaitForPrompt("If you wish to quit enter END.", 2)) << run.Shown();
+  run.HangUp();
+  EXPECT_EQ(run.Finish(), 128 + SIGHUP);
+  EXPECT_EQ(folder.ReadFile("H.LED"), household);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), elsewhere.ReadFile("H.LED"));
+  EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
 }
 
 }  // namespace
