@@ -322,10 +322,14 @@ IoErrorNumber FileUnits::OpenOrdinary(Unit& u, std::string_view name, bool creat
   IoErrorNumber result = 0;
   Access granted = Access::ReadWrite;
   for (std::size_t attempt = 0; attempt < std::size(AccessFlags); ++attempt) {
-    result = OpenAndLock(path, AccessFlags[attempt] | common, fd, status);
+    bool accessRefused = false;
+    result = OpenAndLock(path, AccessFlags[attempt] | common, fd, status, accessRefused);
     granted = Accesses[attempt];
-    // Only a refused access is worth another kind of access.
-    if (result != AccessDenied || fd >= 0) break;
+    // Only a refused access is worth another kind of access. A ledger that
+    // another run holds is in use whatever the access: asked again, the lock
+    // could come free just then, on a descriptor that can only read the
+    // ledger or only write it.
+    if (!accessRefused) break;
   }
   if (result != 0) return result;
   ResetUnit(u);
@@ -337,8 +341,10 @@ IoErrorNumber FileUnits::OpenOrdinary(Unit& u, std::string_view name, bool creat
   return 0;
 }
 
-IoErrorNumber FileUnits::OpenAndLock(const char* path, int flags, int& fd, struct stat& status) {
+IoErrorNumber FileUnits::OpenAndLock(const char* path, int flags, int& fd, struct stat& status,
+                                     bool& accessRefused) {
   fd = -1;
+  accessRefused = false;
   for (int attempt = 0; attempt < MaxLockAttempts; ++attempt) {
     int opened = -1;
     do {
@@ -347,6 +353,7 @@ IoErrorNumber FileUnits::OpenAndLock(const char* path, int flags, int& fd, struc
     if (opened < 0) {
       const IoErrorNumber failure = OpeningFailure(errno);
       // Another kind of access is tried only after a refusal.
+      accessRefused = failure == AccessDenied;
       return failure;
     }
     if (calls_.fstat(opened, &status) != 0) {

@@ -203,7 +203,10 @@ class FileUnits {
 
   static void ResetUnit(Unit& u);
   IoErrorNumber OpenOrdinary(Unit& u, std::string_view name, bool createNew);
-  IoErrorNumber OpenAndLock(const char* path, int flags, int& fd, struct stat& status);
+  // accessRefused: the system refused this kind of access to the file, so
+  // another kind may still be granted.
+  IoErrorNumber OpenAndLock(const char* path, int flags, int& fd, struct stat& status,
+                            bool& accessRefused);
   HeldLock* FindHeldLock(dev_t device, ino_t inode);
   HeldLock* FreeLockSlot();
   bool UsedByUnit(int fd) const;

@@ -347,6 +347,27 @@ TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheN
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEWER\r\n");
 }
 
+TEST_F(CommitTest, RunRefusedTheLockIsToldSoThoughTheHolderEndsJustAfter) {
+  // The ledger is in use, whatever access is asked for: opened again to read
+  // only or write only, the run would get the lock as the holder ends, on a
+  // descriptor that cannot read the ledger back or cannot write it.
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  auto holder = MakeUnits();
+  ASSERT_EQ(holder->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  auto second = MakeUnits({}, calls);
+  // The holder ends just after the second run's lock is refused.
+  injected.beforeLock = [&] { injected.beforeLock = [&] { holder->CloseAll(); }; };
+  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+            AccessDenied);
+  injected.beforeLock = nullptr;
+  holder->CloseAll();
+  // Asked again, the run has the ledger to read.
+  ASSERT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  TextField<4> line;
+  ASSERT_EQ(second->ReadLine(LedgerUnit, line, true), 0);
+  EXPECT_EQ(line.View(), ".OLD");
+}
+
 TEST_F(CommitTest, FileSwappedInUnderTheLedgersNameIsNotWrittenOver) {
   WriteFile("LEDGER.TXT", ".MINE\r\n");
   WriteFile("THEIRS.TXT", ".ANOTHER ACCOUNT\r\n");
