@@ -253,6 +253,8 @@ TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
        &Injected::fallocateError, 0600, 65534},
       {"replaced by root, who can give the copy the ledger's group", false, 0660, false,
        Place::Plain, &Injected::writeError, 0660, 60010},
+      {"replaced by root, who can give the copy the ledger's group, an ACL's mask in its bits",
+       false, 0660, true, Place::Plain, &Injected::writeError, 0600, 60010},
       {"in place, the folder's ACL for new files naming another user", false, 0640, false,
        Place::FolderAcl, &Injected::fallocateError, 0600, 60010},
       {"a link to a ledger in a private folder", false, 0640, false, Place::ThroughLink,

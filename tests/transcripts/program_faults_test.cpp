@@ -157,22 +157,6 @@ class ProgramFaults : public ::testing::Test {
 
 // ---- The disk fills while the ledger is written ----
 
-bool StraceWorks() { return CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"}); }
-
-// strace with its own output in `traceFile`, then `options`, then the program.
-// A program built with the sanitizers leaves its leak check to untraced runs:
-// the leak checker stops a program that finds itself traced.
-std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::string> options) {
-  const char* given = std::getenv("ASAN_OPTIONS");
-  const std::string sanitizer =
-      (given != nullptr && *given != '\0' ? std::string(given) + ":" : "") + "detect_leaks=0";
-  std::vector<std::string> command = {"strace",  "-qq", "-o",
-                                      traceFile, "-E",  "ASAN_OPTIONS=" + sanitizer};
-  command.insert(command.end(), options.begin(), options.end());
-  command.emplace_back("--");
-  return command;
-}
-
 // The ledger a session leaves in an undisturbed folder set up the same way.
 std::string UndisturbedLedger(const std::vector<std::string>& typed, bool oldLedger) {
   TempFolder elsewhere(false);
@@ -801,6 +785,24 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
       EXPECT_EQ(here.Listing(), name + "\n");
     }
   }
+}
+
+TEST_F(ProgramFaults, HangUpOfARunStartedUnderNohupIsIgnoredAndTheRunGoesOn) {
+  // A run started ignoring the hang-up was asked to outlive its terminal: the
+  // signal stays ignored, and the answers after it still count.
+  if (!CommandSucceeds({"nohup", "true"})) GTEST_SKIP() << "nohup is missing";
+  std::string continued;
+  Undisturbed(continued);
+  ProgramSession run(folder.Path(), {"nohup"});
+  run.Type(Typed({"OLD", "H.LED", "01/20/89", "C9", "100"}));
+  ASSERT_TRUE(run.WaitForOutput(DateQuestionWaits, 2)) << run.Output();
+  ASSERT_EQ(kill(run.Pid(), SIGHUP), 0);
+  run.Type(Typed({"WRITE"}));
+  const RunOutcome outcome = run.Finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(folder.ReadFile("H.LED"), continued);
+  EXPECT_EQ(folder.Listing(), "H.LED\n");
 }
 
 TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
