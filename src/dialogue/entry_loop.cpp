@@ -32,8 +32,8 @@ void AskTransactionCode(Console& console, TransactionCode& code) {
 
 }  // namespace
 
-EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, EntryLoopWording wording) {
-  const bool continued = wording == EntryLoopWording::ContinuedLedger;
+EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) {
+  const bool continued = road == LedgerRoad::ContinuedLedger;
   const Wording& words = continued ? ContinuedLedgerWording : NewLedgerWording;
   EntryTable& entries = ledger.entries;
   InputField& input = ledger.inputField;

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "checks/entry_table.h"
-#include "checks/ledger_reading.h"
-#include "records/amount_text.h"
+#include "ledger/entry_table.h"
+#include "ledger/ledger_reading.h"
+#include "text/amount_text.h"
 
 namespace tarvelonix {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "checks/redirected_console.h"
-#include "records/fatal_stop.h"
+#include "system/fatal_stop.h"
 
 namespace tarvelonix {
 namespace {
@@ -68,7 +68,7 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
       shown += ShownLines({" ", " ", Refusal});
     }
     RedirectedConsole typed((row.refusals ? answers + "42.10" : row.typed) + "\r\n99\r\n");
-    TextField<10> inputField;
+    InputField inputField;
     typed.console.ReadTextField(inputField);
 
     EXPECT_EQ(CheckAmountEntry(typed.console, inputField), row.expected);
@@ -80,7 +80,7 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
 
 TEST(AmountEntry, SecondRefusalInARowLooksLikeTheFirst) {
   RedirectedConsole typed(" 1\r\n1.2.3\r\n8\r\n");
-  TextField<10> inputField;
+  InputField inputField;
   typed.console.ReadTextField(inputField);
 
   EXPECT_EQ(CheckAmountEntry(typed.console, inputField), 8.0f);
@@ -94,7 +94,7 @@ TEST(AmountEntry, SecondRefusalInARowLooksLikeTheFirst) {
 // number ends.
 TEST(AmountEntry, RefusedTextLeavesNothingBehind) {
   RedirectedConsole typed("1.2.3\r\n 5\r\n12 34\r\n");
-  TextField<10> inputField;
+  InputField inputField;
   typed.console.ReadTextField(inputField);
 
   EXPECT_EQ(CheckAmountEntry(typed.console, inputField), 12.0f);
@@ -105,7 +105,7 @@ TEST(AmountEntry, EndOfConsoleInputWhileReadingAgainStopsTheRun) {
   for (const std::string& rest : {""s, "\x1a\r\n"s, "12\x1a\r\n"s}) {
     SCOPED_TRACE(rest);
     RedirectedConsole typed(" 12\r\n" + rest);
-    TextField<10> inputField;
+    InputField inputField;
     typed.console.ReadTextField(inputField);
     try {
       CheckAmountEntry(typed.console, inputField);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/console.h"
+#include "system/console.h"
 
 namespace tarvelonix {
 

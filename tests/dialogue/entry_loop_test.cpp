@@ -6,8 +6,8 @@
 #include <memory>
 #include <sstream>
 
-#include "records/amount_text.h"
 #include "support/scripted_run.h"
+#include "text/amount_text.h"
 
 namespace tarvelonix {
 namespace {
@@ -19,7 +19,7 @@ using testing::Typed;
 class EntryLoopTest : public ::testing::Test {
  protected:
   EntryLoopResult Run(const std::vector<std::string>& typed,
-                      EntryLoopWording wording = EntryLoopWording::NewLedger) {
+                      LedgerRoad wording = LedgerRoad::NewLedger) {
     input_.str(Typed(typed));
     return RunEntryLoop(console_, *ledger_, wording);
   }
@@ -78,7 +78,7 @@ TEST_F(EntryLoopTest, LowerCaseCommandWordsAtTheFirstDateQuestionAreDates) {
 TEST_F(EntryLoopTest, ContinuedLedgerCommandsMustFillTheWholeField) {
   EXPECT_EQ(Run({"WRITEX", "1/2/89", "C", "1", "ENDING", "1/3/89", "D", "1",
                  "WRITE     after column ten"},
-                EntryLoopWording::ContinuedLedger),
+                LedgerRoad::ContinuedLedger),
             EntryLoopResult::WriteLedger);
   // WRITEX and ENDING were refused as dates and the dates typed again made the
   // entries; only WRITE with blanks up to column ten was the command.
@@ -138,7 +138,7 @@ TEST_F(EntryLoopTest, RefusedCodeIsReadAgainAtOnceInTheNewWording) {
 }
 
 TEST_F(EntryLoopTest, RefusedCodeIsAskedForAgainInTheContinuedWording) {
-  Run({"1/1/90", "x", "C9", "5", "WRITE"}, EntryLoopWording::ContinuedLedger);
+  Run({"1/1/90", "x", "C9", "5", "WRITE"}, LedgerRoad::ContinuedLedger);
   const std::string expected = CrLfLines({"          Begin it with a C or D.", " ", " ",
                                           "          Enter transaction code.", " ", " "}) +
                                "                  **** Enter credit to account ****.";
@@ -186,7 +186,7 @@ TEST_F(EntryLoopTest, ReloadedLedgerAtCapacityIsWrittenAtOnce) {
   for (const std::int32_t first : {488, 489}) {
     SCOPED_TRACE(first);
     ledger_->entries.nextEntry = first;
-    EXPECT_EQ(Run({}, EntryLoopWording::ContinuedLedger), EntryLoopResult::WriteLedger);
+    EXPECT_EQ(Run({}, LedgerRoad::ContinuedLedger), EntryLoopResult::WriteLedger);
     EXPECT_EQ(ledger_->entries.nextEntry, first);
   }
   EXPECT_EQ(Output(), "");
@@ -194,7 +194,7 @@ TEST_F(EntryLoopTest, ReloadedLedgerAtCapacityIsWrittenAtOnce) {
 
 TEST_F(EntryLoopTest, EndOfInputInsideAnEntryStopsWithoutCountingIt) {
   input_.str(Typed({"1/1/90", "C"}));
-  EXPECT_THROW(RunEntryLoop(console_, *ledger_, EntryLoopWording::NewLedger), FatalStop);
+  EXPECT_THROW(RunEntryLoop(console_, *ledger_, LedgerRoad::NewLedger), FatalStop);
   EXPECT_EQ(ledger_->entries.nextEntry, 1);
 }
 

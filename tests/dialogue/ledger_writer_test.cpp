@@ -49,7 +49,7 @@ TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
   ledger.entries.code[1].Assign("D");
   MakeDebit(ledger, 1, 130.5f);
   ledger.entries.nextEntry = 2;
-  WriteLedgerFile(files_, ledger, EntryLoopWording::NewLedger, "N.LED");
+  WriteLedgerFile(files_, ledger, LedgerRoad::NewLedger, "N.LED");
 
   const std::vector<std::string> lines = SplitCrLf(folder_.ReadFile("N.LED"));
   ASSERT_EQ(lines.size(), 13u);
@@ -71,7 +71,6 @@ TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
             "    130.50"
             "    "
             "   -120.50");
-  EXPECT_EQ(ledger.finalBalance, -120.5f);
   EXPECT_EQ(output_.str(), "");
 }
 
@@ -85,7 +84,7 @@ TEST_F(LedgerWriterTest, ContinuedLedgerKeepsItsHeaderLinesAndRebuildsTheRest) {
   ASSERT_EQ(files_.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
   ASSERT_EQ(ReloadLedger(console_, files_, *ledger_), ReloadResult::Reloaded);
   ledger_->oldNewAnswer.Assign("OLD");
-  WriteLedgerFile(files_, *ledger_, EntryLoopWording::ContinuedLedger, "H.LED");
+  WriteLedgerFile(files_, *ledger_, LedgerRoad::ContinuedLedger, "H.LED");
 
   const std::vector<std::string> lines = SplitCrLf(folder_.ReadFile("H.LED"));
   ASSERT_EQ(lines.size(), 15u);

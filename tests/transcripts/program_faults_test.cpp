@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "records/ledger_commit.h"
 #include "support/file_identity.h"
 #include "support/program_session.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
 #include "support/temp_folder.h"
+#include "system/ledger_commit.h"
 
 namespace tarvelonix::testing {
 namespace {
