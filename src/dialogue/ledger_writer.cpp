@@ -17,20 +17,14 @@ void AddKind(LedgerText& text, LineKind kind, const LedgerLineValues& values = {
 }
 
 void AddNewHeader(LedgerText& text, const Ledger& ledger) {
-  LedgerLineValues values;
-  values.text = ledger.header.accountName;
-  AddKind(text, LineKind::AccountLine, values);
-  values.text = ledger.header.accountId;
-  AddKind(text, LineKind::AccountIdLine, values);
-  values.date = ledger.header.openingDate;
-  AddKind(text, LineKind::OpeningDateLine, values);
-  AddKind(text, LineKind::SeparatorLine);
-  values.balance = ledger.entries.balance[0];
-  AddKind(text, LineKind::BalanceLine, values);
-  AddKind(text, LineKind::SeparatorLine);
-  AddKind(text, LineKind::SeparatorLine);
-  AddKind(text, LineKind::HeadingLine);
-  AddKind(text, LineKind::SeparatorLine);
+  for (const LineKind kind : HeaderLineKinds) {
+    LedgerLineValues values;
+    if (kind == LineKind::AccountLine) values.text = ledger.header.accountName;
+    if (kind == LineKind::AccountIdLine) values.text = ledger.header.accountId;
+    values.date = ledger.header.openingDate;
+    values.balance = ledger.entries.balance[0];
+    AddKind(text, kind, values);
+  }
 }
 
 }  // namespace

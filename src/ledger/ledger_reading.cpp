@@ -8,8 +8,6 @@ namespace tarvelonix {
 
 namespace {
 
-bool IsEntryCode(char first) { return first == 'D' || first == 'C'; }
-
 std::optional<Amount> AmountAt(const LedgerLineText& line, std::size_t column) {
   return ConvertAmountField(AmountText(LineColumns(line, column, AmountFieldWidth)));
 }
@@ -50,7 +48,7 @@ std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& 
     const auto k = static_cast<std::size_t>(j - HeaderLineCount);
     entries.date[k].Assign(LineColumns(line(j), EntryDateColumn, EntryDate::Length));
     entries.code[k].Assign(LineColumns(line(j), EntryCodeColumn, TransactionCode::Length));
-    if (!IsEntryCode(entries.code[k][0])) return LedgerRefusal::CodeNotDOrC(entries.date[k]);
+    if (!IsEntryCode(entries.code[k])) return LedgerRefusal::CodeNotDOrC(entries.date[k]);
   }
 
   // The trailer is found by its place; a last line that is no TOTALS line means
@@ -62,7 +60,7 @@ std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& 
 
   for (std::int32_t j = FirstEntryLine; j <= lastEntryLine; ++j) {
     const std::int32_t k = j - HeaderLineCount;
-    const bool credit = entries.code[static_cast<std::size_t>(k)][0] == 'C';
+    const bool credit = IsCreditCode(entries.code[static_cast<std::size_t>(k)]);
     const std::optional<Amount> amount = AmountAt(line(j), credit ? CreditColumn : DebitColumn);
     if (!amount) return LedgerRefusal::FileInError(NonNumericalCharacter);
     if (credit) {

@@ -121,6 +121,17 @@ using EntryDate = TextField<EntryDateWidth>;
 using TransactionCode = TextField<EntryCodeWidth>;
 using LedgerLineText = TextField<LineWidth>;
 
+// The rule of a transaction code, the one place it is written: its first
+// character, a capital, makes the entry a debit (D) or a credit (C); any other
+// code makes no entry.
+inline constexpr char DebitMark = 'D';
+inline constexpr char CreditMark = 'C';
+inline bool IsDebitCode(const TransactionCode& code) { return code[0] == DebitMark; }
+inline bool IsCreditCode(const TransactionCode& code) { return code[0] == CreditMark; }
+inline bool IsEntryCode(const TransactionCode& code) {
+  return IsDebitCode(code) || IsCreditCode(code);
+}
+
 // Columns first..first + width - 1 of a held line, columns counted from 1.
 inline std::string_view LineColumns(const LedgerLineText& line, std::size_t first,
                                     std::size_t width) {

@@ -38,6 +38,30 @@ class LedgerWriterTest : public ::testing::Test {
   FileUnits files_{console_, errors_, CommandArguments()};
 };
 
+// The nine header lines of a new ledger, in the order the reading relies on,
+// through the whole dialogue; the value the reading takes from the opening-date
+// line stands in its column.
+TEST(LedgerWriter, NewLedgerHeaderLinesStandInTheirOrder) {
+  TempFolder folder;
+  ASSERT_EQ(
+      RunDialogue(Typed({"NEW", "G.LED", "AN ACCOUNT", "AN ID", "1/2/89", "12.5", "WRITE"})).status,
+      0);
+  const std::string expected =
+      ".     ACCOUNT: AN ACCOUNT          \r\n"
+      ".     ACCOUNT I.D.: AN ID               \r\n"
+      ".     OPENING DATE:  1/2/89  \r\n"
+      ". \r\n"
+      ".                    BEGINNING BALANCE IS:                    12.50\r\n"
+      ". \r\n"
+      ". \r\n"
+      ".         DATE   CHECK NO.       CREDIT          DEBT       BALANCE\r\n"
+      ". \r\n";
+  const std::string written = folder.ReadFile("G.LED");
+  EXPECT_EQ(written.substr(0, expected.size()), expected);
+  EXPECT_EQ(SplitCrLf(written)[OpeningDateLineNumber - 1].substr(OpeningDateColumn - 1, 6),
+            "1/2/89");
+}
+
 TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
   ASSERT_EQ(files_.OpenByName(LedgerUnit, "N.LED", "NEW", OpenFailures::Returned), 0);
   Ledger& ledger = *ledger_;

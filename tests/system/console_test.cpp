@@ -110,7 +110,7 @@ struct HeldInput {
 
 void WriteGreetingAndQuestion(Console& console) {
   console.WriteBlankLines(2);
-  console.WriteIndentedLine({"WELCOME TO TARVELONIX 1.0"});
+  console.WriteIndentedLine({"WELCOME TO TARVELONIX " TARVELONIX_VERSION});
   console.WriteBlankLines(1);
   console.WriteIndentedLine({"LET US BEGIN"});
   console.WriteBlankLines(2);
@@ -118,7 +118,7 @@ void WriteGreetingAndQuestion(Console& console) {
 }
 
 const std::string GreetingAndQuestion =
-    " \r\n \r\n" + Indent + "WELCOME TO TARVELONIX 1.0\r\n \r\n" + Indent +
+    " \r\n \r\n" + Indent + "WELCOME TO TARVELONIX " TARVELONIX_VERSION "\r\n \r\n" + Indent +
     "LET US BEGIN\r\n \r\n \r\n" + Indent + "Is output file old or new? ";
 
 TEST_F(ConsoleTest, StartOfARunRedirected) {

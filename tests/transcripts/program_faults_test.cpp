@@ -381,7 +381,7 @@ std::string FailedOpeningOutput(const std::string& name) {
   return CrLfLines({
       " ",
       " ",
-      "          WELCOME TO TARVELONIX 1.0",
+      "          WELCOME TO TARVELONIX " TARVELONIX_VERSION,
       " ",
       "          LET US BEGIN",
       " ",
