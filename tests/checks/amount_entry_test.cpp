@@ -4,13 +4,15 @@
 
 #include <string>
 
-#include "checks/redirected_console.h"
+#include "support/redirected_run.h"
 #include "system/fatal_stop.h"
 
 namespace tarvelonix {
 namespace {
 
 using namespace std::string_literals;
+using testing::RedirectedRun;
+using testing::ShownLines;
 
 constexpr std::string_view Refusal = "          Error in last input.Re-enter now.";
 
@@ -67,7 +69,7 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
       answers += row.typed + "\r\n";
       shown += ShownLines({" ", " ", Refusal});
     }
-    RedirectedConsole typed((row.refusals ? answers + "42.10" : row.typed) + "\r\n99\r\n");
+    RedirectedRun typed((row.refusals ? answers + "42.10" : row.typed) + "\r\n99\r\n");
     InputField inputField;
     typed.console.ReadTextField(inputField);
 
@@ -79,7 +81,7 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
 }
 
 TEST(AmountEntry, SecondRefusalInARowLooksLikeTheFirst) {
-  RedirectedConsole typed(" 1\r\n1.2.3\r\n8\r\n");
+  RedirectedRun typed(" 1\r\n1.2.3\r\n8\r\n");
   InputField inputField;
   typed.console.ReadTextField(inputField);
 
@@ -93,7 +95,7 @@ TEST(AmountEntry, SecondRefusalInARowLooksLikeTheFirst) {
 // tested again, and the point of the refused text does not change where the new
 // number ends.
 TEST(AmountEntry, RefusedTextLeavesNothingBehind) {
-  RedirectedConsole typed("1.2.3\r\n 5\r\n12 34\r\n");
+  RedirectedRun typed("1.2.3\r\n 5\r\n12 34\r\n");
   InputField inputField;
   typed.console.ReadTextField(inputField);
 
@@ -104,7 +106,7 @@ TEST(AmountEntry, RefusedTextLeavesNothingBehind) {
 TEST(AmountEntry, EndOfConsoleInputWhileReadingAgainStopsTheRun) {
   for (const std::string& rest : {""s, "\x1a\r\n"s, "12\x1a\r\n"s}) {
     SCOPED_TRACE(rest);
-    RedirectedConsole typed(" 12\r\n" + rest);
+    RedirectedRun typed(" 12\r\n" + rest);
     InputField inputField;
     typed.console.ReadTextField(inputField);
     try {

@@ -4,13 +4,15 @@
 
 #include <string>
 
-#include "checks/redirected_console.h"
+#include "support/redirected_run.h"
 #include "system/fatal_stop.h"
 
 namespace tarvelonix {
 namespace {
 
 using namespace std::string_literals;
+using testing::RedirectedRun;
+using testing::ShownLines;
 
 struct DateRead {
   explicit DateRead(std::string typedLines) : typed(std::move(typedLines)) {
@@ -20,7 +22,7 @@ struct DateRead {
 
   void Read() { ReadEntryDate(typed.console, text, entryDate); }
 
-  RedirectedConsole typed;
+  RedirectedRun typed;
   InputField text;
   EntryDate entryDate;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "support/redirected_run.h"
 #include "support/scripted_run.h"
 #include "text/amount_text.h"
 
@@ -13,6 +14,7 @@ namespace tarvelonix {
 namespace {
 
 using testing::CrLfLines;
+using testing::RedirectedRun;
 using testing::Typed;
 
 // A ledger after its header: balance[0] set, totals 0, entries from 1 on.
@@ -20,19 +22,17 @@ class EntryLoopTest : public ::testing::Test {
  protected:
   EntryLoopResult Run(const std::vector<std::string>& typed,
                       LedgerRoad wording = LedgerRoad::NewLedger) {
-    input_.str(Typed(typed));
-    return RunEntryLoop(console_, *ledger_, wording);
+    run_.input.str(Typed(typed));
+    return RunEntryLoop(run_.console, *ledger_, wording);
   }
-  std::string Output() const { return output_.str(); }
+  std::string Output() const { return run_.output.str(); }
 
   std::unique_ptr<Ledger> ledger_ = [] {
     auto ledger = std::make_unique<Ledger>();
     ledger->entries.nextEntry = 1;
     return ledger;
   }();
-  std::istringstream input_;
-  std::ostringstream output_;
-  Console console_{input_, output_, false};
+  RedirectedRun run_;
 };
 
 TEST_F(EntryLoopTest, NewLedgerCommandsCountTheirOwnLettersOnly) {
@@ -65,7 +65,7 @@ TEST_F(EntryLoopTest, LowerCaseCommandWordsAtTheFirstDateQuestionAreDates) {
   for (const std::string typed : {"write", "end"}) {
     SCOPED_TRACE(typed);
     ledger_->entries.nextEntry = 1;
-    output_.str("");
+    run_.output.str("");
     EXPECT_EQ(Run({typed, "1/2/89", "C1", "10", "WRITE"}), EntryLoopResult::WriteLedger);
     EXPECT_EQ(ledger_->entries.nextEntry, 2);
     EXPECT_EQ(ledger_->entries.date[1].View(), "01/02/89");
@@ -193,8 +193,8 @@ TEST_F(EntryLoopTest, ReloadedLedgerAtCapacityIsWrittenAtOnce) {
 }
 
 TEST_F(EntryLoopTest, EndOfInputInsideAnEntryStopsWithoutCountingIt) {
-  input_.str(Typed({"1/1/90", "C"}));
-  EXPECT_THROW(RunEntryLoop(console_, *ledger_, LedgerRoad::NewLedger), FatalStop);
+  run_.input.str(Typed({"1/1/90", "C"}));
+  EXPECT_THROW(RunEntryLoop(run_.console, *ledger_, LedgerRoad::NewLedger), FatalStop);
   EXPECT_EQ(ledger_->entries.nextEntry, 1);
 }
 

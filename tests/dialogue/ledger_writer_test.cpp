@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "dialogue/reload.h"
+#include "support/redirected_run.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
 #include "support/temp_folder.h"
@@ -31,11 +32,8 @@ class LedgerWriterTest : public ::testing::Test {
  protected:
   TempFolder folder_;
   std::unique_ptr<Ledger> ledger_ = std::make_unique<Ledger>();
-  std::istringstream input_;
-  std::ostringstream output_;
-  std::ostringstream errors_;
-  Console console_{input_, output_, false};
-  FileUnits files_{console_, errors_, CommandArguments()};
+  RedirectedRun run_;
+  FileUnits& files_ = run_.Files();
 };
 
 // The nine header lines of a new ledger, in the order the reading relies on,
@@ -95,7 +93,7 @@ TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
             "    130.50"
             "    "
             "   -120.50");
-  EXPECT_EQ(output_.str(), "");
+  EXPECT_EQ(run_.output.str(), "");
 }
 
 TEST_F(LedgerWriterTest, ContinuedLedgerKeepsItsHeaderLinesAndRebuildsTheRest) {
@@ -106,7 +104,7 @@ TEST_F(LedgerWriterTest, ContinuedLedgerKeepsItsHeaderLinesAndRebuildsTheRest) {
   old[12] = ". " + std::string(500, ' ');  // a long separator: the rewrite is shorter
   folder_.WriteFile("H.LED", CrLfLines(old));
   ASSERT_EQ(files_.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
-  ASSERT_EQ(ReloadLedger(console_, files_, *ledger_), ReloadResult::Reloaded);
+  ASSERT_EQ(ReloadLedger(run_.console, files_, *ledger_), ReloadResult::Reloaded);
   ledger_->oldNewAnswer.Assign("OLD");
   WriteLedgerFile(files_, *ledger_, LedgerRoad::ContinuedLedger, "H.LED");
 

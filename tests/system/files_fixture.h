@@ -1,5 +1,5 @@
-// A real temporary folder, entered for the test, and a console on string
-// streams: what every file-layer test starts from.
+// A real temporary folder, entered for the test, and the redirected run's
+// console: what every file-layer test starts from.
 #pragma once
 
 #include <dirent.h>
@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "support/redirected_run.h"
+#include "support/temp_folder.h"
 #include "system/console.h"
 #include "system/fatal_stop.h"
 #include "system/files.h"
@@ -28,13 +30,6 @@ namespace tarvelonix::testing {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tarvelonix-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
-    char here[4096];
-    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
-    startFolder = here;
-    ASSERT_EQ(::chdir(folder.c_str()), 0);
     // Recovery copies that find no room beside the ledger go to folders of the
     // test's own, never to the user's.
     char stateTemplate[] = "/tmp/tarvelonix-state-XXXXXX";
@@ -50,18 +45,13 @@ class FilesTest : public ::testing::Test {
     ::unsetenv("TMPDIR");
     std::error_code ignoredState;
     std::filesystem::remove_all(stateRoot, ignoredState);
-    EXPECT_EQ(::chdir(startFolder.c_str()), 0);
-    std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(folder, ignored);
   }
 
   std::unique_ptr<FileUnits> MakeUnits(std::vector<const char*> arguments = {},
                                        const SystemCalls& calls = RealSystemCalls()) {
     argumentValues = std::move(arguments);
     return std::make_unique<FileUnits>(
-        console, errors,
+        run.console, run.errors,
         CommandArguments(static_cast<int>(argumentValues.size()), argumentValues.data()), calls);
   }
 
@@ -106,13 +96,14 @@ class FilesTest : public ::testing::Test {
     return count;
   }
 
-  std::string folder;
+  TempFolder temp;
+  const std::string folder = temp.Path();
   std::string stateRoot;
-  std::string startFolder;
-  std::istringstream typed;
-  std::ostringstream shown;
-  std::ostringstream errors;
-  Console console{typed, shown, false};
+  RedirectedRun run;
+  std::istringstream& typed = run.input;
+  std::ostringstream& shown = run.output;
+  std::ostringstream& errors = run.errors;
+  Console& console = run.console;
   std::vector<const char*> argumentValues;
 };
 
