@@ -20,9 +20,8 @@ std::string MessageOf(IoErrorNumber number, IoStatement statement, std::string_v
 }
 
 TEST(FatalStop, EndOfConsoleInputMessageExactly) {
-  EXPECT_EQ(
-      MessageOf(EndOfFile, IoStatement::Read, "CON"),
-      "\r\nrun-time error F6501: READ(CON)\r\n- " + std::string(IoErrorText(EndOfFile)) + "\r\n");
+  EXPECT_EQ(MessageOf(EndOfFile, IoStatement::Read, "CON"),
+            "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n");
 }
 
 TEST(FatalStop, MessageNamesStatementAndUnit) {
@@ -30,18 +29,19 @@ TEST(FatalStop, MessageNamesStatementAndUnit) {
     IoErrorNumber number;
     IoStatement statement;
     std::string_view unit;
-    std::string_view firstLine;
+    std::string_view message;
   } rows[] = {
       {CharactersAfterNumber, IoStatement::Read, "internal",
-       "run-time error F6103: READ(internal)"},
-      {DiskFull, IoStatement::Write, "LEDGER.TXT", "run-time error F6422: WRITE(LEDGER.TXT)"},
-      {FileNotFound, IoStatement::Open, "GONE.TXT", "run-time error F6416: OPEN(GONE.TXT)"},
+       "\r\nrun-time error F6103: READ(internal)\r\n"
+       "- unexpected characters after number in amount\r\n"},
+      {DiskFull, IoStatement::Write, "LEDGER.TXT",
+       "\r\nrun-time error F6422: WRITE(LEDGER.TXT)\r\n- disk full\r\n"},
+      {FileNotFound, IoStatement::Open, "GONE.TXT",
+       "\r\nrun-time error F6416: OPEN(GONE.TXT)\r\n- file not found\r\n"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.firstLine));
-    EXPECT_EQ(MessageOf(row.number, row.statement, row.unit),
-              "\r\n" + std::string(row.firstLine) + "\r\n- " +
-                  std::string(IoErrorText(row.number)) + "\r\n");
+    SCOPED_TRACE(std::string(row.message));
+    EXPECT_EQ(MessageOf(row.number, row.statement, row.unit), row.message);
   }
 }
 
@@ -59,30 +59,32 @@ TEST(FatalStop, CarriesNumberStatementAndWholeFileName) {
 
 // Every number the run can meet has words of its own, not the catch-all.
 TEST(FatalStop, EveryNumberHasItsOwnText) {
-  const IoErrorNumber numbers[] = {SecondPointBeforeDigit,
-                                   CharactersAfterNumber,
-                                   AmountOutOfRange,
-                                   UnknownStatusWord,
-                                   InvalidRequest,
-                                   AccessDenied,
-                                   FileAlreadyExists,
-                                   FileNotFound,
-                                   TooManyOpenFiles,
-                                   WriteRefused,
-                                   DiskFull,
-                                   ReadFailed,
-                                   EndOfFile};
-  const std::string_view catchAll = IoErrorText(0);
+  const struct {
+    IoErrorNumber number;
+    std::string_view text;
+  } rows[] = {
+      {SecondPointBeforeDigit, "second decimal point before any digit in amount"},
+      {CharactersAfterNumber, "unexpected characters after number in amount"},
+      {AmountOutOfRange, "amount out of range"},
+      {UnknownStatusWord, "status must be OLD or NEW"},
+      {InvalidRequest, "invalid file name or request"},
+      {AccessDenied, "access denied or file locked"},
+      {FileAlreadyExists, "file already exists"},
+      {FileNotFound, "file not found"},
+      {TooManyOpenFiles, "too many open files"},
+      {WriteRefused, "write refused by the system"},
+      {DiskFull, "disk full"},
+      {ReadFailed, "read failed"},
+      {EndOfFile, "end of file encountered"},
+  };
   std::set<std::string_view> texts;
-  for (const IoErrorNumber number : numbers) {
-    SCOPED_TRACE(number);
-    const std::string_view text = IoErrorText(number);
-    EXPECT_FALSE(text.empty());
-    EXPECT_NE(text, catchAll);
-    EXPECT_EQ(text.find_first_of("\r\n"), std::string_view::npos);
-    texts.insert(text);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.number);
+    EXPECT_EQ(IoErrorText(row.number), row.text);
+    texts.insert(row.text);
   }
-  EXPECT_EQ(texts.size(), std::size(numbers));
+  EXPECT_EQ(texts.size(), std::size(rows));
+  EXPECT_EQ(IoErrorText(0), "input or output failure");
 }
 
 }  // namespace
