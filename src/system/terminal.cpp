@@ -1,4 +1,6 @@
-// The terminal test, the one place the console asks the system about itself.
+// The terminal test, asked once when a run starts: it decides how the console
+// hands on its output and ends its lines (the writes ask about their own
+// descriptor, see WriteLimitOf).
 #include "system/terminal.h"
 
 #include <unistd.h>
