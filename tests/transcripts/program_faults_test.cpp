@@ -492,14 +492,6 @@ pid_t TracedProgram(pid_t tracer) {
   return child;
 }
 
-// The state letter of /proc/PID/stat: "t" or "T" for a process that is stopped.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t nameEnd = all.rfind(')');
-  return nameEnd == std::string::npos || nameEnd + 2 >= all.size() ? '?' : all[nameEnd + 2];
-}
-
 // The system call a process waits in, by number, or -1 when it runs or is gone
 // (the first field of /proc/PID/syscall).
 long WaitingSyscall(pid_t pid) {
@@ -535,20 +527,24 @@ TEST_F(ProgramFaults, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReload
   first.Type(Typed({"OLD", "H.LED"}));
   ASSERT_TRUE(first.WaitForOutput(DateQuestionWaits)) << first.Output();
   // The second run opens the old file; strace stops it at its lock (the lock's
-  // first call is interrupted, which the run takes again) until the first run
-  // has written its new ledger and ended, and the test lets it go on.
+  // first call is interrupted, which the run takes again) and says so in its
+  // trace, until the first run has written its new ledger and ended, and the
+  // test lets it go on.
+  const std::string trace = state.PathOf("trace");
   ProgramSession second(
-      folder.Path(), Strace("/dev/null", {"-e", "inject=flock:error=EINTR:signal=SIGSTOP:when=1"}));
+      folder.Path(),
+      Strace(trace, {"-e", "trace=flock", "-e", "inject=flock:error=EINTR:signal=SIGSTOP:when=1"}));
   second.Type(Typed({"OLD", "H.LED"}));
-  pid_t program = 0;
   bool stopped = false;
   for (int tries = 0; tries < 2000 && !stopped; ++tries) {
-    program = TracedProgram(second.Pid());
-    const char letter = program > 0 ? ProcessState(program) : '?';
-    stopped = letter == 't' || letter == 'T';
+    std::ifstream traced(trace);
+    const std::string said((std::istreambuf_iterator<char>(traced)),
+                           std::istreambuf_iterator<char>());
+    stopped = said.find("--- stopped by SIGSTOP ---") != std::string::npos;
     if (!stopped) usleep(10000);
   }
   ASSERT_TRUE(stopped) << "the second run never came to its lock";
+  const pid_t program = TracedProgram(second.Pid());
   ASSERT_TRUE(HasOpen(program, ledger)) << "the second run stopped before opening the ledger";
   first.Type(Typed(OneMoreEntry));
   const RunOutcome done = first.Finish();
