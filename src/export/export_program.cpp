@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "checks/ledger_reading.h"
 #include "export/csv_writer.h"
 #include "export/exported_ledger.h"
 #include "export/journal_writer.h"
-#include "records/files.h"
+#include "ledger/ledger_reading.h"
+#include "system/files.h"
 
 namespace tarvelonix {
 

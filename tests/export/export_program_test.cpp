@@ -79,7 +79,7 @@ TEST(ExportProgram, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(help.output.find("tarvelonix-export(1)"), std::string::npos);
   const RunOutcome version = ExportProgram({"--version", "whatever"}, folder.Path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "tarvelonix-export 1.0\n");
+  EXPECT_EQ(version.output, "tarvelonix-export " TARVELONIX_VERSION "\n");
   // After "--" a name is a name, however it looks.
   folder.WriteFile("--help", CrLfLines(HouseholdLedgerLines()));
   const RunOutcome named = ExportProgram({"--", "--help"}, folder.Path());
