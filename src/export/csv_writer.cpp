@@ -9,17 +9,23 @@ namespace {
 
 constexpr std::string_view RowEnd = "\r\n";
 
+// A NUL typed into a code is kept by the ledger but is no character: a CSV
+// reader would cut the field there or refuse the file, so it is shown as the
+// blank that the ledger's printout shows in its place.
+char Shown(char c) { return c == '\0' ? ' ' : c; }
+
 void AppendField(std::string& row, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (text.find_first_of(std::string_view(",\"\r\n\0", 5)) == std::string_view::npos) {
     row.append(text);
     return;
   }
-  row.push_back('"');
+  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) row.push_back('"');
   for (const char c : text) {
     if (c == '"') row.push_back('"');
-    row.push_back(c);
+    row.push_back(Shown(c));
   }
-  row.push_back('"');
+  if (quoted) row.push_back('"');
 }
 
 }  // namespace

@@ -99,6 +99,11 @@ class FileUnits {
   // failure number. Device names are not bound here.
   IoErrorNumber OpenForReading(int unit, std::string_view path);
 
+  // After OpenForReading: true when the name no longer leads to the file as it
+  // was opened (another file, another size, written or changed since), so
+  // what was read may be a mix of two texts. Works after the unit closed.
+  bool ChangedSinceOpened(int unit) const;
+
   // Reads the next line, cut to the field or filled with blanks. A CR or LF
   // ends the line; after a CR everything up to the next LF is passed over.
   // Ctrl-Z and NUL bytes at the very end of a file are no content. Returns 0,
@@ -163,6 +168,7 @@ class FileUnits {
     UnitKind kind = UnitKind::Closed;
     Access access = Access::ReadWrite;
     bool readingOnly = false;  // opened by OpenForReading
+    struct stat openedAs {};   // the file as OpenForReading found it; kept after closing
     WriteMode writeMode = WriteMode::NotStarted;
     int fd = -1;
     dev_t device = 0;

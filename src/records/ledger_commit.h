@@ -113,6 +113,14 @@ class LedgerCommit {
                      Result& result);
   bool KeepsIdentity(int fd, int temp, const struct stat& ledger);
   int WriteInPlace(int fd, const struct stat& ledger, const char* name, std::string_view text);
+  // True when the process may not make a file of `size` bytes (RLIMIT_FSIZE).
+  static bool BeyondSizeLimit(off_t size);
+  // True when the folder of `path` is append-only (chattr +a): nothing made in
+  // it can be removed or renamed again.
+  bool FolderAppendOnly(const char* path);
+  // Where the old text ends: trailing NULs and Ctrl-Z left out.
+  off_t ContentEnd(int fd, off_t size);
+  static void FolderOf(const char* path, char (&folder)[MaxPathLength]);
   int ReserveRoom(int fd, off_t oldSize, off_t newSize);
   void DiscardTemporary(int temp);
   int WriteAll(int fd, std::string_view text);
@@ -121,8 +129,9 @@ class LedgerCommit {
   void SyncFolderOf(const char* path);
   // Creates the copy in `folder` (empty: the ledger's own folder), trying
   // .unsaved, .unsaved.1, ... Returns false when the folder takes nothing.
+  // `acl`: the ledger's access ACL, carried whole, or the copy is owner-only.
   bool SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
-              std::string_view text);
+              std::string_view acl, std::string_view text);
   bool MakeStateFolder(std::array<char, MaxPathLength>& folder, std::size_t& length);
 
   const SystemCalls& calls_;
@@ -132,6 +141,8 @@ class LedgerCommit {
   std::array<char, MaxPathLength> tempPath_;
   std::array<char, MaxPathLength> recoveryPath_;
   std::size_t recoveryLength_ = 0;
+  // The first failure of the last recovery copy that could not be kept.
+  int copyError_ = 0;
   std::array<char, 4096> attributeNames_;
   std::array<char, 4096> tempAttributeNames_;
   std::array<char, 8192> attributeValue_;

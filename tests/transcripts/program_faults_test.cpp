@@ -957,8 +957,10 @@ std::vector<CommitCall> CommitCalls(const std::string& trace) {
     if (name == "getrandom") continue;
     const int ordinal = ++seen[name];
     // The commit holds the signals, and the recovery copy within it holds them
-    // again: the commit ends where the outer hold is let go.
-    const bool holds = line.rfind("rt_sigprocmask(SIG_BLOCK, [HUP INT PIPE TERM]", 0) == 0;
+    // again: the commit ends where the outer hold is let go. It holds every
+    // terminating signal, which strace shows as all signals but the others;
+    // SIGINT is among them, where the wait for an answer lets Ctrl-C act.
+    const bool holds = line.rfind("rt_sigprocmask(SIG_BLOCK, ~[ILL ", 0) == 0;
     if (holds) ++depth;
     if (depth > 0) calls.push_back({name, ordinal});
     if (depth > 0 && !holds && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0 && --depth == 0) {
