@@ -127,6 +127,14 @@ HeldSignals::~HeldSignals() {
   if (held_) calls_.sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
+LedgerCommit::LedgerCommit(const SystemCalls& calls) : calls_(calls) {
+  spare_ = calls_.open("/dev/null", O_RDONLY | O_CLOEXEC, 0);
+}
+
+LedgerCommit::~LedgerCommit() {
+  if (spare_ >= 0) calls_.close(spare_);
+}
+
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 std::string_view LedgerCommit::RecoveryPath() const {
@@ -510,6 +518,13 @@ bool LedgerCommit::SaveIn(std::string_view folder, const char* name, mode_t mode
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode & 0700);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      // Out of descriptors: the one held in reserve serves, once.
+      if ((errno == EMFILE || errno == ENFILE) && spare_ >= 0) {
+        calls_.close(spare_);
+        spare_ = -1;
+        --number;
+        continue;
+      }
       if (copyError_ == 0) copyError_ = errno;
       break;
     }

@@ -81,7 +81,12 @@ enum class RecoveryState { None, Kept, NotKept };
 
 class LedgerCommit {
  public:
-  explicit LedgerCommit(const SystemCalls& calls) : calls_(calls) {}
+  // Keeps one descriptor in reserve, so that a run that has used up its
+  // open-file limit still has one for the recovery copy of its typed entries.
+  explicit LedgerCommit(const SystemCalls& calls);
+  ~LedgerCommit();
+  LedgerCommit(const LedgerCommit&) = delete;
+  LedgerCommit& operator=(const LedgerCommit&) = delete;
 
   // The result of a commit: error 0 when the ledger holds the new text, else
   // the errno of the failure (the ledger then holds its old text, except after
@@ -143,6 +148,9 @@ class LedgerCommit {
   std::size_t recoveryLength_ = 0;
   // The first failure of the last recovery copy that could not be kept.
   int copyError_ = 0;
+  // The descriptor held in reserve (on /dev/null), given up for a recovery
+  // copy that finds no other; -1 once spent.
+  int spare_ = -1;
   std::array<char, 4096> attributeNames_;
   std::array<char, 4096> tempAttributeNames_;
   std::array<char, 8192> attributeValue_;

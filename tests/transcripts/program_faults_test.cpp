@@ -173,6 +173,12 @@ std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::s
   return command;
 }
 
+// Starts the program through `sh -c` with the given redirections and shell
+// commands before it (closed descriptors, an ignored signal, a limit).
+std::vector<std::string> StartedBy(const std::string& shell) {
+  return {"sh", "-c", shell + " \"$0\" \"$@\""};
+}
+
 // The ledger a session leaves in an undisturbed folder set up the same way.
 std::string UndisturbedLedger(const std::vector<std::string>& typed, bool oldLedger) {
   TempFolder elsewhere(false);
@@ -377,16 +383,14 @@ TEST_F(ProgramFaults, OpenFileLimitReachedBeforeTheRewriteIsAFailedReopen) {
     GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
   }
   // The run keeps the ledger's descriptor for its lock; the reopen needs one
-  // more, and none is left.
+  // more, and none is left but the one the run holds in reserve for its
+  // recovery copy.
   bool lowered = false;
   const RunOutcome run = ChangedBeforeTheRewrite(
       {}, [&](pid_t pid) { lowered = SetOpenFileLimit(pid, LowestFreeDescriptor(pid)); });
   ASSERT_TRUE(lowered);
-  EXPECT_EQ(run.status, 1);
-  // With no descriptor left, no recovery copy can be made either.
-  EXPECT_EQ(run.errors, FatalMessage("F6417: OPEN", "too many open files") + NotKept);
-  EXPECT_EQ(folder.ReadFile("H.LED"), Household);
-  EXPECT_EQ(folder.Listing(), "H.LED\n");
+  ExpectStoppedWithTheNewLedgerBeside(run, FatalMessage("F6417: OPEN", "too many open files"),
+                                      Household);
 }
 
 // ---- Openings that fail: the message, and the question again ----
@@ -768,6 +772,13 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
       {"hang-up after an entry of a new ledger", SIGHUP, true, true, true},
       {"hang-up with nothing typed since the reload", SIGHUP, false, false, false},
       {"Ctrl-C after an entry", SIGINT, false, true, false},
+      // Ctrl-\\ keeps the entries, as SIGTERM does; so do the other signals
+      // that would end the run.
+      {"Ctrl-\\ after an entry", SIGQUIT, false, true, true},
+      {"Ctrl-\\ after an entry of a new ledger", SIGQUIT, true, true, true},
+      {"SIGUSR1 after an entry", SIGUSR1, false, true, true},
+      {"SIGALRM after an entry", SIGALRM, false, true, true},
+      {"SIGXCPU after an entry", SIGXCPU, false, true, true},
       {"Ctrl-C after an entry of a new ledger", SIGINT, true, true, false},
   };
   for (const Row& row : rows) {
@@ -803,6 +814,37 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
   }
 }
 
+// Signals that end a run, as strace names them to inject them, with a real-time
+// one among them (strace counts those from the kernel's first, which the C
+// library keeps for itself): the commit holds each of them.
+const std::vector<std::pair<std::string, int>> HeldDuringTheCommit = {
+    {"SIGINT", SIGINT},       {"SIGTERM", SIGTERM},  {"SIGHUP", SIGHUP},   {"SIGPIPE", SIGPIPE},
+    {"SIGQUIT", SIGQUIT},     {"SIGUSR1", SIGUSR1},  {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},
+    {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},  {"SIGXCPU", SIGXCPU}, {"SIGIO", SIGIO},
+    {"SIGPWR", SIGPWR},       {"SIGRT_2", SIGRTMIN},
+};
+
+TEST_F(ProgramFaults, SignalIgnoredByTheParentStaysIgnoredAtAQuestion) {
+  std::string expected;
+  Undisturbed(expected);
+  for (const auto& [name, signal] : {std::pair{"QUIT", SIGQUIT}, std::pair{"USR1", SIGUSR1}}) {
+    SCOPED_TRACE(name);
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    ProgramSession run(here.Path(), StartedBy(std::string("trap '' ") + name + "; exec"));
+    run.Type(Typed({"OLD", "H.LED", "01/20/89", "C9", "100"}));
+    ASSERT_TRUE(run.WaitForOutput(DateQuestionWaits, 2)) << run.Output();
+    // An ignored signal is thrown away as it is sent: nothing is left to act.
+    ASSERT_EQ(kill(run.Pid(), signal), 0);
+    run.Type(Typed({"WRITE"}));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(here.ReadFile("H.LED"), expected);
+    EXPECT_EQ(here.Listing(), "H.LED\n");
+  }
+}
+
 TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
   if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   std::string expected;
@@ -814,7 +856,7 @@ TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
     // With a full disk as well, the signal waits until the recovery copy is
     // named: Ctrl-C too, which would otherwise leave it behind untold.
     for (const bool full : {false, true}) {
-      for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}) {
+      for (const auto& [signal, number] : HeldDuringTheCommit) {
         SCOPED_TRACE(std::string(signal) + (hardLinked ? ", in place" : ", replaced") +
                      (full ? ", disk full" : ""));
         TempFolder here(false);
@@ -828,10 +870,7 @@ TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
                                                           ":when=" + std::to_string(when)}));
         run.Type(Typed(typed));
         const RunOutcome outcome = run.Finish();
-        EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "SIGINT"    ? SIGINT
-                                         : std::string(signal) == "SIGTERM" ? SIGTERM
-                                         : std::string(signal) == "SIGHUP"  ? SIGHUP
-                                                                            : SIGPIPE));
+        EXPECT_EQ(outcome.status, 128 + number);
         const std::string others = hardLinked ? "OTHER\n" : "";
         if (!full) {
           EXPECT_EQ(outcome.errors, "");
@@ -928,6 +967,270 @@ TEST_F(ProgramFaults, OutputLongerThanAPipeHoldsArrivesWholeHoweverTheSystemTake
       EXPECT_EQ(asked, row.asked);
     }
   }
+}
+
+// ---- A hostile start: closed descriptors, limits, a changed name ----
+
+// The ledger as a test compares it before and after: its bytes and the file
+// they are in.
+struct LedgerState {
+  std::string bytes;
+  ino_t inode = 0;
+  FileIdentity identity;
+  bool operator==(const LedgerState&) const = default;
+};
+
+LedgerState StateOf(const TempFolder& here, const std::string& name) {
+  return {here.ReadFile(name), Inode(here.PathOf(name)), IdentityOf(here.PathOf(name))};
+}
+
+// Every recovery copy under `folder`, at any depth: the state folder must hold
+// none where the copy was kept beside the ledger or not at all.
+std::string CopiesUnder(const std::string& folder) {
+  std::string found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
+    if (entry.path().string().find(".unsaved") != std::string::npos) {
+      found += entry.path().filename().string() + "\n";
+    }
+  }
+  return found;
+}
+
+TEST_F(ProgramFaults, ClosedStandardDescriptorsNeverLetMessagesIntoTheLedger) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string expected;
+  Undisturbed(expected);
+  const std::vector<std::string> oneEntry = {"OLD", "H.LED", "01/20/89", "C9", "100"};
+  const int when = FirstLedgerWrite(With(oneEntry, {"WRITE"}), true, false);
+  ASSERT_GT(when, 0);
+  struct Row {
+    const char* why;
+    std::string shell;
+    bool write;       // WRITE typed
+    bool terminated;  // SIGTERM at the next date question
+    int status;
+    bool kept;  // the new ledger kept beside, the ledger as it was
+  };
+  const Row rows[] = {
+      {"error output closed, the answers end before WRITE", "exec 2>&-; exec", false, false, 1,
+       false},
+      {"error output closed, SIGTERM at a question", "exec 2>&-; exec", false, true, 128 + SIGTERM,
+       true},
+      {"error output closed, the disk full at WRITE",
+       "exec 2>&-; exec strace -qq -o /dev/null -e inject=write:error=ENOSPC:when=" +
+           std::to_string(when) + " --",
+       true, false, 1, true},
+      {"output and error output closed, the ledger written", "exec >&- 2>&-; exec", true, false, 0,
+       false},
+      {"all three closed, no answer at all", "exec <&- >&- 2>&-; exec", false, false, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    const LedgerState before = StateOf(here, "H.LED");
+    ProgramSession run(here.Path(), StartedBy(row.shell));
+    run.Type(Typed(row.write ? With(oneEntry, {"WRITE"}) : oneEntry));
+    if (row.terminated) {
+      // The console output is gone too: the run is seen waiting in its read.
+      for (;;) {
+        std::ifstream syscall("/proc/" + std::to_string(run.Pid()) + "/syscall");
+        std::string number;
+        syscall >> number;
+        // read (0) or ppoll (271): the run waits for the next answer.
+        if (number == "271" || number == "0") break;
+        ASSERT_FALSE(number.empty()) << "the run ended";
+        sched_yield();
+      }
+      ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    }
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.errors, "");
+    if (row.status == 0) {
+      EXPECT_EQ(here.ReadFile("H.LED"), expected);
+      EXPECT_EQ(here.Listing(), "H.LED\n");
+      continue;
+    }
+    EXPECT_EQ(StateOf(here, "H.LED"), before);
+    if (row.kept) {
+      EXPECT_EQ(here.ReadFile("H.LED.unsaved"), expected);
+      EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n");
+    } else {
+      EXPECT_EQ(here.Listing(), "H.LED\n");
+    }
+  }
+}
+
+TEST_F(ProgramFaults, FileSizeLimitLeavesTheLedgerAsItWasAndSaysTheNewOneWasNotKept) {
+  if (!PrlimitWorks()) GTEST_SKIP() << "prlimit is missing or may not change limits here";
+  std::string expected;
+  Undisturbed(expected);
+  constexpr std::size_t Limit = 600;
+  ASSERT_GT(expected.size(), Limit);
+  for (const bool hardLinked : {false, true}) {
+    // A parent that ignores SIGXFSZ passes that on; one that does not leaves
+    // it to kill the run at the limit.
+    for (const bool ignored : {true, false}) {
+      SCOPED_TRACE(std::string(hardLinked ? "in place" : "replaced") +
+                   (ignored ? ", SIGXFSZ ignored by the parent" : ", SIGXFSZ at its default"));
+      TempFolder here(false);
+      here.WriteFile("H.LED", Household);
+      if (hardLinked) {
+        ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+      }
+      const LedgerState before = StateOf(here, "H.LED");
+      ProgramSession run(here.Path(), StartedBy(std::string(ignored ? "trap '' XFSZ;" : "") +
+                                                " exec prlimit --fsize=" + std::to_string(Limit)));
+      run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
+      const RunOutcome outcome = run.Finish();
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.errors,
+                FatalMessage("F6421: WRITE", "write refused by the system") + NotKept);
+      EXPECT_EQ(StateOf(here, "H.LED"), before);
+      EXPECT_EQ(here.Listing(), hardLinked ? "H.LED\nOTHER\n" : "H.LED\n");
+      EXPECT_EQ(CopiesUnder(state.Path()), "");
+    }
+  }
+}
+
+TEST_F(ProgramFaults, FewDescriptorsKeepTheTypedEntriesAndNeverWriteInPlaceWithoutACopy) {
+  if (!PrlimitWorks()) GTEST_SKIP() << "prlimit is missing or may not change limits here";
+  if (SanitizedBuild) GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
+  std::string expected;
+  Undisturbed(expected);
+  struct Row {
+    int limit;
+    bool hardLinked;
+    int status;
+    std::string errors;
+    bool kept;
+  };
+  const std::string opening = FatalMessage("F6417: OPEN", "too many open files");
+  const Row rows[] = {
+      // No room for the ledger beside the descriptor held in reserve: the
+      // opening fails, and nothing has been typed that could be lost.
+      {4, false, 1, EndOfConsoleInput, false},
+      {4, true, 1, EndOfConsoleInput, false},
+      // The reopening at WRITE fails; the reserve takes the recovery copy.
+      {5, false, 1, opening + KeptBeside, true},
+      {5, true, 1, opening + KeptBeside, true},
+      // Written in place, the copy made on the reserve, then removed.
+      {6, true, 0, "", false},
+      {6, false, 0, "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("--nofile=" + std::to_string(row.limit) + (row.hardLinked ? ", in place" : ""));
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    if (row.hardLinked) {
+      ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+    }
+    const LedgerState before = StateOf(here, "H.LED");
+    ProgramSession run(here.Path(), {"prlimit", "--nofile=" + std::to_string(row.limit)});
+    run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.errors, row.errors);
+    const std::string others = row.hardLinked ? "OTHER\n" : "";
+    if (row.status == 0) {
+      EXPECT_EQ(here.ReadFile("H.LED"), expected);
+      EXPECT_EQ(here.Listing(), "H.LED\n" + others);
+    } else if (row.kept) {
+      EXPECT_EQ(StateOf(here, "H.LED"), before);
+      EXPECT_EQ(here.ReadFile("H.LED.unsaved"), expected);
+      EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n" + others);
+    } else {
+      EXPECT_EQ(StateOf(here, "H.LED"), before);
+      EXPECT_EQ(here.Listing(), "H.LED\n" + others);
+    }
+  }
+}
+
+TEST_F(ProgramFaults, RecoveryCopyKeepsOutWhomTheLedgerKeepsOut) {
+  bool possible = true;
+  const std::vector<std::string> unprivileged = UnprivilegedWrapper(possible);
+  if (!possible) GTEST_SKIP() << "setpriv cannot run the program as another user here";
+  if (!CommandSucceeds({"setfacl", "--version"})) GTEST_SKIP() << "setfacl is missing";
+  if (!AttributesAndAclsWork(folder.Path())) GTEST_SKIP() << "no ACLs on this file system";
+  std::string expected;
+  Undisturbed(expected);
+  struct Row {
+    const char* why;
+    mode_t mode;
+    gid_t group;       // -1: the test's own
+    const char* acl;   // given to setfacl -m, or none
+    bool asOtherUser;  // the run is user 65534, in none of the ledger's groups
+    mode_t copyMode;
+    bool copyCarriesAcl;
+  };
+  const Row rows[] = {
+      {"an ACL that keeps one user out", 0644, static_cast<gid_t>(-1), "u:65533:---", false, 0644,
+       true},
+      {"an ACL, continued by a user who cannot give the copy the ledger's group", 0666, 60010,
+       "u:65533:---", true, 0600, false},
+      {"group bits that keep the group out", 0606, 60010, nullptr, true, 0600, false},
+      {"group bits that let the group in", 0666, 60010, nullptr, true, 0666, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    ASSERT_EQ(chmod(here.Path().c_str(), 0777), 0);
+    here.WriteFile("H.LED", Household);
+    const std::string ledger = here.PathOf("H.LED");
+    if (row.group != static_cast<gid_t>(-1)) {
+      ASSERT_EQ(chown(ledger.c_str(), 0, row.group), 0);
+    }
+    ASSERT_EQ(chmod(ledger.c_str(), row.mode), 0);
+    if (row.acl != nullptr) {
+      ASSERT_TRUE(CommandSucceeds({"setfacl", "-m", row.acl, ledger}));
+    }
+    const LedgerState before = StateOf(here, "H.LED");
+    ProgramSession run(here.Path(), row.asOtherUser ? unprivileged : std::vector<std::string>{});
+    run.Type(Typed({"OLD", "H.LED", "01/20/89", "C9", "100"}));
+    ASSERT_TRUE(run.WaitForOutput(DateQuestionWaits, 2)) << run.Output();
+    ASSERT_EQ(kill(run.Pid(), SIGHUP), 0);
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 128 + SIGHUP);
+    EXPECT_EQ(outcome.errors, KeptBeside);
+    EXPECT_EQ(StateOf(here, "H.LED"), before);
+    EXPECT_EQ(here.ReadFile("H.LED.unsaved"), expected);
+    EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n");
+    const FileIdentity copy = IdentityOf(here.PathOf("H.LED.unsaved"));
+    EXPECT_EQ(copy.mode, row.copyMode);
+    const auto acl = copy.attributes.find("system.posix_acl_access");
+    if (row.copyCarriesAcl) {
+      ASSERT_NE(acl, copy.attributes.end());
+      EXPECT_EQ(acl->second, before.identity.attributes.at("system.posix_acl_access"));
+    } else {
+      EXPECT_EQ(acl, copy.attributes.end());
+    }
+  }
+}
+
+TEST_F(ProgramFaults, NewLedgerRenamedAwayBeforeWriteIsNotWrittenBehindItsName) {
+  // The new road, as the old one: the name now leads to another file, which
+  // keeps its text; the one this run created keeps its own (nothing), and the
+  // new ledger goes to its recovery copy.
+  std::vector<std::string> typed = NewLedgerSession;
+  typed.pop_back();
+  TempFolder here(false);
+  ProgramSession run(here.Path());
+  run.Type(Typed(typed));
+  ASSERT_TRUE(run.WaitForOutput("If you wish to quit,enter the word END.", 2)) << run.Output();
+  ASSERT_EQ(rename(here.PathOf("H.LED").c_str(), here.PathOf("B.LED").c_str()), 0);
+  here.WriteFile("H.LED", Household);
+  const LedgerState before = StateOf(here, "H.LED");
+  run.Type(Typed({"WRITE"}));
+  const RunOutcome outcome = run.Finish();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors,
+            FatalMessage("F6421: WRITE", "write refused by the system") + KeptBeside);
+  EXPECT_EQ(StateOf(here, "H.LED"), before);
+  EXPECT_EQ(here.ReadFile("B.LED"), "");
+  EXPECT_EQ(here.ReadFile("H.LED.unsaved"), UndisturbedLedger(NewLedgerSession, false));
+  EXPECT_EQ(here.Listing(), "B.LED\nH.LED\nH.LED.unsaved\n");
 }
 
 // ---- A kill at every system call of the commit ----
