@@ -157,22 +157,6 @@ class ProgramFaults : public ::testing::Test {
 
 // ---- The disk fills while the ledger is written ----
 
-bool StraceWorks() { return CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"}); }
-
-// strace with its own output in `traceFile`, then `options`, then the program.
-// A program built with the sanitizers leaves its leak check to untraced runs:
-// the leak checker stops a program that finds itself traced.
-std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::string> options) {
-  const char* given = std::getenv("ASAN_OPTIONS");
-  const std::string sanitizer =
-      (given != nullptr && *given != '\0' ? std::string(given) + ":" : "") + "detect_leaks=0";
-  std::vector<std::string> command = {"strace",  "-qq", "-o",
-                                      traceFile, "-E",  "ASAN_OPTIONS=" + sanitizer};
-  command.insert(command.end(), options.begin(), options.end());
-  command.emplace_back("--");
-  return command;
-}
-
 // Starts the program through `sh -c` with the given redirections and shell
 // commands before it (closed descriptors, an ignored signal, a limit).
 std::vector<std::string> StartedBy(const std::string& shell) {
@@ -845,6 +829,24 @@ TEST_F(ProgramFaults, SignalIgnoredByTheParentStaysIgnoredAtAQuestion) {
   }
 }
 
+TEST_F(ProgramFaults, HangUpOfARunStartedUnderNohupIsIgnoredAndTheRunGoesOn) {
+  // A run started ignoring the hang-up was asked to outlive its terminal: the
+  // signal stays ignored, and the answers after it still count.
+  if (!CommandSucceeds({"nohup", "true"})) GTEST_SKIP() << "nohup is missing";
+  std::string continued;
+  Undisturbed(continued);
+  ProgramSession run(folder.Path(), {"nohup"});
+  run.Type(Typed({"OLD", "H.LED", "01/20/89", "C9", "100"}));
+  ASSERT_TRUE(run.WaitForOutput(DateQuestionWaits, 2)) << run.Output();
+  ASSERT_EQ(kill(run.Pid(), SIGHUP), 0);
+  run.Type(Typed({"WRITE"}));
+  const RunOutcome outcome = run.Finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(folder.ReadFile("H.LED"), continued);
+  EXPECT_EQ(folder.Listing(), "H.LED\n");
+}
+
 TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
   if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   std::string expected;
@@ -1128,7 +1130,13 @@ TEST_F(ProgramFaults, FewDescriptorsKeepTheTypedEntriesAndNeverWriteInPlaceWitho
       ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
     }
     const LedgerState before = StateOf(here, "H.LED");
-    ProgramSession run(here.Path(), {"prlimit", "--nofile=" + std::to_string(row.limit)});
+    // Descriptors the test itself was given are closed first (bash: the
+    // shell that takes numbers above 9): the limit counts the run's own.
+    ProgramSession run(here.Path(),
+                       {"bash", "-c",
+                        "for fd in /proc/$$/fd/*; do n=${fd##*/}; [ $n -gt 2 ] && eval \"exec "
+                        "$n>&-\"; done; exec prlimit --nofile=" +
+                            std::to_string(row.limit) + " \"$0\" \"$@\""});
     run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
     const RunOutcome outcome = run.Finish();
     EXPECT_EQ(outcome.status, row.status);
