@@ -9,12 +9,16 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -163,6 +167,23 @@ std::vector<std::string> StartedBy(const std::string& shell) {
   return {"sh", "-c", shell + " \"$0\" \"$@\""};
 }
 
+// The state letter of a process (R, S, T, t, Z, ...), or 0 once it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all;
+  std::getline(stat, all);
+  const std::size_t paren = all.rfind(')');
+  return paren == std::string::npos || paren + 2 >= all.size() ? 0 : all[paren + 2];
+}
+
+// The number of the system call a process waits in, or -1 once it is gone.
+long WaitingIn(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  syscall >> number;
+  return number;
+}
+
 // The ledger a session leaves in an undisturbed folder set up the same way.
 std::string UndisturbedLedger(const std::vector<std::string>& typed, bool oldLedger) {
   TempFolder elsewhere(false);
@@ -270,6 +291,51 @@ TEST_F(ProgramFaults, FaultsWhileTheLedgerIsWrittenKeepItWholeAndTheNewTextSafe)
     // Every typed entry is in the recovery copy, as WRITE would have written it.
     EXPECT_EQ(here.ReadFile("H.LED.unsaved"), after);
     EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n" + others);
+  }
+}
+
+TEST_F(ProgramFaults, DeviceWhoseWriteWaitsStillEndsOnATerminationAndKeepsTheLedger) {
+  // A serial line stopped by flow control (Ctrl-S from the far end): a
+  // pseudo-terminal stands in for it, mounted over the line's device file in
+  // a mount namespace of the run's own. Its write waits until SIGTERM.
+  if (!CommandSucceeds({"unshare", "-m", "mount", "--bind", "/dev/null", "/dev/ttyS0"})) {
+    GTEST_SKIP() << "no mount namespace of our own here (unshare -m, as root)";
+  }
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string line = ptsname(master);
+    const int slave = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios modes{};
+    ASSERT_EQ(tcgetattr(slave, &modes), 0);
+    cfmakeraw(&modes);
+    modes.c_iflag |= IXON;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
+    // The far end says stop: nothing written to the line is taken any more.
+    ASSERT_EQ(write(master, "\x13", 1), 1);
+    TempFolder here(false);
+    std::vector<std::string> typed = NewLedgerSession;
+    typed[1] = "AUX";
+    ProgramSession run(here.Path(), {"unshare", "-m", "sh", "-c",
+                                     "mount --bind " + line + " /dev/ttyS0 && exec \"$0\" \"$@\""});
+    run.Type(Typed(typed));
+    // The run waits in its write to the line (unshare and sh exec it in turn).
+    while (WaitingIn(run.Pid()) != SYS_write) {
+      ASSERT_NE(ProcessState(run.Pid()), 0) << "the run ended";
+      sched_yield();
+    }
+    ASSERT_EQ(kill(run.Pid(), signal), 0);
+    const RunOutcome outcome = run.Finish(std::chrono::seconds(10));
+    close(slave);
+    close(master);
+    EXPECT_EQ(outcome.status, 128 + signal);
+    EXPECT_EQ(outcome.errors, "- the new ledger was kept in AUX-LEDGER.unsaved\r\n");
+    EXPECT_EQ(here.ReadFile("AUX-LEDGER.unsaved"), UndisturbedLedger(NewLedgerSession, false));
+    EXPECT_EQ(here.Listing(), "AUX-LEDGER.unsaved\n");
   }
 }
 
@@ -1239,6 +1305,91 @@ TEST_F(ProgramFaults, NewLedgerRenamedAwayBeforeWriteIsNotWrittenBehindItsName) 
   EXPECT_EQ(here.ReadFile("B.LED"), "");
   EXPECT_EQ(here.ReadFile("H.LED.unsaved"), UndisturbedLedger(NewLedgerSession, false));
   EXPECT_EQ(here.Listing(), "B.LED\nH.LED\nH.LED.unsaved\n");
+}
+
+TEST_F(ProgramFaults, ExportNeverReadsALedgerHalfWrittenInPlace) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  // Lines longer than the rewrite makes them: the new text is shorter than the
+  // old, and for an instant the file holds the new text and the old one's end.
+  std::vector<std::string> padded = HouseholdLedgerLines();
+  for (std::string& line : padded) line.resize(120, ' ');
+  const std::string old = CrLfLines(padded);
+  const std::vector<std::string> typed = With({"OLD", "H.LED"}, OneMoreEntry);
+  const auto setUp = [&](TempFolder& here) {
+    here.WriteFile("H.LED", old);
+    ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+  };
+  // Which write puts the new text over the old: the first into the ledger
+  // itself. A signal injected there comes as the write returns, before the
+  // NULs go over the old text's end.
+  int textWrite = -1;
+  {
+    TempFolder rehearsal(false);
+    setUp(rehearsal);
+    const std::string trace = rehearsal.PathOf("trace.txt");
+    ProgramSession run(rehearsal.Path(), Strace(trace, {"-y", "-e", "trace=write"}));
+    run.Type(Typed(typed));
+    ASSERT_EQ(run.Finish().status, 0);
+    const std::string ledger = std::filesystem::canonical(rehearsal.Path()).string() + "/H.LED>";
+    std::ifstream lines(trace);
+    int ordinal = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("write(", 0) != 0) continue;
+      ++ordinal;
+      if (line.find("<" + ledger) != std::string::npos) {
+        textWrite = ordinal;
+        break;
+      }
+    }
+  }
+  ASSERT_GT(textWrite, 0) << "the rehearsal wrote nothing in place";
+  TempFolder here(false);
+  setUp(here);
+  // The writer stops there, holding the lock; strace tells when it has.
+  const std::string trace = state.PathOf("writer.txt");
+  ProgramSession writer(here.Path(), Strace(trace, {"-e", "trace=write", "-e",
+                                                    "inject=write:signal=SIGSTOP:when=" +
+                                                        std::to_string(textWrite)}));
+  writer.Type(Typed(typed));
+  for (;;) {
+    std::ifstream lines(trace);
+    const std::string told((std::istreambuf_iterator<char>(lines)),
+                           std::istreambuf_iterator<char>());
+    if (told.find("--- stopped by SIGSTOP ---") != std::string::npos) break;
+    ASSERT_NE(ProcessState(writer.Pid()), 0) << "the writer ended";
+    sched_yield();
+  }
+  const pid_t program = TracedProgram(writer.Pid());
+  ASSERT_GT(program, 0);
+  const std::string csv = state.PathOf("export.csv");
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    const int out = open(csv.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(out, 1);
+    execl(TARVELONIX_EXPORT_BINARY, TARVELONIX_EXPORT_BINARY, here.PathOf("H.LED").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The export waits for the lock (fcntl), or, reading without one, has ended.
+  while (WaitingIn(reader) != SYS_fcntl && ProcessState(reader) != 'Z') sched_yield();
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  const RunOutcome written = writer.Finish();
+  EXPECT_EQ(written.status, 0);
+  std::string expected;
+  Undisturbed(expected);
+  EXPECT_EQ(here.ReadFile("H.LED"), expected);
+  EXPECT_EQ(here.Listing(), "H.LED\nOTHER\n");
+  // What the export showed is the new ledger, whole.
+  const RunOutcome after = RunCommand({TARVELONIX_EXPORT_BINARY, "H.LED"}, "", here.Path());
+  ASSERT_EQ(after.status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream shown(csv, std::ios::binary);
+  const std::string exported((std::istreambuf_iterator<char>(shown)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_EQ(exported, after.output);
 }
 
 // ---- A kill at every system call of the commit ----
