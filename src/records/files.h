@@ -96,7 +96,8 @@ class FileUnits {
   // can follow (WriteLine is refused). The access time is kept where the system
   // lets us. Returns 0, InvalidRequest for a name that is no regular file (a
   // folder, a FIFO, a device: none of them is waited on), or the opening's
-  // failure number. Device names are not bound here.
+  // failure number. Device names are not bound here. Waits while a commit
+  // writes the file in place (the lock that commit holds for its instant).
   IoErrorNumber OpenForReading(int unit, std::string_view path);
 
   // After OpenForReading: true when the name no longer leads to the file as it
@@ -125,8 +126,9 @@ class FileUnits {
   void WriteText(int unit, std::string_view lines);
 
   // The one commit of an ordinary file's new text (see ledger_commit.h). A
-  // ledger that was opened for reading only, or whose name now names another
-  // file than the one read, is not written. A failure is a fatal stop
+  // ledger that was opened for reading only, or whose name now leads to
+  // another file than the one read or created (renamed away, replaced), is
+  // not written. A failure is a fatal stop
   // (DiskFull or WriteRefused, "WRITE") after the new text was saved as a
   // recovery copy (Recovery, RecoveryPath). Later lines follow the committed
   // text.

@@ -597,7 +597,7 @@ TEST_F(CommitTest, StateFolderThatIsNotTheUsersOwnAndClosedIsPassedOver) {
     EXPECT_EQ(commit.RecoveryPath(), stateRoot + "/tmp/L.TXT.unsaved");
     EXPECT_EQ(Entries(elsewhere), std::vector<std::string>{});
     std::filesystem::remove_all(stateRoot + "/tmp/L.TXT.unsaved");
-    std::filesystem::remove(stateFolder);
+    std::filesystem::remove_all(stateFolder);
   }
 }
 
