@@ -5,6 +5,7 @@
 // listed: the ledger is as it was, and no temporary file is left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -182,6 +183,22 @@ long WaitingIn(pid_t pid) {
   long number = -1;
   syscall >> number;
   return number;
+}
+
+// The flags chattr sets and lsattr shows, or -1.
+int InodeFlags(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = -1;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) close(fd);
+  return flags;
+}
+
+bool SetInodeFlags(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool done = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  return done;
 }
 
 // The ledger a session leaves in an undisturbed folder set up the same way.
@@ -641,6 +658,8 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
     bool aclAndTag;
     bool hardLinked;
     bool replaced;
+    // A trusted.* attribute, which only root sees, and the chattr flag d.
+    bool trustedAndNoDump = false;
   };
   const Row rows[] = {
       {"a shared ledger continued by a member of its group", SecondUser, FirstUser, 0770, FirstUser,
@@ -654,6 +673,9 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
       {"an ACL and an attribute, a run of root", 0, 0, 0755, FirstUser, SharedGroup, 0640, true,
        false, true},
       {"a hard-linked ledger", 0, 0, 0755, 0, 0, 0644, true, true, false},
+      {"a trusted attribute and a chattr flag, a run of root", 0, 0, 0755, 0, 0, 0644, false, false,
+       true, true},
+      {"the same, hard-linked", 0, 0, 0755, 0, 0, 0644, false, true, false, true},
   };
   std::string expected;
   Undisturbed(expected);
@@ -675,9 +697,16 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
       ASSERT_EQ(setxattr(ledger.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
       ASSERT_EQ(setxattr(ledger.c_str(), "user.tag", "kept", 4, 0), 0);
     }
+    if (row.trustedAndNoDump) {
+      ASSERT_EQ(setxattr(ledger.c_str(), "trusted.tag", "kept", 4, 0), 0);
+      if (InodeFlags(ledger) < 0 || !SetInodeFlags(ledger, InodeFlags(ledger) | FS_NODUMP_FL)) {
+        GTEST_SKIP() << "this file system keeps no chattr flags";
+      }
+    }
     ASSERT_EQ(chown(shared.c_str(), row.folderOwner, SharedGroup), 0);
     ASSERT_EQ(chmod(shared.c_str(), row.folderMode), 0);
     const FileIdentity before = IdentityOf(ledger);
+    const int flagsBefore = InodeFlags(ledger);
     const ino_t inode = Inode(ledger);
     ProgramSession run(shared, row.runBy == 0 ? std::vector<std::string>{} : RunAs(row.runBy));
     run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
@@ -686,6 +715,7 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(top.ReadFile("SHARED/H.LED"), expected);
     EXPECT_EQ(IdentityOf(ledger), before);
+    EXPECT_EQ(InodeFlags(ledger), flagsBefore);
     EXPECT_EQ(Inode(ledger) != inode, row.replaced);
     std::vector<std::string> listing;
     for (const auto& entry : std::filesystem::directory_iterator(shared)) {
