@@ -284,6 +284,8 @@ IoErrorNumber FileUnits::OpenForReading(int unit, std::string_view path) {
   shared.l_whence = SEEK_SET;
   while (calls_.lockRange(fd, F_OFD_SETLKW, &shared) != 0 && errno == EINTR) {
   }
+  // The file as the reading finds it, once any write in place has ended.
+  (void)calls_.fstat(fd, &status);
   ResetUnit(*u);
   u->openedAs = status;
   u->kind = UnitKind::Ordinary;

@@ -69,18 +69,17 @@ std::string_view AbsoluteFolder(const char* variable) {
 }
 
 // Holds an open-file-description write lock on the whole ledger while it
-// lives. A file system without such locks writes all the same.
+// lives, when it can have it at once. It never waits: a reader that keeps its
+// share (one stopped by Ctrl-Z) must not hold up a commit whose signals are
+// held. Unlocked, the write goes ahead all the same, and such a reader finds
+// the file changed once it has read it, and reads it again.
 class RangeLock {
  public:
   RangeLock(const SystemCalls& calls, int fd) : calls_(calls), fd_(fd) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    int done = 0;
-    do {
-      done = calls_.lockRange(fd_, F_OFD_SETLKW, &whole);
-    } while (done != 0 && errno == EINTR);
-    locked_ = done == 0;
+    locked_ = calls_.lockRange(fd_, F_OFD_SETLK, &whole) == 0;
   }
   ~RangeLock() {
     if (!locked_) return;

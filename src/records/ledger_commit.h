@@ -17,11 +17,11 @@
 //   new text is written and synced first, and without one nothing is written
 //   (the ledger keeps its old text and the copy is NotKept); room for the
 //   whole text is reserved before an old byte changes (a full disk leaves the
-//   old text), then, under an open-file-description write lock that readers
-//   share, the text is written (NULs over the rest of a longer old text, up to
-//   that text's end, not over a tail of NULs), the file cut to its length and
-//   synced, and the copy removed.
-//   Only a kill can then leave a torn ledger, and only beside a complete copy.
+//   old text), then, under an open-file-description write lock when no
+//   reader holds its share (it is never waited for), the text is written (NULs over the rest of a
+//   longer old text, up to that text's end, not over a tail of NULs), the file cut to its length
+//   and synced, and the copy removed. Only a kill can then leave a torn ledger, and only beside a
+//   complete copy.
 // - Every catchable terminating signal (TerminatingSignalSet) is held for the
 //   whole commit, so none leaves a temporary file; each acts once the ledger
 //   is wholly new or wholly old.
