@@ -1422,6 +1422,44 @@ TEST_F(ProgramFaults, ExportNeverReadsALedgerHalfWrittenInPlace) {
   EXPECT_EQ(exported, after.output);
 }
 
+TEST_F(ProgramFaults, ExportReadsAgainALedgerThatChangedWhileItWasRead) {
+  // Another program rewrites the ledger in place, without the lock, between the
+  // export's look for the end of the text and its read of the text: what was
+  // read is the start of one text cut at the other's length.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string longer;
+  Undisturbed(longer);
+  const std::string trace = state.PathOf("export.txt");
+  const std::string ledger = folder.PathOf("H.LED");
+  ProgramSession exporter(
+      folder.Path(),
+      {"sh", "-c",
+       "exec strace -qq -o " + trace + " -P " + ledger +
+           " -e inject=pread64:signal=SIGSTOP:when=1 -- " TARVELONIX_EXPORT_BINARY " H.LED"});
+  for (;;) {
+    std::ifstream lines(trace);
+    const std::string told((std::istreambuf_iterator<char>(lines)),
+                           std::istreambuf_iterator<char>());
+    if (told.find("--- stopped by SIGSTOP ---") != std::string::npos) break;
+    ASSERT_NE(ProcessState(exporter.Pid()), 0) << "the export ended";
+    sched_yield();
+  }
+  {
+    std::ofstream rewrite(ledger, std::ios::binary | std::ios::in | std::ios::out);
+    rewrite << longer;
+  }
+  const pid_t program = TracedProgram(exporter.Pid());
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  const RunOutcome outcome = exporter.Finish();
+  const RunOutcome after = RunCommand({TARVELONIX_EXPORT_BINARY, "H.LED"}, "", folder.Path());
+  ASSERT_EQ(after.status, 0);
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.output, after.output);
+  EXPECT_EQ(folder.ReadFile("H.LED"), longer);
+}
+
 // ---- A kill at every system call of the commit ----
 
 struct CommitCall {
