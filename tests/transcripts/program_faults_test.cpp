@@ -1431,11 +1431,12 @@ TEST_F(ProgramFaults, ExportReadsAgainALedgerThatChangedWhileItWasRead) {
   Undisturbed(longer);
   const std::string trace = state.PathOf("export.txt");
   const std::string ledger = folder.PathOf("H.LED");
-  ProgramSession exporter(
-      folder.Path(),
-      {"sh", "-c",
-       "exec strace -qq -o " + trace + " -P " + ledger +
-           " -e inject=pread64:signal=SIGSTOP:when=1 -- " TARVELONIX_EXPORT_BINARY " H.LED"});
+  // strace runs a shell that becomes the export (the session would start the
+  // dialogue program itself).
+  std::vector<std::string> traced =
+      Strace(trace, {"-P", ledger, "-e", "inject=pread64:signal=SIGSTOP:when=1"});
+  traced.insert(traced.end(), {"sh", "-c", "exec " TARVELONIX_EXPORT_BINARY " H.LED"});
+  ProgramSession exporter(folder.Path(), traced);
   for (;;) {
     std::ifstream lines(trace);
     const std::string told((std::istreambuf_iterator<char>(lines)),
