@@ -39,6 +39,9 @@ constexpr std::string_view Help =
 
 enum class Format { Csv, Journal };
 
+// Readings of a ledger that keeps changing under them, before the export gives up.
+constexpr int MaxReadings = 5;
+
 struct Options {
   Format format = Format::Csv;
   std::string_view account = DefaultJournalAccount;
@@ -159,13 +162,26 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
   const auto ledger = std::make_unique<ExportedLedger>();
   std::string text;
   try {
-    const std::string openFault = OpenLedger(files, name);
-    if (!openFault.empty()) {
-      err << ProgramName << ": " << name << ": " << openFault << '\n';
-      return ExportRefused;
+    std::optional<LedgerRefusal> refusal;
+    // A ledger that changed while it was read (another program writing it
+    // without the lock, or replacing it) may have been read half old, half
+    // new: it is read again, and never shown or refused on such a reading.
+    for (int attempt = 1;; ++attempt) {
+      const std::string openFault = OpenLedger(files, name);
+      if (!openFault.empty()) {
+        err << ProgramName << ": " << name << ": " << openFault << '\n';
+        return ExportRefused;
+      }
+      refusal = ReadLedger(files, LedgerUnit, ledger->buffer, ledger->entries, ledger->totals);
+      files.Close(LedgerUnit);
+      if (!files.ChangedSinceOpened(LedgerUnit)) break;
+      if (attempt == MaxReadings) {
+        err << ProgramName << ": " << name << ": changed while it was read, " << MaxReadings
+            << " times\n";
+        files.CloseAll();
+        return ExportFailed;
+      }
     }
-    const std::optional<LedgerRefusal> refusal =
-        ReadLedger(files, LedgerUnit, ledger->buffer, ledger->entries, ledger->totals);
     if (refusal) {
       // The lines the dialogue shows, without its blank lines and indent.
       for (std::size_t i = 0; i < refusal->LineCount(); ++i) {
