@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -127,7 +126,7 @@ ParsedOptions ParseOptions(int count, const char* const* arguments) {
 // Why the ledger cannot be opened, or empty once it is open as the unit.
 std::string OpenLedger(FileUnits& files, std::string_view name) {
   if (IsDeviceName(name)) return "a device name, not a ledger file";
-  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name);
+  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name).Number();
   if (failure == 0) return {};
   if (failure == InvalidRequest) return "not a regular file";
   return "cannot open: " + std::string(IoErrorText(failure));
@@ -154,11 +153,8 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
   }
   const std::string_view name = *options.ledger;
 
-  // The file layer wants a console; the export never reads or shows anything on it.
-  std::istringstream noInput;
-  std::ostringstream noOutput;
-  Console console(noInput, noOutput, false);
-  FileUnits files(console, err, CommandArguments());
+  // No console and no names asked for: the export opens one path, to read it.
+  FileUnits files(err);
   const auto ledger = std::make_unique<ExportedLedger>();
   std::string text;
   try {
@@ -198,9 +194,9 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
   files.CloseAll();
 
   if (options.format == Format::Csv) {
-    text = WriteCsv(*ledger);
+    text = FormatCsv(*ledger);
   } else {
-    JournalResult journal = WriteJournal(*ledger, options.account);
+    JournalResult journal = FormatJournal(*ledger, options.account);
     if (!journal.refusal.empty()) {
       err << journal.refusal << '\n';
       return ExportRefused;
