@@ -273,7 +273,7 @@ bool LedgerCommit::KeepsIdentity(int fd, int temp, const struct stat& ledger) {
 
 bool LedgerCommit::BeyondSizeLimit(off_t size) {
   struct rlimit limit {};
-  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+  return calls_.getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
          static_cast<rlim_t>(size) > limit.rlim_cur;
 }
 
@@ -373,11 +373,8 @@ int LedgerCommit::WriteZeros(int fd, off_t count) {
 
 int LedgerCommit::WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t n = calls_.write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    const ssize_t n = Retrying([&] { return calls_.write(fd, text.data(), text.size()); });
+    if (n < 0) return errno;
     // A write that takes nothing would be tried for ever.
     if (n == 0) return EIO;
     text.remove_prefix(static_cast<std::size_t>(n));
@@ -486,7 +483,7 @@ bool LedgerCommit::MakeStateFolder(std::array<char, MaxPathLength>& folder, std:
   // user made, or planted as a symbolic link, could hand the copy to them.
   struct stat made {};
   return calls_.lstat(folder.data(), &made) == 0 && S_ISDIR(made.st_mode) &&
-         made.st_uid == ::geteuid() && (made.st_mode & 077) == 0;
+         made.st_uid == calls_.geteuid() && (made.st_mode & 077) == 0;
 }
 
 bool LedgerCommit::SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,

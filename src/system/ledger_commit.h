@@ -130,7 +130,7 @@ class LedgerCommit {
   bool KeepsIdentity(int fd, int temp, const struct stat& ledger);
   int WriteInPlace(int fd, const struct stat& ledger, const char* name, std::string_view text);
   // True when the process may not make a file of `size` bytes (RLIMIT_FSIZE).
-  static bool BeyondSizeLimit(off_t size);
+  bool BeyondSizeLimit(off_t size);
   // True when the folder of `path` is append-only (chattr +a): nothing made in
   // it can be removed or renamed again.
   bool FolderAppendOnly(const char* path);

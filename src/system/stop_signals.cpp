@@ -165,7 +165,8 @@ WriteLimit WriteLimitOf(const SystemCalls& calls, int fd) {
 
 ssize_t WriteWatchingStopSignals(const SystemCalls& calls, int fd, const char* data,
                                  std::size_t size, WriteLimit& limit) {
-  for (;;) {
+  // An interrupted write waits and is tried again.
+  const ssize_t written = Retrying([&]() -> ssize_t {
     if (!WaitUntilReady(calls, fd, POLLOUT)) {
       errno = EAGAIN;
       return -1;
@@ -186,12 +187,12 @@ ssize_t WriteWatchingStopSignals(const SystemCalls& calls, int fd, const char* d
     }
     // A piece of at most `most` bytes never waits where room was reported.
     if (piece) put = calls.write(fd, data, std::min(size, limit.most));
-    if (put < 0 && errno == EINTR) continue;
-    // A broken pipe has raised its signal: it acts now.
-    if (put <= 0) ActOnStopSignal();
-    if (put < 0) ActOnHangUpOf(calls, fd);
     return put;
-  }
+  });
+  // A broken pipe has raised its signal: it acts now.
+  if (written <= 0) ActOnStopSignal();
+  if (written < 0) ActOnHangUpOf(calls, fd);
+  return written;
 }
 
 }  // namespace tarvelonix

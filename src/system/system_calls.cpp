@@ -17,6 +17,9 @@ int MakeTemporary(char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXE
 int LockRange(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 int InodeFlags(int fd, unsigned long request, int* flags) { return ::ioctl(fd, request, flags); }
 int DescriptorFlags(int fd) { return ::fcntl(fd, F_GETFD); }
+int SizeLimit(int resource, struct rlimit* limit) {
+  return ::getrlimit(static_cast<__rlimit_resource_t>(resource), limit);
+}
 
 const SystemCalls TheSystem = {
     .open = OpenCall,
@@ -52,6 +55,8 @@ const SystemCalls TheSystem = {
     .raise = ::raise,
     .isatty = ::isatty,
     .descriptorFlags = DescriptorFlags,
+    .getrlimit = SizeLimit,
+    .geteuid = ::geteuid,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -58,6 +59,8 @@ struct SystemCalls {
   int (*isatty)(int fd);
   // fcntl F_GETFD: whether the descriptor is open.
   int (*descriptorFlags)(int fd);
+  int (*getrlimit)(int resource, struct rlimit* limit);
+  uid_t (*geteuid)();
 };
 
 // The calls of the running system.
