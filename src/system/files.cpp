@@ -319,12 +319,11 @@ void FileUnits::Commit(int unit) {
       named.st_ino != identity.inode) {
     CommitFailed(*slot, *file, EBUSY);
   }
-  const LedgerCommit::Result result =
-      commit_.Commit(file->Fd(), slot->name.data(), file->PendingText());
-  if (result.error != 0) file->Abandon(result.error);
+  const Result<int> committed = commit_.Commit(file->Fd(), slot->name.data(), file->PendingText());
+  if (!committed) file->Abandon(committed.Fail().error);
   untilTold_.reset();
-  if (result.replacedBy >= 0) {
-    TookReplacement(*file, result.replacedBy);
+  if (committed.Value() >= 0) {
+    TookReplacement(*file, committed.Value());
   } else {
     file->Committed(file->Fd(), identity);
   }

@@ -140,37 +140,40 @@ std::string_view LedgerCommit::RecoveryPath() const {
   return {recoveryPath_.data(), recoveryLength_};
 }
 
-LedgerCommit::Result LedgerCommit::Commit(int fd, const char* name, std::string_view text) {
+Result<int> LedgerCommit::Commit(int fd, const char* name, std::string_view text) {
   const HeldSignals held(calls_);
-  Result result;
+  const auto failed = [](int error, std::string_view step) -> Result<int> {
+    return Failure{IsDiskFull(error) ? DiskFull : WriteRefused, "", step, error};
+  };
   struct stat ledger {};
   if (calls_.fstat(fd, &ledger) != 0) {
-    result.error = errno;
+    const int error = errno;
     SaveRecoveryCopy(name, -1, text);
-    return result;
+    return Failure{WriteRefused, "fstat", "look at the ledger", error};
   }
   // A text longer than the process may write is refused before a byte
   // changes, rather than cut off at the limit.
   if (BeyondSizeLimit(static_cast<off_t>(text.size()))) {
-    result.error = EFBIG;
     SaveRecoveryCopy(name, fd, text);
-    return result;
+    return failed(EFBIG, "keep within the file-size limit");
   }
-  switch (TryReplace(fd, name, ledger, text, result)) {
+  Attempt attempt;
+  switch (TryReplace(fd, name, ledger, text, attempt)) {
     case Replace::Done:
-      return result;
+      return attempt.replacedBy;
     case Replace::Failed:
       SaveRecoveryCopy(name, fd, text);
-      return result;
+      return failed(attempt.error, "write the replacement");
     case Replace::NotPossible:
       break;
   }
-  result.error = WriteInPlace(fd, ledger, name, text);
-  return result;
+  const int error = WriteInPlace(fd, ledger, name, text);
+  if (error != 0) return failed(error, "write the ledger in place");
+  return -1;
 }
 
 LedgerCommit::Replace LedgerCommit::TryReplace(int fd, const char* name, const struct stat& ledger,
-                                               std::string_view text, Result& result) {
+                                               std::string_view text, Attempt& result) {
   // Other names of the same file would keep the old text.
   if (!S_ISREG(ledger.st_mode) || ledger.st_nlink != 1) return Replace::NotPossible;
   // Through a symbolic link the ledger is replaced where it really is, so the

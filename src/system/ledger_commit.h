@@ -47,6 +47,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "system/result.h"
 #include "system/system_calls.h"
 
 namespace tarvelonix {
@@ -99,19 +100,14 @@ class LedgerCommit {
   LedgerCommit(const LedgerCommit&) = delete;
   LedgerCommit& operator=(const LedgerCommit&) = delete;
 
-  // The result of a commit: error 0 when the ledger holds the new text, else
-  // the errno of the failure (the ledger then holds its old text, except after
-  // a failed write or sync in place, where the recovery copy holds the new).
-  // replacedBy is the descriptor of the replacement when the ledger was
-  // replaced (locked, open for reading and writing), else -1.
-  struct Result {
-    int error = 0;
-    int replacedBy = -1;
-  };
-
   // Commits `text` to the ledger open as `fd` under `name` (NUL-ended, as the
-  // run opened it). Signals are held throughout.
-  Result Commit(int fd, const char* name, std::string_view text);
+  // run opened it). Signals are held throughout. The value is the descriptor
+  // of the replacement when the ledger was replaced (locked, open for reading
+  // and writing), else -1: written in place. A failure carries DiskFull or
+  // WriteRefused, the step and errno; the ledger then holds its old text,
+  // except after a failed write or sync in place, where the recovery copy
+  // holds the new.
+  Result<int> Commit(int fd, const char* name, std::string_view text);
 
   // Saves `text` as a recovery copy of the ledger `name`, open as `ledgerFd`
   // (-1: not known, and the copy is owner-only). Sets and returns the state;
@@ -124,9 +120,15 @@ class LedgerCommit {
 
  private:
   enum class Replace { Done, NotPossible, Failed };
+  // How far a commit came: the errno of its failure (0: none), the
+  // replacement's descriptor (-1: none).
+  struct Attempt {
+    int error = 0;
+    int replacedBy = -1;
+  };
 
   Replace TryReplace(int fd, const char* name, const struct stat& ledger, std::string_view text,
-                     Result& result);
+                     Attempt& result);
   bool KeepsIdentity(int fd, int temp, const struct stat& ledger);
   int WriteInPlace(int fd, const struct stat& ledger, const char* name, std::string_view text);
   // True when the process may not make a file of `size` bytes (RLIMIT_FSIZE).
