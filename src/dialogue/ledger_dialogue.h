@@ -20,7 +20,8 @@ enum class DialogueEnd { AsAsked, LedgerRefused };
 DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger);
 
 // Opens the ledger as unit 1. Returns 0 when it is open, 1 after showing the
-// failure message.
+// failure message: the dialogue's own 0/1, which its loop counts on, over the
+// file layer's Result.
 std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const LedgerFileName& fileName,
                             const StatusAnswer& status);
 

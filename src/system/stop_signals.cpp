@@ -34,18 +34,20 @@ extern "C" void NoteStopSignal(int signal) { arrived = signal; }
 // the questions any more. Ctrl-C quits at once; SIGXFSZ is never let end a run.
 bool IsWatched(int signal) { return signal != SIGINT && signal != SIGXFSZ; }
 
-sigset_t Watched() {
-  sigset_t watched = TerminatingSignalSet();
-  sigdelset(&watched, SIGINT);
-  sigdelset(&watched, SIGXFSZ);
-  return watched;
-}
-
-// Every signal of the set, in order.
+// Every signal of the set, in order: the list, then the real-time signals.
 template <typename Action>
 void ForEachTerminatingSignal(Action action) {
   for (int signal : TerminatingSignals) action(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
+}
+
+sigset_t Watched() {
+  sigset_t watched;
+  sigemptyset(&watched);
+  ForEachTerminatingSignal([&watched](int signal) {
+    if (IsWatched(signal)) sigaddset(&watched, signal);
+  });
+  return watched;
 }
 
 }  // namespace
@@ -53,8 +55,7 @@ void ForEachTerminatingSignal(Action action) {
 sigset_t TerminatingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : TerminatingSignals) sigaddset(&set, signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  ForEachTerminatingSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
