@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view TemporarySuffix = ".XXXXXX";
-constexpr const char* AccessAclName = "system.posix_acl_access";
 
 // Inode flags that a replacement must never take (it could then not be
 // renamed or written), and that keep a ledger from being replaced anyway.
