@@ -22,20 +22,6 @@ std::string_view Record(std::string_view text) { return text.empty() ? " " : tex
 
 }  // namespace
 
-void FileUnit::WriteText(std::string_view lines) {
-  while (!lines.empty()) {
-    const std::size_t end = lines.find(LineEnd);
-    if (!TakesWrites()) FatalIoStop(WriteRefused, IoStatement::Write, name_);
-    WriteLine(lines.substr(0, end));
-    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + LineEnd.size());
-  }
-}
-
-void FileUnit::StopWriting(int error) {
-  writeFailed_ = true;
-  FatalIoStop(IsDiskFull(error) ? DiskFull : WriteRefused, IoStatement::Write, name_);
-}
-
 bool ConsoleUnit::ReadLine(char* line, std::size_t length) {
   std::size_t got = 0;
   if (!context_.console->ReadTypedLine(line, length, got)) return false;
