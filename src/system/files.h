@@ -145,6 +145,10 @@ class FileUnits {
   // closing (its name, the file read under it, the file as OpenForReading
   // found it).
   struct Slot {
+    // The units' buffers are left uninitialised: a run opens one ledger, and
+    // clearing every unit's room at start-up would cost more than the whole
+    // dialogue.
+    Slot() noexcept {}
     std::variant<std::monostate, OrdinaryFile, ConsoleUnit, ErrorOutputUnit, NullUnit, DeviceUnit>
         unit;
     std::array<char, MaxFileNameLength + 1> name{};  // NUL-ended, for the system calls

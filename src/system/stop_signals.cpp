@@ -62,14 +62,16 @@ sigset_t TerminatingSignalSet() {
 void WatchStopSignals(StopAction action, const SystemCalls& calls) {
   stopAction = action;
   system = &calls;
-  ForEachTerminatingSignal([](int signal) {
+  // Each handler runs with every watched signal held; the set is made once.
+  const sigset_t watched = Watched();
+  ForEachTerminatingSignal([&watched](int signal) {
     if (!IsWatched(signal)) return;
     struct sigaction previous {};
     if (system->sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
       return;
     struct sigaction noted {};
     noted.sa_handler = NoteStopSignal;
-    noted.sa_mask = Watched();
+    noted.sa_mask = watched;
     // No SA_RESTART: a wait that a signal ends returns, and the run acts on it.
     noted.sa_flags = 0;
     system->sigaction(signal, &noted, nullptr);
