@@ -1,6 +1,7 @@
 // CheckAmountField: one amount column of a ledger file being reloaded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -9,6 +10,10 @@
 #include "records/text_field.h"
 
 namespace tarvelonix {
+
+// The index (from 0) of the field's first character that is no blank, digit or
+// point, or the field's length when every character is one of them.
+std::size_t RefusedCharacterIndex(const TextField<10>& field);
 
 // The value of the 10 characters of an amount column, or nothing when the
 // column is refused: a character other than a blank, a digit or a point, a

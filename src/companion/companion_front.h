@@ -3,6 +3,9 @@
 // statuses, and the reading of a ledger that never changes, locks or touches it.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
@@ -11,8 +14,10 @@
 #include <string_view>
 
 #include "checks/entry_table.h"
+#include "checks/ledger_findings.h"
 #include "checks/ledger_reading.h"
 #include "checks/ledger_refusal.h"
+#include "records/system_calls.h"
 
 namespace tarvelonix {
 
@@ -75,6 +80,31 @@ struct LedgerTables {
   RunningTotals totals;
 };
 
+// A ledger's own bytes, for a program that compares them with what the
+// reading made of them: opened by the same read-only opening, never written.
+class LedgerBytes {
+ public:
+  explicit LedgerBytes(const SystemCalls& calls = RealSystemCalls()) : calls_(calls) {}
+  ~LedgerBytes() { Close(); }
+  LedgerBytes(const LedgerBytes&) = delete;
+  LedgerBytes& operator=(const LedgerBytes&) = delete;
+
+  // 0, or the opening's failure number with nothing open.
+  IoErrorNumber Open(std::string_view name);
+  // Up to size bytes from offset on: their count, 0 at the end, -1 on a failed read.
+  ssize_t ReadAt(char* into, std::size_t size, off_t offset) const;
+  // The file as it was when opened.
+  const struct stat& Status() const { return status_; }
+  // True while the name still names the file opened, unchanged since.
+  bool Unchanged(std::string_view name) const;
+  void Close();
+
+ private:
+  const SystemCalls& calls_;
+  int fd_ = -1;
+  struct stat status_ {};
+};
+
 // The outcome of reading one ledger for a companion.
 struct CompanionReading {
   int status = CompanionDone;            // CompanionDone, CompanionRefused or CompanionFailed
@@ -83,11 +113,16 @@ struct CompanionReading {
 
 // Opens the named ledger for reading only (no lock is taken, so a ledger that
 // a run holds can be read; its access time is kept where the system lets us;
-// nothing is ever written) and reads it by ReadLedger into the tables. A name that is a device, no
-// regular file, or cannot be opened is told as "PROGRAM: NAME: reason" and CompanionRefused; a
-// failed read is told the same way and is CompanionFailed; a refusal is handed back untold, with
-// CompanionRefused. The file is closed whatever happens.
+// nothing is ever written) and reads it by ReadLedger into the tables, with
+// every fault in findings when given. A name that is a device, no regular
+// file, or cannot be opened is told as "PROGRAM: NAME: reason" and
+// CompanionRefused; a failed read is told the same way and is CompanionFailed;
+// a refusal is handed back untold, with CompanionRefused. The file is closed
+// whatever happens. With bytes, they are left open on the very file that was
+// read; a file replaced or changed while it was read is a failed read.
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
-                                     LedgerTables& tables, std::ostream& err);
+                                     LedgerTables& tables, std::ostream& err,
+                                     LedgerFindings* findings = nullptr,
+                                     LedgerBytes* bytes = nullptr);
 
 }  // namespace tarvelonix

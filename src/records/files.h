@@ -71,6 +71,14 @@ bool IsOldStatusWord(std::string_view word);
 // than opening a file of that name.
 bool IsDeviceName(std::string_view name);
 
+// The one read-only opening of a file by its exact path: no lock, the access
+// time kept where the system lets us (O_NOATIME is the owner's alone), never a
+// wait (a FIFO opens without a writer and is then refused). Returns 0 with the
+// descriptor open and the file's status, InvalidRequest for a name that is no
+// regular file, or the opening's failure number with nothing left open.
+IoErrorNumber OpenReadOnly(const SystemCalls& calls, std::string_view path, int& fd,
+                           struct stat& status);
+
 class FileUnits {
  public:
   FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,
