@@ -32,6 +32,11 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text;
 }
 
+std::string_view WithoutBlanksAtTheEnd(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 std::string_view HeldLine(const LedgerTables& tables, std::int32_t j) {
   if (j < 1 || j > tables.buffer.lineCount) return {};
   return WithoutTrailingBlanks(tables.buffer.lines[static_cast<std::size_t>(j)].View());
@@ -199,7 +204,8 @@ class Comparison {
 
   // True when line i (counted from 1) changes; told when telling.
   bool Line(std::int32_t i, const RawLine* raw, std::string_view written) {
-    const std::string_view writtenCompared = WithoutTrailingBlanks(written);
+    // Compared as the raw line is: only blanks at the end do not count.
+    const std::string_view writtenCompared = WithoutBlanksAtTheEnd(written);
     if (raw != nullptr && !raw->ContentBeyondKept() && raw->Compared() == writtenCompared) {
       return false;
     }
@@ -213,6 +219,7 @@ class Comparison {
     ReportFinding(out_,
                   {name_, i, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)},
                   Severity::Warning, text, line, mend);
+    ++told_;
   }
 
   void Tell(std::int32_t i, const RawLine* raw, std::string_view written) {
@@ -237,6 +244,7 @@ class Comparison {
            line, "remove the carriage return, or begin a line of its own after it");
       return;
     }
+    const int toldBefore = told_;
     if (i <= HeaderLineCount) {
       Header(i, *raw, line, written);
     } else if (i <= n - TrailerLineCount) {
@@ -245,6 +253,12 @@ class Comparison {
       Separator(i, line);
     } else {
       Totals(i, *raw, line, written);
+    }
+    // A change no field accounts for (bytes of code 0 at its end, say) is still told.
+    if (told_ == toldBefore) {
+      Warn(i, 1, std::max<std::size_t>(line.size(), 1),
+           "the line is written back as " + Quoted(WithoutTrailingBlanks(written)), line,
+           "write the line that way");
     }
   }
 
@@ -264,7 +278,7 @@ class Comparison {
 
   void Header(std::int32_t i, const RawLine& raw, std::string_view line, std::string_view written) {
     if (raw.ContentBeyondKept() ||
-        WithoutTrailingBlanks(line).size() > static_cast<std::size_t>(LineWidth)) {
+        WithoutBlanksAtTheEnd(line).size() > static_cast<std::size_t>(LineWidth)) {
       Beyond(i, raw, line, static_cast<std::size_t>(LineWidth),
              "lie beyond the 80 columns a line keeps");
       return;
@@ -370,6 +384,7 @@ class Comparison {
   std::string_view name_;
   const LedgerTables& tables_;
   bool tell_;
+  int told_ = 0;
 };
 
 // The reading's own silent choices that show in no line until the next entry:

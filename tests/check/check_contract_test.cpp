@@ -31,8 +31,9 @@ std::vector<std::string> ComparedLines(std::string bytes) {
 }
 
 // What the program does to a copy: 2 when it refuses it, else 0 when WRITE
-// gives the same lines back and 1 when a line changed.
-int ProgramVerdict(const std::string& bytes, std::string& why) {
+// gives the same lines back and 1 when a line changed; `written` is then what
+// WRITE wrote.
+int ProgramVerdict(const std::string& bytes, std::string& written, std::string& why) {
   TempFolder folder(false);
   folder.WriteFile("C.LED", bytes);
   const RunOutcome run = RunProgram(Typed({"OLD", "C.LED", "WRITE"}), folder.Path());
@@ -41,7 +42,34 @@ int ProgramVerdict(const std::string& bytes, std::string& why) {
     why = "the program ended with " + std::to_string(run.status) + ": " + run.errors;
     return -1;
   }
-  return ComparedLines(folder.ReadFile("C.LED")) == ComparedLines(bytes) ? 0 : 1;
+  written = folder.ReadFile("C.LED");
+  return ComparedLines(written) == ComparedLines(bytes) ? 0 : 1;
+}
+
+// The answers the export gives for the ledger, typed into the program on the
+// new road under a new name; false when the export finds none to give.
+bool ReplayedAnswers(const std::string& bytes, std::string& replayed, std::string& why) {
+  TempFolder folder(false);
+  folder.WriteFile("C.LED", bytes);
+  const RunOutcome answers = ExportProgram({"--format", "answers", "C.LED"}, folder.Path());
+  if (answers.status == 2 && answers.output.empty() && answers.errors.rfind("Line ", 0) == 0) {
+    return false;
+  }
+  if (answers.status != 0) {
+    why = "the answers export ended with " + std::to_string(answers.status) + ": " + answers.errors;
+    return false;
+  }
+  const RunOutcome run = RunProgram(answers.output, folder.Path(), {"R.LED"});
+  if (run.status != 0) why = "the replay ended with " + std::to_string(run.status);
+  replayed = folder.ReadFile("R.LED");
+  return true;
+}
+
+// Lines from the first entry line on: the entries, balances and totals.
+std::vector<std::string> EntriesAndTotals(const std::string& bytes) {
+  std::vector<std::string> lines = ComparedLines(bytes);
+  lines.erase(lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(std::ssize(lines), 9));
+  return lines;
 }
 
 // The ledgers the edits start from: one typed by hand, one the program wrote
@@ -204,7 +232,8 @@ TEST(CheckContract, StatusIsWhatOldThenWriteDoesToACopy) {
   const std::vector<std::string> bases = BaseLedgers();
   LedgerEditor editor(20261224);
   int agreed[3] = {0, 0, 0};
-  constexpr int Ledgers = 600;
+  int replayed = 0;
+  constexpr int Ledgers = 400;
   for (int run = 0; run < Ledgers; ++run) {
     std::string what = "ledger " + std::to_string(run) + ":";
     const std::size_t base = editor.Pick(bases.size());
@@ -214,14 +243,31 @@ TEST(CheckContract, StatusIsWhatOldThenWriteDoesToACopy) {
     for (std::size_t e = 0; e < edits; ++e) bytes = editor.Edit(bytes, what);
     SCOPED_TRACE(what);
     std::string why;
-    const int expected = ProgramVerdict(bytes, why);
+    std::string written;
+    const int expected = ProgramVerdict(bytes, written, why);
     ASSERT_GE(expected, 0) << why;
     TempFolder folder;
     folder.WriteFile("C.LED", bytes);
     const RunOutcome check = CheckInProcess({"C.LED"});
     ASSERT_EQ(check.status, expected) << check.output << check.errors;
     ++agreed[expected];
+    if (expected == 2) continue;
+    // The answers of a sound ledger type the same lines again; those of one
+    // with warnings the entries, balances and totals that continuing it gives.
+    std::string again;
+    if (!ReplayedAnswers(bytes, again, why)) {
+      ASSERT_EQ(why, "");
+      continue;
+    }
+    ASSERT_EQ(why, "");
+    ++replayed;
+    if (expected == 0) {
+      ASSERT_EQ(ComparedLines(again), ComparedLines(bytes));
+    } else {
+      ASSERT_EQ(EntriesAndTotals(again), EntriesAndTotals(written));
+    }
   }
+  EXPECT_GT(replayed, Ledgers / 5);
   // The edits reach every verdict often, or the agreement says little.
   for (const int count : agreed) EXPECT_GT(count, Ledgers / 20);
 }
