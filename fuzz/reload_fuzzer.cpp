@@ -22,8 +22,8 @@
 #include "dialogue/reload.h"
 #include "export/export_program.h"
 #include "fuzz_support.h"
-#include "records/files.h"
-#include "records/ledger_lines.h"
+#include "system/files.h"
+#include "text/ledger_lines.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string_view ExpectedFault(const std::vector<std::string>& lines) {
       if (c != ' ' && c != '.' && !IsDigit(c)) return false;
     }
     const ParsedAmount parsed = ParseAmount(field);
-    return parsed.error == 0 && FitsAmountField(parsed.value);
+    return parsed.fault == AmountFault::None && FitsAmountField(parsed.value);
   };
   const std::size_t count = lines.size();
   if (count > static_cast<std::size_t>(MaxLedgerLines)) return "More lines than a ledger can hold.";
@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // WRITE at once after the reload: the lines the check promises, or not.
   static LedgerText rewrite;
-  ComposeLedgerText(*ledger, EntryLoopWording::ContinuedLedger, rewrite);
+  ComposeLedgerText(*ledger, LedgerRoad::ContinuedLedger, rewrite);
   const bool same = ComparedLines(rewrite.View()) == ComparedLines(bytes);
   TARVELONIX_REQUIRE(check.status == (same ? 0 : 1) && check.err.empty());
   TARVELONIX_REQUIRE(same == (check.out.find(": warning: ") == std::string::npos));

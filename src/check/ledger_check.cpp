@@ -11,8 +11,8 @@
 #include "check/finding_report.h"
 #include "check/raw_lines.h"
 #include "dialogue/ledger_writer.h"
-#include "records/ledger_commit.h"
-#include "records/recovery_copies.h"
+#include "system/ledger_commit.h"
+#include "system/recovery_copies.h"
 
 namespace tarvelonix {
 

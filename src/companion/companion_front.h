@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "checks/entry_table.h"
-#include "checks/ledger_findings.h"
-#include "checks/ledger_reading.h"
-#include "checks/ledger_refusal.h"
-#include "records/system_calls.h"
+#include "ledger/entry_table.h"
+#include "ledger/ledger_findings.h"
+#include "ledger/ledger_reading.h"
+#include "ledger/ledger_refusal.h"
+#include "system/system_calls.h"
 
 namespace tarvelonix {
 

@@ -5,13 +5,13 @@
 
 #include "dialogue/entry_loop.h"
 #include "dialogue/ledger.h"
-#include "records/files.h"
+#include "system/files.h"
 
 namespace tarvelonix {
 
-// The whole new ledger, as WRITE writes it, composed in memory. The form is
-// the wording of the loop that just ended.
-void ComposeLedgerText(const Ledger& ledger, EntryLoopWording form, LedgerText& text);
+// The whole new ledger, as WRITE writes it, composed in memory, with the
+// header of its road.
+void ComposeLedgerText(const Ledger& ledger, LedgerRoad road, LedgerText& text);
 
 // What WRITE writes for a ledger that was read back and continued with no new
 // entry: its nine header lines as read, then the entries and the trailer
@@ -23,7 +23,7 @@ void ComposeContinuedLedgerText(const LineBuffer& buffer, const EntryTable& entr
 // file still open from the opening; a continued one reopens the file under
 // reopenName first. A failed reopening or commit stops the run after the new
 // text was saved as a recovery copy.
-void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
+void WriteLedgerFile(FileUnits& files, Ledger& ledger, LedgerRoad road,
                      std::string_view reopenName);
 
 }  // namespace tarvelonix

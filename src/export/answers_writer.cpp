@@ -8,8 +8,8 @@
 #include "checks/amount_entry.h"
 #include "checks/entry_date.h"
 #include "dialogue/ledger.h"
-#include "records/console.h"
-#include "records/ledger_lines.h"
+#include "system/console.h"
+#include "text/ledger_lines.h"
 
 namespace tarvelonix {
 
