@@ -2,6 +2,7 @@
 // the dialogue's own readings of a typed line, field by field.
 #include "export/answers_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -31,10 +32,14 @@ std::string TypedAmount(std::string_view column, Amount value) {
 
 bool SameAmount(Amount a, Amount b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Reads the answers back as the dialogue reads them, one field at a time.
+// Reads the answers back as the dialogue reads them, one field at a time: a
+// typed line fills its field as the console fills it (its bytes up to the
+// field and the continuation bytes after it, blanks after its end, then the
+// whole-character cut), and a line ending in Ctrl-Z is the end of input. The
+// answers hold no CR or LF inside a line, so each line is one answer.
 class Replay {
  public:
-  explicit Replay(const std::string& answers) : input_(answers), console_(input_, shown_, false) {}
+  explicit Replay(std::string_view answers) : rest_(answers), console_(noInput_, shown_, false) {}
 
   template <std::size_t N>
   bool Text(std::string_view expected) {
@@ -49,9 +54,10 @@ class Replay {
     InputField field;
     if (!Read(field)) return false;
     try {
+      // A refused answer would be asked for again: the console has nothing
+      // more to give, so the refusal ends here.
       const tarvelonix::Amount typed = CheckAmountEntry(console_, field);
-      // An answer asked for again is no answer that gives the amount back.
-      return shown_.str().empty() && SameAmount(typed, expected);
+      return SameAmount(typed, expected);
     } catch (const FatalStop&) {
       return false;
     }
@@ -67,15 +73,21 @@ class Replay {
  private:
   template <std::size_t N>
   bool Read(TextField<N>& field) {
-    try {
-      console_.ReadTextField(field);
-      return true;
-    } catch (const FatalStop&) {
-      return false;
-    }
+    const std::size_t end = rest_.find('\n');
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+    if (!line.empty() && line.back() == CtrlZ) return false;
+    char typed[N + MaxContinuationBytes];
+    std::fill(typed, typed + sizeof typed, ' ');
+    std::copy_n(line.begin(), std::min(line.size(), sizeof typed), typed);
+    field.AssignTyped(std::string_view(typed, sizeof typed));
+    return true;
   }
 
-  std::istringstream input_;
+  static constexpr char CtrlZ = 26;
+  std::string_view rest_;
+  std::istringstream noInput_;
   std::ostringstream shown_;
   Console console_;
 };
