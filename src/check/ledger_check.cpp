@@ -430,7 +430,8 @@ void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, st
     tables.copy.buffer.lineCount = 0;
     tables.copy.entries.nextEntry = 0;
     tables.copy.totals = {};
-    const CompanionReading reading = ReadCompanionLedger(program, copy.Path(), tables.copy, quiet);
+    const CompanionReading reading = ReadCompanionLedger(program, copy.Path(), tables.copy, quiet,
+                                                         nullptr, nullptr, ReadingLock::None);
     if (reading.status != CompanionDone) {
       text += ", which tarvelonix would refuse";
     } else {
@@ -458,7 +459,10 @@ int CheckLedger(const CompanionProgram& program, std::string_view name, std::ost
   const auto tables = std::make_unique<CheckTables>();
   LedgerBytes bytes;
   const CompanionReading reading =
-      ReadCompanionLedger(program, name, tables->ledger, err, &tables->findings, &bytes);
+      // The check never locks: not even the share that waits out a commit in
+      // place; a ledger written meanwhile is seen as changed and read again.
+      ReadCompanionLedger(program, name, tables->ledger, err, &tables->findings, &bytes,
+                          ReadingLock::None);
   int status = CompanionDone;
   if (reading.refusal) {
     for (std::size_t f = 0; f < tables->findings.Count(); ++f) {

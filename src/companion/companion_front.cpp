@@ -124,9 +124,9 @@ void LedgerBytes::Close() {
 namespace {
 
 // Why the ledger cannot be opened, or empty once it is open as the unit.
-std::string OpenLedger(FileUnits& files, std::string_view name) {
+std::string OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
   if (IsDeviceName(name)) return "a device name, not a ledger file";
-  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name);
+  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name, lock);
   if (failure == 0) return {};
   if (failure == InvalidRequest) return "not a regular file";
   return "cannot open: " + std::string(IoErrorText(failure));
@@ -136,7 +136,8 @@ std::string OpenLedger(FileUnits& files, std::string_view name) {
 
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
                                      LedgerTables& tables, std::ostream& err,
-                                     LedgerFindings* findings, LedgerBytes* bytes) {
+                                     LedgerFindings* findings, LedgerBytes* bytes,
+                                     ReadingLock lock) {
   // The file layer wants a console; a companion never reads or shows anything on it.
   std::istringstream noInput;
   std::ostringstream noOutput;
@@ -144,29 +145,48 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
   FileUnits files(console, err, CommandArguments());
   CompanionReading reading;
   try {
-    // The bytes are opened first, so that a file put in place of them before
-    // the reading opens is seen as a change; a name they refuse is told as
-    // the reading's opening tells it.
-    IoErrorNumber bytesFailure = 0;
-    if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name);
-    std::string openFault = OpenLedger(files, name);
-    if (openFault.empty() && bytesFailure != 0) {
-      openFault = "cannot open: " + std::string(IoErrorText(bytesFailure));
+    // A ledger that changed while it was read (another program writing it
+    // without the lock, or replacing it) may have been read half old, half
+    // new: it is read again, and never told or refused on such a reading.
+    for (int attempt = 1;; ++attempt) {
+      // The bytes are opened first, so that a file put in place of them
+      // before the reading opens is seen as a change; a name they refuse is
+      // told as the reading's opening tells it.
+      IoErrorNumber bytesFailure = 0;
+      if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name);
+      std::string openFault = OpenLedger(files, name, lock);
+      if (openFault.empty() && bytesFailure != 0) {
+        openFault = "cannot open: " + std::string(IoErrorText(bytesFailure));
+      }
+      if (!openFault.empty()) {
+        Tell(err, program) << name << ": " << openFault << '\n';
+        reading.status = CompanionRefused;
+        files.CloseAll();
+        return reading;
+      }
+      // Each reading starts from empty tables: the totals add up as they go.
+      tables.buffer.lineCount = 0;
+      tables.entries.nextEntry = 0;
+      tables.totals = {};
+      reading.refusal =
+          ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals, findings);
+      files.Close(LedgerUnit);
+      const bool changed =
+          files.ChangedSinceOpened(LedgerUnit) || (bytes != nullptr && !bytes->Unchanged(name));
+      if (!changed) break;
+      if (attempt == MaxCompanionReadings) {
+        Tell(err, program) << name << ": changed while it was read, " << MaxCompanionReadings
+                           << " times\n";
+        reading.refusal.reset();
+        reading.status = CompanionFailed;
+        files.CloseAll();
+        return reading;
+      }
     }
-    if (!openFault.empty()) {
-      Tell(err, program) << name << ": " << openFault << '\n';
-      reading.status = CompanionRefused;
-      return reading;
-    }
-    reading.refusal =
-        ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals, findings);
     if (reading.refusal) reading.status = CompanionRefused;
-    if (bytes != nullptr && !bytes->Unchanged(name)) {
-      Tell(err, program) << name << ": changed while it was read\n";
-      reading.status = CompanionFailed;
-    }
   } catch (const FatalStop& stop) {
     Tell(err, program) << name << ": " << IoErrorText(stop.Number()) << '\n';
+    reading.refusal.reset();
     reading.status = CompanionFailed;
   }
   files.CloseAll();

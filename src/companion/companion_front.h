@@ -17,6 +17,7 @@
 #include "ledger/ledger_findings.h"
 #include "ledger/ledger_reading.h"
 #include "ledger/ledger_refusal.h"
+#include "system/files.h"
 #include "system/system_calls.h"
 
 namespace tarvelonix {
@@ -111,18 +112,25 @@ struct CompanionReading {
   std::optional<LedgerRefusal> refusal;  // set when the old road refuses the ledger
 };
 
-// Opens the named ledger for reading only (no lock is taken, so a ledger that
-// a run holds can be read; its access time is kept where the system lets us;
-// nothing is ever written) and reads it by ReadLedger into the tables, with
-// every fault in findings when given. A name that is a device, no regular
-// file, or cannot be opened is told as "PROGRAM: NAME: reason" and
-// CompanionRefused; a failed read is told the same way and is CompanionFailed;
-// a refusal is handed back untold, with CompanionRefused. The file is closed
-// whatever happens. With bytes, they are left open on the very file that was
-// read; a file replaced or changed while it was read is a failed read.
+// Readings of a ledger that keeps changing under them, before a companion gives up.
+inline constexpr int MaxCompanionReadings = 5;
+
+// Opens the named ledger for reading only (no lock of the runs is taken, so a
+// ledger that a run holds can be read; its access time is kept where the
+// system lets us; nothing is ever written) and reads it by ReadLedger into the
+// tables, with every fault in findings when given. With ReadingLock::None not
+// even the shared lock that waits out a commit in place is taken. A ledger
+// that changed while it was read is read again, up to MaxCompanionReadings
+// times, and only a reading of an unchanged file counts. A name that is a
+// device, no regular file, or cannot be opened is told as
+// "PROGRAM: NAME: reason" and CompanionRefused; a failed read, or a ledger
+// still changing, is told the same way and is CompanionFailed; a refusal is
+// handed back untold, with CompanionRefused. The file is closed whatever
+// happens. With bytes, they are left open on the very file that was read.
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
                                      LedgerTables& tables, std::ostream& err,
                                      LedgerFindings* findings = nullptr,
-                                     LedgerBytes* bytes = nullptr);
+                                     LedgerBytes* bytes = nullptr,
+                                     ReadingLock lock = ReadingLock::WaitForWriter);
 
 }  // namespace tarvelonix
