@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "check/check_support.h"
 #include "support/program_session.h"
@@ -263,6 +264,31 @@ TEST(CheckProgram, LedgerKeepsItsBytesAndTimesAlsoWhileARunHoldsIt) {
   EXPECT_EQ(folder.Listing(), "H.LED\n");
   session.Type("END\r\n");
   EXPECT_EQ(session.Finish().status, 0);
+}
+
+// The check never locks: a commit in place that holds its write lock does not
+// hold the check up, and no lock call of any kind is made.
+TEST(CheckProgram, TakesNoLockNotEvenTheShareThatWaitsOutACommit) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const int fd = ::open(folder.PathOf("H.LED").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock exclusive {};
+  exclusive.l_type = F_WRLCK;
+  exclusive.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &exclusive), 0);
+  const RunOutcome run = CheckProgram({"H.LED"}, folder.Path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  ::close(fd);
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  std::vector<std::string> command =
+      Strace(folder.PathOf("trace"), {"-f", "-e", "trace=flock,fcntl"});
+  command.push_back(TARVELONIX_CHECK_BINARY);
+  command.push_back("H.LED");
+  ASSERT_EQ(RunCommand(command, "", folder.Path()).status, 0);
+  const std::string trace = folder.ReadFile("trace");
+  EXPECT_EQ(trace.find("flock("), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("LK"), std::string::npos) << trace;
 }
 
 }  // namespace
