@@ -42,7 +42,11 @@ std::string_view HeldLine(const LedgerTables& tables, std::int32_t j) {
   return WithoutTrailingBlanks(tables.buffer.lines[static_cast<std::size_t>(j)].View());
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
 
 // A character of a field as a person reads it in a message.
 std::string Character(char c) {
