@@ -13,6 +13,11 @@
 #       instructions less the twin's, at most 150,000;
 #   (a) at most 20 writes to the standard output, and at most 512 KiB more
 #       peak memory than the twin.
+# Then the companion programs on the full ledger of 487 entries (499 lines),
+# measured the same way (instructions and wall median) beside the CSV export:
+#   tarvelonix-check at most 2 x tarvelonix-export's instructions and wall;
+#   tarvelonix-export --format answers at most the CSV export's instructions
+#   and wall (the wall within 5 %, the spread of medians of runs this short).
 #
 # Usage: bench/process_bench.sh [BUILD]   (default: build-bench)
 # RUNS (default 21) sets the number of timed runs of each case and side.
@@ -36,7 +41,9 @@ build=$(cd "$build" && pwd)
 program=$build/tarvelonix
 twin=$build/bench/tarvelonix_twin
 recorder=$build/bench/tarvelonix_twin_script
-for binary in "$program" "$twin" "$recorder"; do
+exporter=$build/tarvelonix-export
+checker=$build/tarvelonix-check
+for binary in "$program" "$twin" "$recorder" "$exporter" "$checker"; do
   if [ ! -x "$binary" ]; then
     echo "process_bench: no $binary (build it with: cmake --preset bench && cmake --build --preset bench)" >&2
     exit 1
@@ -320,6 +327,69 @@ else
 fi
 extra=$((peakKiB[new487.program] - peakKiB[new487.twin]))
 ((extra <= 512)) || miss "(a): $extra KiB more peak memory than the twin (at most 512)"
+
+# ---------------------------------------------------------------------------
+# The companion programs on the full ledger the program wrote (OLD487.LED),
+# each run with its standard output to /dev/null; every run must end with 0.
+
+declare -A companionCommand=(
+  [csv]="$exporter OLD487.LED"
+  [answers]="$exporter --format answers OLD487.LED"
+  [check]="$checker OLD487.LED"
+)
+companions=(csv answers check)
+declare -A companionIr companionWall
+for id in "${companions[@]}"; do
+  # The answers must type the ledger again, and the check find it sound.
+  if ! ${companionCommand[$id]} >"$work/companion.$id.out" 2>&1; then
+    echo "process_bench: ${companionCommand[$id]} did not end with 0" >&2
+    exit 1
+  fi
+done
+rm -f REPLAY.LED
+"$program" REPLAY.LED <"$work/companion.answers.out" >/dev/null 2>&1
+if ! cmp -s <(tr -d '\r' <REPLAY.LED | sed 's/ *$//') <(tr -d '\r' <OLD487.LED | sed 's/ *$//'); then
+  echo "process_bench: the answers of OLD487.LED do not type it again" >&2
+  exit 1
+fi
+for id in "${companions[@]}"; do
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.companion.$id" \
+    --log-file="$work/valgrind.companion.$id" ${companionCommand[$id]} >/dev/null 2>&1
+  companionIr[$id]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.companion.$id")
+done
+declare -A companionTimes
+for ((i = 0; i < runs; i++)); do
+  for id in "${companions[@]}"; do
+    start=$(now_ns)
+    ${companionCommand[$id]} >/dev/null 2>&1
+    end=$(now_ns)
+    companionTimes[$id]+=" $((end - start))"
+  done
+done
+for id in "${companions[@]}"; do
+  companionWall[$id]=$(printf '%s\n' ${companionTimes[$id]} | median | awk '{ printf "%.3f", $1 / 1e6 }')
+done
+
+echo
+echo "The companion programs on the full 487-entry ledger (instructions: callgrind Ir;"
+echo " wall: median of $runs runs of each, alternately, output to /dev/null)"
+printf '%-44s %13s %8s %9s %8s\n' "run" "instructions" "x csv" "wall ms" "x csv"
+companion_row() {  # id label
+  printf '%-44s %13s %8s %9s %8s\n' "$2" "$(group "${companionIr[$1]}")" \
+    "$(ratio "${companionIr[$1]}" "${companionIr[csv]}")" "${companionWall[$1]}" \
+    "$(ratio "${companionWall[$1]}" "${companionWall[csv]}")"
+}
+companion_row csv "tarvelonix-export (CSV)"
+companion_row answers "tarvelonix-export --format answers"
+companion_row check "tarvelonix-check"
+r=$(ratio "${companionIr[check]}" "${companionIr[csv]}")
+awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "the check: $r x the export's instructions (at most 2)"
+r=$(ratio "${companionWall[check]}" "${companionWall[csv]}")
+awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "the check: $r x the export's wall median (at most 2)"
+((companionIr[answers] <= companionIr[csv])) ||
+  miss "the answers: $(group "${companionIr[answers]}") instructions, above the CSV export's"
+r=$(ratio "${companionWall[answers]}" "${companionWall[csv]}")
+awk -v r="$r" 'BEGIN { exit !(r <= 1.05) }' || miss "the answers: $r x the CSV export's wall median"
 
 if ((missed)); then
   echo

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "companion/companion_front.h"
 #include "ledger/entry_table.h"
 #include "ledger/ledger_reading.h"
 #include "text/amount_text.h"
@@ -14,11 +15,7 @@
 namespace tarvelonix {
 
 // Filled by ReadLedger; only read afterwards.
-struct ExportedLedger {
-  LineBuffer buffer;
-  EntryTable entries;
-  RunningTotals totals;
-
+struct ExportedLedger : LedgerTables {
   std::int32_t EntryCount() const { return entries.nextEntry - 1; }
   bool IsCredit(std::int32_t k) const { return IsCreditCode(entries.code[Index(k)]); }
   // The amount of the entry in its own column.

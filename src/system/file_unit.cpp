@@ -2,7 +2,7 @@
 // of a unit's writing.
 #include "system/file_unit.h"
 
-#include "system/recovery_copy.h"
+#include "system/recovery_placement.h"
 
 namespace tarvelonix {
 

@@ -216,10 +216,7 @@ Result<Done> FileUnits::OpenOrdinary(Slot& slot, std::string_view name, bool cre
   return Failure{InvalidRequest, "", "open the ledger", 0};  // not reached
 }
 
-Result<> FileUnits::OpenForReading(int unit, std::string_view path) {
-  Slot* slot = Find(unit);
-  if (slot == nullptr) return Failure{InvalidRequest, "", "find the unit", 0};
-  if (slot->Open() != nullptr) Close(unit);
+Result<int> OpenReadOnly(const SystemCalls& calls, std::string_view path, struct stat& status) {
   char name[MaxPathLength];
   if (path.empty() || path.size() >= sizeof name || path.find('\0') != std::string_view::npos) {
     return Failure{InvalidRequest, "", "take the path", 0};
@@ -232,30 +229,42 @@ Result<> FileUnits::OpenForReading(int unit, std::string_view path) {
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   int fd = -1;
   for (const int extra : {O_NOATIME, 0}) {
-    fd = Retrying([&] { return calls_.open(name, flags | extra, 0); });
+    fd = Retrying([&] { return calls.open(name, flags | extra, 0); });
     if (fd >= 0 || errno != EPERM) break;
   }
-  if (fd < 0) return Failure{OpeningFailure(errno), "open", "open the ledger to read", errno};
-  Descriptor opened(calls_, fd);
-  struct stat status {};
-  if (calls_.fstat(fd, &status) != 0) {
-    return Failure{OpeningFailure(errno), "fstat", "look at the opened ledger", errno};
+  if (fd < 0) return Failure{OpeningFailure(errno), "open", "open the file to read", errno};
+  Descriptor opened(calls, fd);
+  if (calls.fstat(fd, &status) != 0) {
+    return Failure{OpeningFailure(errno), "fstat", "look at the opened file", errno};
   }
   if (!S_ISREG(status.st_mode)) return Failure{InvalidRequest, "", "take a regular file only", 0};
-  // A commit in place holds the write lock for its instant: the reading waits
-  // for it, so it never meets a ledger half written. A file system without
-  // such locks is read all the same.
-  struct flock shared {};
-  shared.l_type = F_RDLCK;
-  shared.l_whence = SEEK_SET;
-  (void)Retrying([&] { return calls_.lockRange(fd, F_OFD_SETLKW, &shared); });
-  // The file as the reading finds it, once any write in place has ended.
-  (void)calls_.fstat(fd, &status);
+  return opened.Release();
+}
+
+Result<> FileUnits::OpenForReading(int unit, std::string_view path, ReadingLock lock) {
+  Slot* slot = Find(unit);
+  if (slot == nullptr) return Failure{InvalidRequest, "", "find the unit", 0};
+  if (slot->Open() != nullptr) Close(unit);
+  struct stat status {};
+  Result<int> opened = OpenReadOnly(calls_, path, status);
+  if (!opened) return opened.Fail();
+  const int fd = opened.Value();
+  if (lock == ReadingLock::WaitForWriter) {
+    // A commit in place holds the write lock for its instant: the reading waits
+    // for it, so it never meets a ledger half written. A file system without
+    // such locks is read all the same.
+    struct flock shared {};
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    (void)Retrying([&] { return calls_.lockRange(fd, F_OFD_SETLKW, &shared); });
+    // The file as the reading finds it, once any write in place has ended.
+    (void)calls_.fstat(fd, &status);
+  }
   const std::size_t kept = std::min(path.size(), MaxFileNameLength);
   slot->SetName(path.substr(0, kept));
   slot->openedAs = status;
-  slot->unit.emplace<OrdinaryFile>(context_, slot->Name(), opened.Release(), status,
-                                   FileAccess::ReadOnly, true, slot->readAs);
+  slot->unit.emplace<OrdinaryFile>(context_, slot->Name(), fd, status, FileAccess::ReadOnly, true,
+                                   slot->readAs);
   return Done{};
 }
 

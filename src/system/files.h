@@ -35,6 +35,10 @@ inline constexpr int MaxUnitNumber = 4;
 
 enum class OpenFailures { Returned, Stop };
 
+// Whether a read-only opening waits, under a shared lock, for a commit that
+// writes the file in place, or takes no lock at all.
+enum class ReadingLock { WaitForWriter, None };
+
 // A name as the opening uses it: blanks around it removed.
 using FileName = TextField<MaxFileNameLength>;
 
@@ -45,6 +49,14 @@ bool IsOldStatusWord(std::string_view word);
 // True when the opening binds the name to a device (CON, NUL, PRN, ...) rather
 // than opening a file of that name.
 bool IsDeviceName(std::string_view name);
+
+// The one read-only opening of a file by its exact path: no lock, the access
+// time kept where the system lets us (O_NOATIME is the owner's alone), never a
+// wait (a FIFO opens without a writer and is then refused). The value is the
+// descriptor, open, with the file's status in `status`; the failure is
+// InvalidRequest for a name that is no regular file, or the opening's, with
+// nothing left open.
+Result<int> OpenReadOnly(const SystemCalls& calls, std::string_view path, struct stat& status);
 
 class FileUnits {
  public:
@@ -81,7 +93,11 @@ class FileUnits {
   // folder, a FIFO, a device: none of them is waited on), or with the
   // opening's failure. Device names are not bound here. Waits while a commit
   // writes the file in place (the lock that commit holds for its instant).
-  Result<> OpenForReading(int unit, std::string_view path);
+  // With ReadingLock::None no lock of any kind is taken, not even for that
+  // instant: a reader that must never lock reads on, and ChangedSinceOpened
+  // tells it whether to read again.
+  Result<> OpenForReading(int unit, std::string_view path,
+                          ReadingLock lock = ReadingLock::WaitForWriter);
 
   // After OpenForReading: true when the name no longer leads to the file as it
   // was opened (another file, another size, written or changed since), so

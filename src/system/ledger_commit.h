@@ -25,7 +25,7 @@
 // - Every catchable terminating signal (TerminatingSignalSet) is held for the
 //   whole commit, so none leaves a temporary file; each acts once the ledger
 //   is wholly new or wholly old.
-// - A commit that fails keeps the new text in a recovery copy (recovery_copy.h).
+// - A commit that fails keeps the new text in a recovery copy (recovery_placement.h).
 #pragma once
 
 #include <signal.h>
@@ -37,7 +37,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "system/recovery_copy.h"
+#include "system/recovery_placement.h"
 #include "system/result.h"
 #include "system/system_calls.h"
 
@@ -130,7 +130,7 @@ class LedgerCommit {
   std::array<char, 4096> attributeNames_;
   std::array<char, 4096> tempAttributeNames_;
   std::array<char, 8192> attributeValue_;
-  RecoveryCopy copy_;
+  RecoveryPlacement copy_;
 };
 
 }  // namespace tarvelonix

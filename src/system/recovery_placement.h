@@ -30,6 +30,8 @@ namespace tarvelonix {
 
 inline constexpr std::size_t MaxPathLength = PATH_MAX;
 inline constexpr std::string_view RecoverySuffix = ".unsaved";
+// The copies beside one ledger: .unsaved, then .unsaved.1 to .unsaved.99.
+inline constexpr int MaxRecoveryNumber = 99;
 
 // Where a recovery copy went: nowhere tried yet, a path, or nowhere possible.
 enum class RecoveryState { None, Kept, NotKept };
@@ -52,14 +54,14 @@ bool FolderAppendOnly(const SystemCalls& calls, const char* path);
 bool JoinPath(std::array<char, MaxPathLength>& into, std::size_t& length,
               std::initializer_list<std::string_view> parts);
 
-class RecoveryCopy {
+class RecoveryPlacement {
  public:
   // Keeps one descriptor in reserve, so that a run that has used up its
   // open-file limit still has one for the recovery copy of its typed entries.
-  explicit RecoveryCopy(const SystemCalls& calls);
-  ~RecoveryCopy();
-  RecoveryCopy(const RecoveryCopy&) = delete;
-  RecoveryCopy& operator=(const RecoveryCopy&) = delete;
+  explicit RecoveryPlacement(const SystemCalls& calls);
+  ~RecoveryPlacement();
+  RecoveryPlacement(const RecoveryPlacement&) = delete;
+  RecoveryPlacement& operator=(const RecoveryPlacement&) = delete;
 
   // Saves `text` as a recovery copy of the ledger `name`, open as `ledgerFd`
   // (-1: not known, and the copy is owner-only). Signals are held while it is

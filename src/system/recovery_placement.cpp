@@ -1,6 +1,6 @@
 // The recovery copy: beside the ledger with what the ledger lets in, else in
 // the state folder, $TMPDIR or /tmp, owner-only; always a new file.
-#include "system/recovery_copy.h"
+#include "system/recovery_placement.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::string_view StateFolderName = "/tarvelonix";
 constexpr std::string_view StateHomeDefault = "/.local/state";
-constexpr int MaxRecoveryNumber = 99;
 constexpr mode_t PrivateMode = 0600;
 constexpr mode_t PrivateFolderMode = 0700;
 constexpr gid_t AnyGroup = static_cast<gid_t>(-1);
@@ -106,15 +105,15 @@ bool FolderAppendOnly(const SystemCalls& calls, const char* path) {
   return appendOnly;
 }
 
-RecoveryCopy::RecoveryCopy(const SystemCalls& calls) : calls_(calls) {
+RecoveryPlacement::RecoveryPlacement(const SystemCalls& calls) : calls_(calls) {
   spare_ = calls_.open("/dev/null", O_RDONLY | O_CLOEXEC, 0);
 }
 
-RecoveryCopy::~RecoveryCopy() {
+RecoveryPlacement::~RecoveryPlacement() {
   if (spare_ >= 0) calls_.close(spare_);
 }
 
-void RecoveryCopy::Remove() {
+void RecoveryPlacement::Remove() {
   if (state_ != RecoveryState::Kept) return;
   calls_.unlink(path_.data());
   SyncFolderOf(calls_, path_.data());
@@ -122,7 +121,7 @@ void RecoveryCopy::Remove() {
   length_ = 0;
 }
 
-RecoveryState RecoveryCopy::Save(const char* name, int ledgerFd, std::string_view text) {
+RecoveryState RecoveryPlacement::Save(const char* name, int ledgerFd, std::string_view text) {
   // Ctrl-C while the copy is written would leave half a copy behind.
   const HeldSignals held(calls_);
   state_ = RecoveryState::NotKept;
@@ -174,7 +173,8 @@ RecoveryState RecoveryCopy::Save(const char* name, int ledgerFd, std::string_vie
   return state_;
 }
 
-bool RecoveryCopy::MakeStateFolder(std::array<char, MaxPathLength>& folder, std::size_t& length) {
+bool RecoveryPlacement::MakeStateFolder(std::array<char, MaxPathLength>& folder,
+                                        std::size_t& length) {
   const std::string_view stateHome = AbsoluteFolder("XDG_STATE_HOME");
   const std::string_view home = AbsoluteFolder("HOME");
   if (!stateHome.empty()) {
@@ -201,8 +201,8 @@ bool RecoveryCopy::MakeStateFolder(std::array<char, MaxPathLength>& folder, std:
          made.st_uid == calls_.geteuid() && (made.st_mode & 077) == 0;
 }
 
-bool RecoveryCopy::SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
-                          std::string_view acl, std::string_view text) {
+bool RecoveryPlacement::SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
+                               std::string_view acl, std::string_view text) {
   std::string_view base(name);
   if (!folder.empty()) {
     const std::size_t slash = base.rfind('/');

@@ -1,0 +1,194 @@
+// The companion programs' command line, messages and read-only ledger reading.
+#include "companion/companion_front.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ostream>
+
+#include "system/files.h"
+
+namespace tarvelonix {
+
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::initializer_list<std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view argument = arguments[i];
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      if (argument.empty()) {
+        line.fault = "an empty name is no ledger";
+        return line;
+      }
+      line.fault = takeOperand(argument);
+      if (!line.fault.empty()) return line;
+      continue;
+    }
+    if (argument == "--help") {
+      line.help = true;
+      return line;
+    }
+    if (argument == "--version") {
+      line.version = true;
+      return line;
+    }
+    // --name VALUE or --name=VALUE
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    if (std::find(valueOptions.begin(), valueOptions.end(), name) == valueOptions.end()) {
+      line.fault = "unknown option " + std::string(name);
+      return line;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < count) {
+      value = arguments[++i];
+    } else {
+      line.fault = std::string(name) + " needs a value";
+      return line;
+    }
+    line.fault = takeOption(name, value);
+    if (!line.fault.empty()) return line;
+  }
+  return line;
+}
+
+std::ostream& Tell(std::ostream& err, const CompanionProgram& program) {
+  return err << program.name << ": ";
+}
+
+int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, std::ostream& out) {
+  if (line.help) {
+    out << program.usage << '\n' << program.help;
+  } else {
+    out << program.name << ' ' << TARVELONIX_VERSION << '\n';
+  }
+  out.flush();
+  return out ? CompanionDone : CompanionFailed;
+}
+
+int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault,
+                         std::ostream& err) {
+  Tell(err, program) << fault << '\n' << program.usage;
+  return CompanionUsage;
+}
+
+void TellRefusal(std::ostream& err, const LedgerRefusal& refusal) {
+  for (std::size_t i = 0; i < refusal.LineCount(); ++i) {
+    const RefusalLine line = refusal.Line(i);
+    err << line.text << line.field << '\n';
+  }
+}
+
+IoErrorNumber LedgerBytes::Open(std::string_view name) {
+  Close();
+  Result<int> opened = OpenReadOnly(calls_, name, status_);
+  fd_ = opened ? opened.Value() : -1;
+  return opened.Number();
+}
+
+ssize_t LedgerBytes::ReadAt(char* into, std::size_t size, off_t offset) const {
+  ssize_t got = 0;
+  do {
+    got = calls_.pread(fd_, into, size, offset);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+bool LedgerBytes::Unchanged(std::string_view name) const {
+  // A commit renames a new file over the name; a writing in place changes the
+  // time or the length of this one.
+  struct stat now {};
+  struct stat named {};
+  const std::string path(name);
+  if (fd_ < 0 || calls_.fstat(fd_, &now) != 0 || calls_.stat(path.c_str(), &named) != 0) {
+    return false;
+  }
+  return named.st_dev == status_.st_dev && named.st_ino == status_.st_ino &&
+         now.st_size == status_.st_size && now.st_mtim.tv_sec == status_.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == status_.st_mtim.tv_nsec;
+}
+
+void LedgerBytes::Close() {
+  if (fd_ >= 0) calls_.close(fd_);
+  fd_ = -1;
+}
+
+namespace {
+
+// Why the ledger cannot be opened, or empty once it is open as the unit.
+std::string OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
+  if (IsDeviceName(name)) return "a device name, not a ledger file";
+  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name, lock).Number();
+  if (failure == 0) return {};
+  if (failure == InvalidRequest) return "not a regular file";
+  return "cannot open: " + std::string(IoErrorText(failure));
+}
+
+}  // namespace
+
+CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
+                                     LedgerTables& tables, std::ostream& err,
+                                     LedgerFindings* findings, LedgerBytes* bytes,
+                                     ReadingLock lock) {
+  // No console and no names asked for: a companion opens one path, to read it.
+  FileUnits files(err);
+  CompanionReading reading;
+  try {
+    // A ledger that changed while it was read (another program writing it
+    // without the lock, or replacing it) may have been read half old, half
+    // new: it is read again, and never told or refused on such a reading.
+    for (int attempt = 1;; ++attempt) {
+      // The bytes are opened first, so that a file put in place of them
+      // before the reading opens is seen as a change; a name they refuse is
+      // told as the reading's opening tells it.
+      IoErrorNumber bytesFailure = 0;
+      if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name);
+      std::string openFault = OpenLedger(files, name, lock);
+      if (openFault.empty() && bytesFailure != 0) {
+        openFault = "cannot open: " + std::string(IoErrorText(bytesFailure));
+      }
+      if (!openFault.empty()) {
+        Tell(err, program) << name << ": " << openFault << '\n';
+        reading.status = CompanionRefused;
+        files.CloseAll();
+        return reading;
+      }
+      // Each reading starts from empty tables: the totals add up as they go.
+      tables.buffer.lineCount = 0;
+      tables.entries.nextEntry = 0;
+      tables.totals = {};
+      reading.refusal =
+          ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals, findings);
+      files.Close(LedgerUnit);
+      const bool changed =
+          files.ChangedSinceOpened(LedgerUnit) || (bytes != nullptr && !bytes->Unchanged(name));
+      if (!changed) break;
+      if (attempt == MaxCompanionReadings) {
+        Tell(err, program) << name << ": changed while it was read, " << MaxCompanionReadings
+                           << " times\n";
+        reading.refusal.reset();
+        reading.status = CompanionFailed;
+        files.CloseAll();
+        return reading;
+      }
+    }
+    if (reading.refusal) reading.status = CompanionRefused;
+  } catch (const FatalStop& stop) {
+    Tell(err, program) << name << ": " << IoErrorText(stop.Number()) << '\n';
+    reading.refusal.reset();
+    reading.status = CompanionFailed;
+  }
+  files.CloseAll();
+  return reading;
+}
+
+}  // namespace tarvelonix
