@@ -1,25 +1,21 @@
-// RunExport: options, then the ledger opened for reading only and read by the
-// same routine that continues an old ledger, then CSV or journal.
+// RunExport: options, then the ledger read for a companion (read only, by the
+// same routine that continues an old ledger), then CSV or journal.
 #include "export/export_program.h"
 
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
-#include "checks/ledger_reading.h"
 #include "export/csv_writer.h"
 #include "export/exported_ledger.h"
 #include "export/journal_writer.h"
-#include "records/files.h"
 
 namespace tarvelonix {
 
 namespace {
 
-constexpr std::string_view ProgramName = "tarvelonix-export";
 constexpr std::string_view Usage =
     "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
@@ -36,6 +32,7 @@ constexpr std::string_view Help =
     "\n"
     "Exit status: 0 done, 1 a read or write failed, 2 the ledger was refused or\n"
     "cannot be read, 64 a wrong command line. See tarvelonix-export(1).\n";
+constexpr CompanionProgram Program = {"tarvelonix-export", Usage, Help};
 
 enum class Format { Csv, Journal };
 
@@ -43,144 +40,46 @@ struct Options {
   Format format = Format::Csv;
   std::string_view account = DefaultJournalAccount;
   std::optional<std::string_view> ledger;
-  bool help = false;
-  bool version = false;
 };
 
-// The options, or the one-line reason they are wrong.
-struct ParsedOptions {
+}  // namespace
+
+int RunExport(int argumentCount, const char* const* arguments, std::ostream& out,
+              std::ostream& err) {
   Options options;
-  std::string fault;
-};
-
-ParsedOptions ParseOptions(int count, const char* const* arguments) {
-  ParsedOptions parsed;
-  Options& options = parsed.options;
-  bool optionsEnded = false;
-  for (int i = 0; i < count; ++i) {
-    const std::string_view argument = arguments[i];
-    if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-      if (argument.empty()) {
-        parsed.fault = "an empty name is no ledger";
-        return parsed;
-      }
-      if (options.ledger) {
-        parsed.fault = "one ledger at a time: " + std::string(argument);
-        return parsed;
-      }
-      options.ledger = argument;
-      continue;
-    }
-    if (argument == "--help") {
-      options.help = true;
-      return parsed;
-    }
-    if (argument == "--version") {
-      options.version = true;
-      return parsed;
-    }
-    // --name VALUE or --name=VALUE
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    if (name != "--format" && name != "--account") {
-      parsed.fault = "unknown option " + std::string(name);
-      return parsed;
-    }
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < count) {
-      value = arguments[++i];
-    } else {
-      parsed.fault = std::string(name) + " needs a value";
-      return parsed;
-    }
+  const auto takeOption = [&options](std::string_view name, std::string_view value) {
     if (name == "--format") {
       if (value == "csv") {
         options.format = Format::Csv;
       } else if (value == "journal") {
         options.format = Format::Journal;
       } else {
-        parsed.fault = "--format takes csv or journal, not " + std::string(value);
-        return parsed;
+        return "--format takes csv or journal, not " + std::string(value);
       }
-    } else {
-      const std::string_view fault = JournalAccountFault(value);
-      if (!fault.empty()) {
-        parsed.fault = "--account " + std::string(value) + ": " + std::string(fault);
-        return parsed;
-      }
-      options.account = value;
+      return std::string();
     }
-  }
-  if (!options.ledger) parsed.fault = "no ledger named";
-  return parsed;
-}
+    const std::string_view fault = JournalAccountFault(value);
+    if (!fault.empty()) return "--account " + std::string(value) + ": " + std::string(fault);
+    options.account = value;
+    return std::string();
+  };
+  const auto takeLedger = [&options](std::string_view name) {
+    if (options.ledger) return "one ledger at a time: " + std::string(name);
+    options.ledger = name;
+    return std::string();
+  };
+  CommandLine line =
+      ReadCommandLine(argumentCount, arguments, {"--format", "--account"}, takeOption, takeLedger);
+  if (line.help || line.version) return TellHelpOrVersion(Program, line, out);
+  if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
+  if (!line.fault.empty()) return TellWrongCommandLine(Program, line.fault, err);
 
-// Why the ledger cannot be opened, or empty once it is open as the unit.
-std::string OpenLedger(FileUnits& files, std::string_view name) {
-  if (IsDeviceName(name)) return "a device name, not a ledger file";
-  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name);
-  if (failure == 0) return {};
-  if (failure == InvalidRequest) return "not a regular file";
-  return "cannot open: " + std::string(IoErrorText(failure));
-}
-
-}  // namespace
-
-int RunExport(int argumentCount, const char* const* arguments, std::ostream& out,
-              std::ostream& err) {
-  const ParsedOptions parsed = ParseOptions(argumentCount, arguments);
-  const Options& options = parsed.options;
-  if (options.help || options.version) {
-    if (options.help) {
-      out << Usage << '\n' << Help;
-    } else {
-      out << ProgramName << ' ' << TARVELONIX_VERSION << '\n';
-    }
-    out.flush();
-    return out ? 0 : ExportFailed;
-  }
-  if (!parsed.fault.empty()) {
-    err << ProgramName << ": " << parsed.fault << '\n' << Usage;
-    return ExportUsage;
-  }
-  const std::string_view name = *options.ledger;
-
-  // The file layer wants a console; the export never reads or shows anything on it.
-  std::istringstream noInput;
-  std::ostringstream noOutput;
-  Console console(noInput, noOutput, false);
-  FileUnits files(console, err, CommandArguments());
   const auto ledger = std::make_unique<ExportedLedger>();
-  std::string text;
-  try {
-    const std::string openFault = OpenLedger(files, name);
-    if (!openFault.empty()) {
-      err << ProgramName << ": " << name << ": " << openFault << '\n';
-      return ExportRefused;
-    }
-    const std::optional<LedgerRefusal> refusal =
-        ReadLedger(files, LedgerUnit, ledger->buffer, ledger->entries, ledger->totals);
-    if (refusal) {
-      // The lines the dialogue shows, without its blank lines and indent.
-      for (std::size_t i = 0; i < refusal->LineCount(); ++i) {
-        const RefusalLine line = refusal->Line(i);
-        err << line.text << line.field << '\n';
-      }
-      return ExportRefused;
-    }
-  } catch (const FatalStop& stop) {
-    err << ProgramName << ": " << name << ": " << IoErrorText(stop.Number()) << '\n';
-    files.CloseAll();
-    return ExportFailed;
-  }
-  files.CloseAll();
+  const CompanionReading reading = ReadCompanionLedger(Program, *options.ledger, *ledger, err);
+  if (reading.refusal) TellRefusal(err, *reading.refusal);
+  if (reading.status != CompanionDone) return reading.status;
 
+  std::string text;
   if (options.format == Format::Csv) {
     text = WriteCsv(*ledger);
   } else {
@@ -194,7 +93,7 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
   if (!out) {
-    err << ProgramName << ": standard output: write failed\n";
+    Tell(err, Program) << "standard output: write failed\n";
     return ExportFailed;
   }
   return 0;

@@ -4,12 +4,16 @@
 
 #include <iosfwd>
 
+#include "companion/companion_front.h"
+
 namespace tarvelonix {
 
-// Exit statuses besides 0.
-inline constexpr int ExportFailed = 1;   // reading the ledger or writing the output failed
-inline constexpr int ExportRefused = 2;  // no ledger, or one that cannot be exported
-inline constexpr int ExportUsage = 64;   // the command line is wrong
+// Exit statuses besides 0, those of every companion program:
+// reading the ledger or writing the output failed; no ledger, or one that
+// cannot be exported; the command line is wrong.
+inline constexpr int ExportFailed = CompanionFailed;
+inline constexpr int ExportRefused = CompanionRefused;
+inline constexpr int ExportUsage = CompanionUsage;
 
 // Arguments without the program's own name. Nothing reaches `out` unless the
 // whole export succeeds.

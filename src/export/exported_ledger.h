@@ -8,16 +8,13 @@
 
 #include "checks/entry_table.h"
 #include "checks/ledger_reading.h"
+#include "companion/companion_front.h"
 #include "records/amount_text.h"
 
 namespace tarvelonix {
 
 // Filled by ReadLedger; only read afterwards.
-struct ExportedLedger {
-  LineBuffer buffer;
-  EntryTable entries;
-  RunningTotals totals;
-
+struct ExportedLedger : LedgerTables {
   std::int32_t EntryCount() const { return entries.nextEntry - 1; }
   bool IsCredit(std::int32_t k) const { return entries.code[Index(k)][0] == 'C'; }
   // The amount of the entry in its own column.

@@ -1,0 +1,127 @@
+// The companion programs' command line, messages and read-only ledger reading.
+#include "companion/companion_front.h"
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+
+#include "records/files.h"
+
+namespace tarvelonix {
+
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::initializer_list<std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view argument = arguments[i];
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      if (argument.empty()) {
+        line.fault = "an empty name is no ledger";
+        return line;
+      }
+      line.fault = takeOperand(argument);
+      if (!line.fault.empty()) return line;
+      continue;
+    }
+    if (argument == "--help") {
+      line.help = true;
+      return line;
+    }
+    if (argument == "--version") {
+      line.version = true;
+      return line;
+    }
+    // --name VALUE or --name=VALUE
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    if (std::find(valueOptions.begin(), valueOptions.end(), name) == valueOptions.end()) {
+      line.fault = "unknown option " + std::string(name);
+      return line;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < count) {
+      value = arguments[++i];
+    } else {
+      line.fault = std::string(name) + " needs a value";
+      return line;
+    }
+    line.fault = takeOption(name, value);
+    if (!line.fault.empty()) return line;
+  }
+  return line;
+}
+
+std::ostream& Tell(std::ostream& err, const CompanionProgram& program) {
+  return err << program.name << ": ";
+}
+
+int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, std::ostream& out) {
+  if (line.help) {
+    out << program.usage << '\n' << program.help;
+  } else {
+    out << program.name << ' ' << TARVELONIX_VERSION << '\n';
+  }
+  out.flush();
+  return out ? CompanionDone : CompanionFailed;
+}
+
+int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault,
+                         std::ostream& err) {
+  Tell(err, program) << fault << '\n' << program.usage;
+  return CompanionUsage;
+}
+
+void TellRefusal(std::ostream& err, const LedgerRefusal& refusal) {
+  for (std::size_t i = 0; i < refusal.LineCount(); ++i) {
+    const RefusalLine line = refusal.Line(i);
+    err << line.text << line.field << '\n';
+  }
+}
+
+namespace {
+
+// Why the ledger cannot be opened, or empty once it is open as the unit.
+std::string OpenLedger(FileUnits& files, std::string_view name) {
+  if (IsDeviceName(name)) return "a device name, not a ledger file";
+  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name);
+  if (failure == 0) return {};
+  if (failure == InvalidRequest) return "not a regular file";
+  return "cannot open: " + std::string(IoErrorText(failure));
+}
+
+}  // namespace
+
+CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
+                                     LedgerTables& tables, std::ostream& err) {
+  // The file layer wants a console; a companion never reads or shows anything on it.
+  std::istringstream noInput;
+  std::ostringstream noOutput;
+  Console console(noInput, noOutput, false);
+  FileUnits files(console, err, CommandArguments());
+  CompanionReading reading;
+  try {
+    const std::string openFault = OpenLedger(files, name);
+    if (!openFault.empty()) {
+      Tell(err, program) << name << ": " << openFault << '\n';
+      reading.status = CompanionRefused;
+      return reading;
+    }
+    reading.refusal = ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals);
+    if (reading.refusal) reading.status = CompanionRefused;
+  } catch (const FatalStop& stop) {
+    Tell(err, program) << name << ": " << IoErrorText(stop.Number()) << '\n';
+    reading.status = CompanionFailed;
+  }
+  files.CloseAll();
+  return reading;
+}
+
+}  // namespace tarvelonix

@@ -1,0 +1,93 @@
+// What every companion program of the ledger shares: its command line in one
+// style (options, --help, --version, --), its messages "PROGRAM: ...", its exit
+// statuses, and the reading of a ledger that never changes, locks or touches it.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "checks/entry_table.h"
+#include "checks/ledger_reading.h"
+#include "checks/ledger_refusal.h"
+
+namespace tarvelonix {
+
+// Exit statuses, the same for every companion program.
+inline constexpr int CompanionDone = 0;
+// A read or a write failed; for the check, a ledger whose lines would change.
+inline constexpr int CompanionFailed = 1;
+// No ledger, or one that the old road refuses.
+inline constexpr int CompanionRefused = 2;
+// The command line is wrong.
+inline constexpr int CompanionUsage = 64;
+
+// The texts a program tells about itself.
+struct CompanionProgram {
+  std::string_view name;   // as messages begin: "tarvelonix-export"
+  std::string_view usage;  // the usage lines, each ended by a line feed
+  std::string_view help;   // shown after the usage and one blank line
+};
+
+// Each takes one option's value or one operand, and answers the one-line
+// reason it is wrong, or an empty text.
+using OptionTaker = std::function<std::string(std::string_view name, std::string_view value)>;
+using OperandTaker = std::function<std::string(std::string_view operand)>;
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  std::string fault;  // empty when the line was right
+};
+
+// Reads the arguments (without the program's name) in order: "--" ends the
+// options; "--help" and "--version" stop the reading; each name of
+// valueOptions takes its value as "--name VALUE" or "--name=VALUE"; every
+// other argument that begins with "-" (except "-" itself) is an unknown
+// option; an empty operand is no ledger. The first fault, --help or --version
+// met ends the reading, so the takers see nothing after it.
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::initializer_list<std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand);
+
+// The start of every message on the error output: "PROGRAM: ".
+std::ostream& Tell(std::ostream& err, const CompanionProgram& program);
+
+// --help (usage, blank line, help) or --version ("PROGRAM VERSION") on the
+// standard output; the status is CompanionFailed when it cannot be written.
+int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, std::ostream& out);
+
+// The fault and the usage on the error output; returns CompanionUsage.
+int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault,
+                         std::ostream& err);
+
+// A refusal's message lines as the dialogue shows them, without its blank
+// lines and indent, so that a refusal reads the same from every program.
+void TellRefusal(std::ostream& err, const LedgerRefusal& refusal);
+
+// One ledger as a companion reads it: ReadLedger fills them.
+struct LedgerTables {
+  LineBuffer buffer;
+  EntryTable entries;
+  RunningTotals totals;
+};
+
+// The outcome of reading one ledger for a companion.
+struct CompanionReading {
+  int status = CompanionDone;            // CompanionDone, CompanionRefused or CompanionFailed
+  std::optional<LedgerRefusal> refusal;  // set when the old road refuses the ledger
+};
+
+// Opens the named ledger for reading only (no lock is taken, so a ledger that
+// a run holds can be read; its access time is kept where the system lets us;
+// nothing is ever written) and reads it by ReadLedger into the tables. A name that is a device, no
+// regular file, or cannot be opened is told as "PROGRAM: NAME: reason" and CompanionRefused; a
+// failed read is told the same way and is CompanionFailed; a refusal is handed back untold, with
+// CompanionRefused. The file is closed whatever happens.
+CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
+                                     LedgerTables& tables, std::ostream& err);
+
+}  // namespace tarvelonix

@@ -1,0 +1,91 @@
+// The command line every companion program reads, and the texts it tells.
+#include "companion/companion_front.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tarvelonix {
+namespace {
+
+// The arguments read with one value option (--format), every option and
+// operand noted in order as "name=value" or "operand".
+struct Read {
+  CommandLine line;
+  std::string taken;
+};
+
+Read ReadLine(const std::vector<const char*>& arguments) {
+  Read read;
+  read.line = ReadCommandLine(
+      static_cast<int>(arguments.size()), arguments.data(), {"--format"},
+      [&read](std::string_view name, std::string_view value) {
+        if (value == "bad") return std::string("bad value");
+        read.taken += std::string(name) + "=" + std::string(value) + " ";
+        return std::string();
+      },
+      [&read](std::string_view operand) {
+        if (operand == "REFUSED") return std::string("refused operand");
+        read.taken += std::string(operand) + " ";
+        return std::string();
+      });
+  return read;
+}
+
+TEST(CompanionFront, CommandLineIsReadInOrderUpToTheFirstFault) {
+  struct Row {
+    std::vector<const char*> arguments;
+    std::string taken;
+    std::string fault;
+    bool help = false;
+    bool version = false;
+  };
+  const Row rows[] = {
+      {{"A", "--format", "csv", "B"}, "A --format=csv B ", ""},
+      {{"--format=journal", "-"}, "--format=journal - ", ""},
+      {{"--", "--format", "-x"}, "--format -x ", ""},
+      {{"A", "--formats", "B"}, "A ", "unknown option --formats"},
+      {{"--format"}, "", "--format needs a value"},
+      {{"--format=bad", "A"}, "", "bad value"},
+      {{"A", "REFUSED", "B"}, "A ", "refused operand"},
+      {{"A", ""}, "A ", "an empty name is no ledger"},
+      {{"A", "--help", "--wrong"}, "A ", "", true},
+      {{"--version", "--help"}, "", "", false, true},
+      {{"--", "--help"}, "--help ", ""},
+  };
+  for (const Row& row : rows) {
+    std::string trace;
+    for (const char* argument : row.arguments) trace += std::string(argument) + "|";
+    SCOPED_TRACE(trace);
+    const Read read = ReadLine(row.arguments);
+    EXPECT_EQ(read.taken, row.taken);
+    EXPECT_EQ(read.line.fault, row.fault);
+    EXPECT_EQ(read.line.help, row.help);
+    EXPECT_EQ(read.line.version, row.version);
+  }
+}
+
+TEST(CompanionFront, ProgramTellsItsNameUsageHelpAndVersion) {
+  const CompanionProgram program = {"tarvelonix-x", "usage: tarvelonix-x LEDGER\n", "Help.\n"};
+  std::ostringstream out;
+  CommandLine line;
+  line.help = true;
+  EXPECT_EQ(TellHelpOrVersion(program, line, out), CompanionDone);
+  EXPECT_EQ(out.str(), "usage: tarvelonix-x LEDGER\n\nHelp.\n");
+  out.str("");
+  line.help = false;
+  line.version = true;
+  EXPECT_EQ(TellHelpOrVersion(program, line, out), CompanionDone);
+  EXPECT_EQ(out.str(), std::string("tarvelonix-x ") + TARVELONIX_VERSION + "\n");
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(TellHelpOrVersion(program, line, out), CompanionFailed);
+
+  std::ostringstream err;
+  EXPECT_EQ(TellWrongCommandLine(program, "no ledger named", err), CompanionUsage);
+  EXPECT_EQ(err.str(), "tarvelonix-x: no ledger named\nusage: tarvelonix-x LEDGER\n");
+}
+
+}  // namespace
+}  // namespace tarvelonix
