@@ -235,6 +235,21 @@ std::int32_t DayNumber(const CivilDate& date) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+CivilDate CivilDateOfDay(std::int32_t day) {
+  const std::int32_t z = day + 719468;
+  const std::int32_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int32_t dayOfEra = z - era * 146097;
+  const std::int32_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int32_t shifted = (5 * dayOfYear + 2) / 153;
+  CivilDate date;
+  date.day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+  date.month = shifted < 10 ? shifted + 3 : shifted - 9;
+  date.year = yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0);
+  return date;
+}
+
 EntryDate LedgerDateOf(const CivilDate& date) {
   const int shortYear = date.year % 100;
   const char text[8] = {

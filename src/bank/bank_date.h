@@ -21,6 +21,9 @@ struct CivilDate {
 // Days since 1 January 1970, for the distance between two dates.
 std::int32_t DayNumber(const CivilDate& date);
 
+// The date of a DayNumber.
+CivilDate CivilDateOfDay(std::int32_t day);
+
 // The two-digit years of a ledger: 1969 to 2068.
 inline constexpr int FirstLedgerYear = 1969;
 inline constexpr int LastLedgerYear = 2068;
