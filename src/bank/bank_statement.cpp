@@ -219,6 +219,18 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
     row = BankRow{};
     row.line = table.Row(r).line;
     const CsvRow& held = table.Row(r);
+    const std::uint32_t headerFields = table.Header().fieldCount;
+    // Empty fields past the header's are a trailing delimiter some banks write.
+    bool extraText = false;
+    for (std::size_t c = headerFields; c < held.fieldCount; ++c) {
+      extraText = extraText || !Trimmed(table.Field(r, c)).empty();
+    }
+    if (extraText) {
+      std::ostream& told = faults.Begin(table.PlaceOf(r, headerFields));
+      told << "a row of " << held.fieldCount << " fields under a header of " << headerFields
+           << ": a delimiter inside an unquoted field?\n";
+      continue;
+    }
     const auto lacks = [&](std::size_t column, std::string_view what) {
       if (column < held.fieldCount) return false;
       std::ostream& told = faults.Begin({held.line, 1});

@@ -37,6 +37,12 @@ std::string ListLine(std::int32_t line, std::string_view date, std::string_view 
   return std::string(text, static_cast<std::size_t>(length));
 }
 
+// "line L (DATE CODE AMOUNT)", as a hint names an entry or a row.
+std::string Named(std::int32_t line, std::string_view date, std::string_view code, Cents cents) {
+  return "line " + std::to_string(line) + " (" + WithoutPadding(date) + " " + WithoutPadding(code) +
+         " " + PlainCents(cents) + ")";
+}
+
 std::string EntryLine(const EntryTable& entries, std::int32_t k) {
   const auto at = static_cast<std::size_t>(k);
   return ListLine(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(),
@@ -115,8 +121,8 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
     const auto at = static_cast<std::size_t>(k);
     if (!result.entryCounts[at]) continue;
     const Cents cents = EntryCents(entries, k);
-    const std::string line = EntryLine(entries, k).substr(2);
-    const std::string entry = line.substr(0, line.size() - 1);
+    const std::string entry =
+        Named(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(), cents);
     if (cents == size && equal < MaxHints) {
       text += "  hint: the entry on " + entry + " equals the difference\n";
       ++equal;
@@ -132,8 +138,8 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
     const auto at = static_cast<std::size_t>(r);
     const BankRow& row = statement.Row(r);
     if (!result.rowCounts[at] || result.entryOfRow[at] != 0 || row.cents != size) continue;
-    const std::string line = RowLine(row).substr(2);
-    text += "  hint: the statement's row on " + line.substr(0, line.size() - 1) +
+    text += "  hint: the statement's row on " +
+            Named(row.line, row.date.View(), row.code.View(), row.cents) +
             " equals the difference\n";
     ++equal;
   }

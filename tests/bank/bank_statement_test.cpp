@@ -71,7 +71,10 @@ TEST(BankStatement, FindsTheColumnsAndReadsEachShape) {
          return o;
        }(),
        {"03/13/24 DMiete  D 123456", "03/01/24 CLohn   C 200000"}},
-      {"numbered columns", "a,b,c\nX1,2024-01-02,-5\n", numbered, {"01/02/24 DX1     D 500"}},
+      {"numbered columns, a trailing delimiter",
+       "a,b,c\nX1,2024-01-02,-5,\n",
+       numbered,
+       {"01/02/24 DX1     D 500"}},
       {"named debit and credit columns",
        "When,Out,In,Memo\n2024-01-02,,7,Gift\n",
        named,
