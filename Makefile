@@ -90,7 +90,7 @@ bench: check-cmake
 # build-fuzz/fuzz-run/, so the committed corpus is never written; a crash, a
 # hang, a leak or a sanitizer report fails the run and keeps its input there.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := parse_amount amount_field entry_date reload dialogue
+FUZZ_TARGETS := parse_amount amount_field entry_date reload dialogue bank_csv
 FUZZ_RUN := build-fuzz/fuzz-run
 
 fuzz: check-cmake

@@ -12,7 +12,11 @@
 #   (c) greeting then end of input: the program's own start-up work, its
 #       instructions less the twin's, at most 150,000;
 #   (a) at most 20 writes to the standard output, and at most 512 KiB more
-#       peak memory than the twin.
+#       peak memory than the twin;
+#   (d) tarvelonix-import of a 487-row bank file and (e) tarvelonix-reconcile
+#       of a full ledger against a 487-row statement: each at most 2 x the
+#       instructions and 2 x the wall median of (f) tarvelonix-export of the
+#       full ledger.
 #
 # Usage: bench/process_bench.sh [BUILD]   (default: build-bench)
 # RUNS (default 21) sets the number of timed runs of each case and side.
@@ -36,7 +40,10 @@ build=$(cd "$build" && pwd)
 program=$build/tarvelonix
 twin=$build/bench/tarvelonix_twin
 recorder=$build/bench/tarvelonix_twin_script
-for binary in "$program" "$twin" "$recorder"; do
+importer=$build/tarvelonix-import
+reconciler=$build/tarvelonix-reconcile
+exporter=$build/tarvelonix-export
+for binary in "$program" "$twin" "$recorder" "$importer" "$reconciler" "$exporter"; do
   if [ ! -x "$binary" ]; then
     echo "process_bench: no $binary (build it with: cmake --preset bench && cmake --build --preset bench)" >&2
     exit 1
@@ -247,6 +254,68 @@ if ((haveStrace)); then
 fi
 
 # ---------------------------------------------------------------------------
+# The companions: (d) the import of a 487-row bank file, (e) the reconcile of
+# the full ledger it makes against the same file as the statement, (f) the
+# export of that ledger, each run alone (no twin: the export is the yardstick).
+
+{
+  printf 'Date,Description,Check number,Amount,Balance\r\n'
+  balance=50000
+  for ((k = 1; k <= 487; k++)); do
+    # Two of three rows a check paid, the third a deposit without a number.
+    if ((k % 3 == 0)); then
+      cents=$((10000 + k * 7 % 90000)) check=""
+    else
+      cents=$((-(1000 + k * 13 % 9000))) check=$((1000 + k))
+    fi
+    balance=$((balance + cents))
+    sign="" abs=$cents
+    if ((cents < 0)); then sign="-" abs=$((-cents)); fi
+    printf '%04d-%02d-%02d,"Shop, %d",%s,%s%d.%02d,%d.%02d\r\n' $((1990 + k / 336)) $((k / 28 % 12 + 1)) \
+      $((k % 28 + 1)) "$k" "$check" "$sign" $((abs / 100)) $((abs % 100)) \
+      $((balance / 100)) $((balance % 100))
+  done
+} >bank487.csv
+companionArgs=(--new --account-name HOUSEHOLD --account-id ACCT1001 --opening-date 01/01/90
+  --beginning-balance 500 bank487.csv)
+"$importer" "${companionArgs[@]}" >bank487.answers
+rm -f FULL.LED
+"$program" FULL.LED <bank487.answers >/dev/null
+if [ "$(wc -l <FULL.LED)" != 499 ]; then
+  echo "process_bench: the imported ledger FULL.LED has $(wc -l <FULL.LED) lines, 499 expected" >&2
+  exit 1
+fi
+
+declare -A companionCommand companionStatus
+companionCommand[import]="$importer ${companionArgs[*]}"
+companionStatus[import]=0
+companionCommand[reconcile]="$reconciler FULL.LED bank487.csv"
+companionStatus[reconcile]=0
+companionCommand[export]="$exporter FULL.LED"
+companionStatus[export]=0
+
+measure_companion() {  # id
+  local id=$1 i start end status
+  local times=""
+  for ((i = 0; i < runs; i++)); do
+    start=$(now_ns)
+    status=0
+    eval "${companionCommand[$id]}" >/dev/null 2>&1 || status=$?
+    end=$(now_ns)
+    if [ "$status" != "${companionStatus[$id]}" ]; then
+      echo "process_bench: $id ended with status $status, ${companionStatus[$id]} expected" >&2
+      exit 1
+    fi
+    times+=" $((end - start))"
+  done
+  wallMs[$id.companion]=$(printf '%s\n' $times | median | awk '{ printf "%.3f", $1 / 1e6 }')
+  eval "valgrind --tool=callgrind --callgrind-out-file=$work/callgrind.$id --log-file=$work/valgrind.$id ${companionCommand[$id]}" \
+    >/dev/null 2>&1 || true
+  instructions[$id.companion]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.$id")
+}
+for id in import reconcile export; do measure_companion "$id"; done
+
+# ---------------------------------------------------------------------------
 # The report.
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
@@ -318,6 +387,26 @@ if ((haveStrace)); then
 else
   echo "strace not found: the write calls were not counted."
 fi
+echo
+echo "The companions on a full ledger (instructions: callgrind Ir; wall: median of $runs runs):"
+printf '%-52s %13s %8s %9s %8s\n' "run" "instructions" "x export" "wall ms" "x export"
+for id in import reconcile export; do
+  case $id in
+  import) label="(d) tarvelonix-import, 487 rows" ;;
+  reconcile) label="(e) tarvelonix-reconcile, 487 entries, 487 rows" ;;
+  export) label="(f) tarvelonix-export, 487 entries" ;;
+  esac
+  printf '%-52s %13s %8s %9s %8s\n' "$label" "$(group "${instructions[$id.companion]}")" \
+    "$(ratio "${instructions[$id.companion]}" "${instructions[export.companion]}")" "${wallMs[$id.companion]}" \
+    "$(ratio "${wallMs[$id.companion]}" "${wallMs[export.companion]}")"
+done
+for id in import reconcile; do
+  r=$(ratio "${instructions[$id.companion]}" "${instructions[export.companion]}")
+  awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "$id: $r x the export's instructions (at most 2)"
+  r=$(ratio "${wallMs[$id.companion]}" "${wallMs[export.companion]}")
+  awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "$id: $r x the export's wall median (at most 2)"
+done
+
 extra=$((peakKiB[new487.program] - peakKiB[new487.twin]))
 ((extra <= 512)) || miss "(a): $extra KiB more peak memory than the twin (at most 512)"
 

@@ -123,7 +123,7 @@ std::optional<CsvFault> CsvTable::Read(std::string_view bytes, const CsvOptions&
     if (rowsHeld == MaxBankRows) return CsvFault{{row.line, 1}, "more than 1000 rows"};
     rows_[static_cast<std::size_t>(++rowsHeld)] = row;
   }
-  if (rowsHeld < 0) return CsvFault{{line, 1}, "no header row"};
+  if (rowsHeld < 0) return CsvFault{{options.skip + 1, 1}, "no header row"};
   rowCount_ = rowsHeld;
   return std::nullopt;
 }
