@@ -95,7 +95,8 @@ BankAmount ReadBankAmount(std::string_view text, bool decimalComma) {
   result.cents = units * 100 + cents;
   // Single precision has whole units only at this size: 9999999.50 would be
   // typed as ten million.
-  if (!FitsAmountField(TypedAmount(result.cents))) {
+  constexpr Cents NearTenMillion = AmountLimitCents - 100;
+  if (result.cents >= NearTenMillion && !FitsAmountField(TypedAmount(result.cents))) {
     result.fault = "an amount the ledger would round to 10,000,000, which it cannot hold";
     return result;
   }
@@ -104,15 +105,23 @@ BankAmount ReadBankAmount(std::string_view text, bool decimalComma) {
 }
 
 AmountAnswer AmountAnswerFor(Cents cents) {
-  char text[24];
-  const long long whole = static_cast<long long>(cents / 100);
-  const int part = static_cast<int>(cents % 100);
-  int length = std::snprintf(text, sizeof text, "%lld.%02d", whole, part);
-  if (length > static_cast<int>(AmountAnswer::Length)) {
-    length = std::snprintf(text, sizeof text, "%09lld", static_cast<long long>(cents));
+  // Digits written from the right: the cents, then the point and the units,
+  // or all nine digits when the point would not fit.
+  char text[16];
+  std::size_t at = sizeof text;
+  Cents rest = cents;
+  const bool pointFits = cents < 100'000'000;
+  for (int place = 0; place < 2; ++place) {
+    text[--at] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
   }
+  if (pointFits) text[--at] = '.';
+  do {
+    text[--at] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
   AmountAnswer answer;
-  answer.Assign(std::string_view(text, static_cast<std::size_t>(length)));
+  answer.Assign(std::string_view(text + at, sizeof text - at));
   return answer;
 }
 

@@ -2,7 +2,6 @@
 // rows it already has left out, the room in the ledger, then the answers.
 #include "import/import_program.h"
 
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -86,6 +85,17 @@ std::string OptionsFault(const Options& options) {
   return BankOptionsFault(options.bank);
 }
 
+// The tables in the program's fixed storage, zero from the start: a run
+// spends no time clearing them, and untouched pages are never even mapped.
+struct ImportStorage {
+  BankFileBytes bytes;
+  CsvTable table;
+  BankStatement statement;
+  LedgerTables ledger;
+  ImportChoice choice;
+};
+constinit ImportStorage storage;
+
 }  // namespace
 
 int RunImport(int argumentCount, const char* const* arguments, std::ostream& out, std::ostream& err,
@@ -144,19 +154,19 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   if (!line.fault.empty()) return TellWrongCommandLine(program, line.fault, err);
 
   const std::string bankName(*options.bankFile);
-  const auto bytes = std::make_unique<BankFileBytes>();
+  BankFileBytes* const bytes = &storage.bytes;
   const std::string_view readFault = bytes->Read(calls, bankName.c_str());
   if (!readFault.empty()) {
     Tell(err, program) << bankName << ": " << readFault << '\n';
     return readFault.substr(0, 12) == "cannot read:" ? CompanionFailed : CompanionRefused;
   }
-  const auto table = std::make_unique<CsvTable>();
-  const auto statement = std::make_unique<BankStatement>();
+  CsvTable* const table = &storage.table;
+  BankStatement* const statement = &storage.statement;
   if (statement->Read(bytes->Bytes(), bankName, options.bank, *table, err) > 0) {
     return CompanionRefused;
   }
 
-  const auto ledger = std::make_unique<LedgerTables>();
+  LedgerTables* const ledger = &storage.ledger;
   std::int32_t entriesBefore = 0;
   if (options.continued) {
     const CompanionReading reading = ReadCompanionLedger(program, *options.continued, *ledger, err);
@@ -165,7 +175,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     entriesBefore = ledger->entries.nextEntry - 1;
   }
 
-  const auto choice = std::make_unique<ImportChoice>();
+  ImportChoice* const choice = &storage.choice;
   ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr, *choice);
   for (std::int32_t r = 1; r <= statement->RowCount(); ++r) {
     const std::int32_t at = choice->knownAt[static_cast<std::size_t>(r)];

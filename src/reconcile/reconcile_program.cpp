@@ -2,7 +2,6 @@
 // statement by the bank-file reading, the match, then the report.
 #include "reconcile/reconcile_program.h"
 
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -49,6 +48,17 @@ struct Options {
   std::optional<std::string_view> statement;
   std::optional<std::string_view> statementBalance;
 };
+
+// The tables in the program's fixed storage, zero from the start: a run
+// spends no time clearing them, and untouched pages are never even mapped.
+struct ReconcileStorage {
+  LedgerTables ledger;
+  BankFileBytes bytes;
+  CsvTable table;
+  BankStatement statement;
+  Reconciliation result;
+};
+constinit ReconcileStorage storage;
 
 }  // namespace
 
@@ -121,25 +131,25 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   }
   if (!line.fault.empty()) return TellWrongCommandLine(program, line.fault, err);
 
-  const auto ledger = std::make_unique<LedgerTables>();
+  LedgerTables* const ledger = &storage.ledger;
   const CompanionReading reading = ReadCompanionLedger(program, *options.ledger, *ledger, err);
   if (reading.refusal) TellRefusal(err, *reading.refusal);
   if (reading.status != CompanionDone) return reading.status;
 
   const std::string statementName(*options.statement);
-  const auto bytes = std::make_unique<BankFileBytes>();
+  BankFileBytes* const bytes = &storage.bytes;
   const std::string_view readFault = bytes->Read(calls, statementName.c_str());
   if (!readFault.empty()) {
     Tell(err, program) << statementName << ": " << readFault << '\n';
     return readFault.substr(0, 12) == "cannot read:" ? CompanionFailed : CompanionRefused;
   }
-  const auto table = std::make_unique<CsvTable>();
-  const auto statement = std::make_unique<BankStatement>();
+  CsvTable* const table = &storage.table;
+  BankStatement* const statement = &storage.statement;
   if (statement->Read(bytes->Bytes(), statementName, options.bank, *table, err) > 0) {
     return CompanionRefused;
   }
 
-  const auto result = std::make_unique<Reconciliation>();
+  Reconciliation* const result = &storage.result;
   Reconcile(ledger->entries, *statement, options.reconcile, *result);
   const std::string report = options.csv ? ReconcileCsv(ledger->entries, *statement, *result)
                                          : ReconcileText(ledger->entries, *statement, *result);

@@ -85,6 +85,11 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
   }
   std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), Before);
 
+  // Each row's amount as the ledger would hold it, converted once.
+  std::array<Amount, MaxBankRows + 1> held{};
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    held[static_cast<std::size_t>(r)] = HeldAmount(statement.Row(r).cents);
+  }
   for (std::int32_t distance = 0; distance <= options.days; ++distance) {
     for (std::int32_t r = 1; r <= rows; ++r) {
       if (!result.rowCounts[static_cast<std::size_t>(r)] ||
@@ -92,7 +97,7 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
         continue;
       }
       const BankRow& row = statement.Row(r);
-      const Candidate key{row.letter, HeldAmount(row.cents), row.day - distance, 0};
+      const Candidate key{row.letter, held[static_cast<std::size_t>(r)], row.day - distance, 0};
       auto it = std::lower_bound(
           candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), key, Before);
       for (; it != candidates.begin() + static_cast<std::ptrdiff_t>(count) &&
