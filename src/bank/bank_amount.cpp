@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 
@@ -109,8 +110,8 @@ AmountAnswer AmountAnswerFor(Cents cents) {
   // or all nine digits when the point would not fit.
   char text[16];
   std::size_t at = sizeof text;
-  Cents rest = cents;
-  const bool pointFits = cents < 100'000'000;
+  auto rest = static_cast<std::uint64_t>(cents < 0 ? -cents : cents);
+  const bool pointFits = rest < 100'000'000;
   for (int place = 0; place < 2; ++place) {
     text[--at] = static_cast<char>('0' + rest % 10);
     rest /= 10;
@@ -119,7 +120,7 @@ AmountAnswer AmountAnswerFor(Cents cents) {
   do {
     text[--at] = static_cast<char>('0' + rest % 10);
     rest /= 10;
-  } while (rest > 0);
+  } while (rest > 0 && at > 0);
   AmountAnswer answer;
   answer.Assign(std::string_view(text + at, sizeof text - at));
   return answer;
