@@ -16,7 +16,7 @@ deps:
 
 check-cmake:
 	@command -v $(CMAKE) >/dev/null 2>&1 || { \
-	  echo "cmake was not found. Install it with:  sudo apt-get install cmake g++ make"; exit 1; }
+	  echo "cmake was not found: bash scripts/install-deps build installs it"; exit 1; }
 
 build: deps check-cmake
 	@test -f build/CMakeCache.txt || $(CMAKE) --preset default
@@ -38,7 +38,7 @@ asan-test: deps check-cmake
 # real open has run, so a creation it refuses still leaves the file behind.
 valgrind-test: deps check-cmake
 	@command -v valgrind >/dev/null 2>&1 || { \
-	  echo "valgrind was not found. Install it with:  sudo apt-get install valgrind"; exit 1; }
+	  echo "valgrind was not found: bash scripts/install-deps build ci installs it"; exit 1; }
 	@test -f build-debug/CMakeCache.txt || $(CMAKE) --preset debug
 	$(CMAKE) --build --preset debug
 	valgrind --error-exitcode=1 --leak-check=full ./build-debug/tests/tarvelonix_tests \
@@ -56,7 +56,7 @@ package: deps check-cmake
 # The package as Debian's own checker sees it: no error, no warning.
 check-package: package
 	@command -v lintian >/dev/null 2>&1 || { \
-	  echo "lintian was not found. Install it with:  sudo apt-get install lintian"; exit 1; }
+	  echo "lintian was not found: bash scripts/install-deps build ci installs it"; exit 1; }
 	lintian --pedantic --info --display-experimental --fail-on error,warning \
 	  build-release/tarvelonix_*.deb
 
@@ -71,7 +71,7 @@ check-manual:
 # Fails on any tracked C++ file that clang-format would change.
 check-format:
 	@command -v clang-format >/dev/null 2>&1 || { \
-	  echo "clang-format was not found. Install it with:  sudo apt-get install clang-format"; exit 1; }
+	  echo "clang-format was not found: bash scripts/install-deps build ci installs it"; exit 1; }
 	git ls-files -z --cached --others --exclude-standard '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 # The Release build with the benchmarks: the Google Benchmark cases, the check
@@ -80,6 +80,7 @@ check-format:
 # beside the no-logic twin, measured and checked against their targets.
 AMOUNT_CHECK_THREADS ?= 4
 bench: check-cmake
+	@bash scripts/install-deps bench
 	@test -f build-bench/CMakeCache.txt || $(CMAKE) --preset bench
 	$(CMAKE) --build --preset bench
 	./build-bench/bench/tarvelonix_bench
@@ -90,12 +91,12 @@ bench: check-cmake
 # build-fuzz/fuzz-run/, so the committed corpus is never written; a crash, a
 # hang, a leak or a sanitizer report fails the run and keeps its input there.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := parse_amount amount_field entry_date reload dialogue bank_csv
+FUZZ_TARGETS := $(shell grep '^[a-z_]' fuzz/targets)
 FUZZ_RUN := build-fuzz/fuzz-run
 
 fuzz: check-cmake
 	@command -v clang++ >/dev/null 2>&1 || { \
-	  echo "clang++ was not found. Install it with:  sudo apt-get install clang libclang-rt-14-dev"; exit 1; }
+	  echo "clang++ was not found: bash scripts/install-deps build ci installs it"; exit 1; }
 	@test -f build-fuzz/CMakeCache.txt || $(CMAKE) --preset fuzz
 	$(CMAKE) --build --preset fuzz
 	@for target in $(FUZZ_TARGETS); do \

@@ -21,10 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "records/amount_text.h"
+#include "text/amount_text.h"
 
 namespace tarvelonix {
 namespace {
+
+// The digits the ledger writes of an amount at the most: a float keeps about seven.
+constexpr int AmountSignificantDigits = 7;
 
 // ---------------------------------------------------------------------------
 // The reference: the conversions as they were before the exact-arithmetic paths.
@@ -145,7 +148,7 @@ ParsedAmount ReferenceParse(std::string_view field) {
       number[numberLength++] = c;
       pointSeen = true;
     } else if (c == '.') {
-      if (digitCount == 0) return {0, SecondPointBeforeDigit};
+      if (digitCount == 0) return {0, AmountFault::SecondPointBeforeDigit};
       break;
     } else {
       break;
@@ -169,12 +172,12 @@ ParsedAmount ReferenceParse(std::string_view field) {
         ++exponentDigits;
         ++at;
       }
-      if (exponentDigits == 0) return {0, CharactersAfterNumber};
+      if (exponentDigits == 0) return {0, AmountFault::CharactersAfterNumber};
       if (exponentNegative) exponent = -exponent;
     }
   }
-  if (at < count) return {0, CharactersAfterNumber};
-  if (digitCount == 0 || !anyNonZero) return {0, 0};
+  if (at < count) return {0, AmountFault::CharactersAfterNumber};
+  if (digitCount == 0 || !anyNonZero) return {0, AmountFault::None};
   if (!pointSeen) exponent -= AmountDecimals;
   char decimal[48];
   char* end = std::copy_n(number, numberLength, decimal);
@@ -183,10 +186,10 @@ ParsedAmount ReferenceParse(std::string_view field) {
   *end = '\0';
   const long double wide = std::strtold(decimal, nullptr);
   const auto narrow = static_cast<double>(wide);
-  if (!(std::fabs(narrow) <= 3.4028235e38)) return {0, AmountOutOfRange};
+  if (!(std::fabs(narrow) <= 3.4028235e38)) return {0, AmountFault::OutOfRange};
   auto result = static_cast<Amount>(narrow);
   if (negative) result = -result;
-  return {result, 0};
+  return {result, AmountFault::None};
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +209,7 @@ struct Findings {
 };
 
 bool SameParse(const ParsedAmount& a, const ParsedAmount& b) {
-  return a.error == b.error &&
+  return a.fault == b.fault &&
          std::bit_cast<std::uint32_t>(a.value) == std::bit_cast<std::uint32_t>(b.value);
 }
 
@@ -218,7 +221,8 @@ void CompareParse(std::string_view field, Findings& findings, std::uint64_t& com
     char line[160];
     std::snprintf(line, sizeof line, "ParseAmount(\"%.*s\"): %.9g/%d, reference %.9g/%d",
                   static_cast<int>(field.size()), field.data(), static_cast<double>(now.value),
-                  now.error, static_cast<double>(before.value), before.error);
+                  static_cast<int>(now.fault), static_cast<double>(before.value),
+                  static_cast<int>(before.fault));
     findings.Report(line);
   }
 }

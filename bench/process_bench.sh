@@ -31,7 +31,7 @@ missing=()
 command -v valgrind >/dev/null 2>&1 || missing+=(valgrind)
 [ -x /usr/bin/time ] || missing+=(time)
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "process_bench: missing tools. On Debian install them with:  sudo apt-get install ${missing[*]}" >&2
+  echo "process_bench: ${missing[*]} missing: bash scripts/install-deps bench installs them" >&2
   exit 1
 fi
 haveStrace=0

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dialogue/reload.h"
-#include "records/ledger_lines.h"
+#include "text/ledger_lines.h"
 
 namespace tarvelonix {
 namespace {

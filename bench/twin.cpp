@@ -17,7 +17,7 @@
 #include <iostream>
 #include <string>
 
-#include "records/console.h"
+#include "system/console.h"
 
 namespace {
 

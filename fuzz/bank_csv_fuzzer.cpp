@@ -18,7 +18,7 @@
 #include "dialogue/ledger_dialogue.h"
 #include "fuzz_support.h"
 #include "import/import_rows.h"
-#include "records/files.h"
+#include "system/files.h"
 
 namespace {
 

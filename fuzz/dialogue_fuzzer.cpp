@@ -22,8 +22,8 @@
 #include "dialogue/ledger_dialogue.h"
 #include "dialogue/reload.h"
 #include "fuzz_support.h"
-#include "records/files.h"
-#include "records/ledger_lines.h"
+#include "system/files.h"
+#include "text/ledger_lines.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "checks/entry_date.h"
 #include "fuzz_support.h"
-#include "records/fatal_stop.h"
+#include "system/fatal_stop.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream input{std::string(typed)};
   std::ostringstream output;
   Console console(input, output, false);
-  TextField<10> text;
-  TextField<8> entryDate("--------");
+  InputField text;
+  EntryDate entryDate("--------");
   try {
     console.ReadTextField(text);  // the loop's read of the date question
   } catch (const FatalStop& stop) {

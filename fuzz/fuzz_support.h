@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/text_field.h"
+#include "text/text_field.h"
 
 namespace tarvelonix::fuzzing {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "records/amount_text.h"
+#include "text/amount_text.h"
 
 namespace {
 
@@ -35,11 +35,12 @@ void CheckCleanedField(std::string_view field, const ParsedAmount& parsed) {
     digits += c;
   }
   if (points >= 2) {
-    TARVELONIX_REQUIRE(parsed.error ==
-                       (digitBeforeSecondPoint ? CharactersAfterNumber : SecondPointBeforeDigit));
+    TARVELONIX_REQUIRE(parsed.fault == (digitBeforeSecondPoint
+                                            ? AmountFault::CharactersAfterNumber
+                                            : AmountFault::SecondPointBeforeDigit));
     return;
   }
-  TARVELONIX_REQUIRE(parsed.error == 0);
+  TARVELONIX_REQUIRE(parsed.fault == AmountFault::None);
   if (digits.find_first_of("123456789") == std::string::npos) {
     TARVELONIX_REQUIRE(parsed.value == 0 && !std::signbit(parsed.value));
     return;
@@ -72,7 +73,7 @@ void CheckFormatted(Amount value) {
   // A zero or positive column reads back as the nearest single-precision value
   // of its text, which is written the same way again.
   const ParsedAmount parsed = ParseAmount(text);
-  TARVELONIX_REQUIRE(parsed.error == 0);
+  TARVELONIX_REQUIRE(parsed.fault == AmountFault::None);
   TARVELONIX_REQUIRE(parsed.value ==
                      static_cast<Amount>(std::strtod(std::string(text).c_str(), nullptr)));
   TARVELONIX_REQUIRE(FormatAmount(parsed.value).View() == text);
@@ -83,9 +84,11 @@ void CheckFormatted(Amount value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view field = fuzzing::AsText(data, size);
   const ParsedAmount parsed = ParseAmount(field);
-  TARVELONIX_REQUIRE(parsed.error == 0 || parsed.error == SecondPointBeforeDigit ||
-                     parsed.error == CharactersAfterNumber || parsed.error == AmountOutOfRange);
-  if (parsed.error != 0) {
+  TARVELONIX_REQUIRE(parsed.fault == AmountFault::None ||
+                     parsed.fault == AmountFault::SecondPointBeforeDigit ||
+                     parsed.fault == AmountFault::CharactersAfterNumber ||
+                     parsed.fault == AmountFault::OutOfRange);
+  if (parsed.fault != AmountFault::None) {
     TARVELONIX_REQUIRE(parsed.value == 0);
   } else {
     TARVELONIX_REQUIRE(std::isfinite(parsed.value));
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view first = field.substr(0, AmountFieldWidth);
   if (size > first.size()) {
     const ParsedAmount cut = ParseAmount(first);
-    TARVELONIX_REQUIRE(cut.error == parsed.error);
+    TARVELONIX_REQUIRE(cut.fault == parsed.fault);
     TARVELONIX_REQUIRE(std::memcmp(&cut.value, &parsed.value, sizeof(Amount)) == 0);
   }
   bool cleaned = true;

@@ -18,8 +18,8 @@
 #include "dialogue/reload.h"
 #include "export/export_program.h"
 #include "fuzz_support.h"
-#include "records/files.h"
-#include "records/ledger_lines.h"
+#include "system/files.h"
+#include "text/ledger_lines.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::string_view ExpectedFault(const std::vector<std::string>& lines) {
       if (c != ' ' && c != '.' && !IsDigit(c)) return false;
     }
     const ParsedAmount parsed = ParseAmount(field);
-    return parsed.error == 0 && FitsAmountField(parsed.value);
+    return parsed.fault == AmountFault::None && FitsAmountField(parsed.value);
   };
   const std::size_t count = lines.size();
   if (count > static_cast<std::size_t>(MaxLedgerLines)) return "More lines than a ledger can hold.";

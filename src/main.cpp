@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "dialogue/ledger_dialogue.h"
-#include "records/stop_signals.h"
-#include "records/terminal.h"
+#include "system/stop_signals.h"
+#include "system/terminal.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/amount_text.h"
-#include "records/text_field.h"
+#include "text/amount_text.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "records/text_field.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 

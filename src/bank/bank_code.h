@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "records/ledger_format.h"
+#include "text/ledger_format.h"
 
 namespace tarvelonix {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "records/ledger_format.h"
-#include "records/text_field.h"
+#include "text/ledger_format.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bank/bank_limits.h"
-#include "records/system_calls.h"
+#include "system/system_calls.h"
 
 namespace tarvelonix {
 

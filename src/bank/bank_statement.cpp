@@ -256,7 +256,7 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
         if (!amount.present && !amount.faulty) {
           faults.Tell(table.PlaceOf(r, columns.amount), "no amount");
         }
-        row.letter = amount.cents < 0 ? 'D' : 'C';
+        row.letter = amount.cents < 0 ? DebitMark : CreditMark;
         row.cents = amount.cents < 0 ? -amount.cents : amount.cents;
       }
     } else if (!lacks(columns.debit, "debit") && !lacks(columns.credit, "credit")) {
@@ -271,13 +271,13 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
                     "both the debit and the credit column hold an amount");
       } else if (!debitHolds && !creditHolds && !debit.faulty && !credit.faulty) {
         if (debit.present || credit.present) {
-          row.letter = debit.present ? 'D' : 'C';
+          row.letter = debit.present ? DebitMark : CreditMark;
         } else {
           faults.Tell(table.PlaceOf(r, columns.debit),
                       "no amount in the debit or the credit column");
         }
       } else {
-        row.letter = debitHolds ? 'D' : 'C';
+        row.letter = debitHolds ? DebitMark : CreditMark;
         const Cents cents = debitHolds ? debit.cents : credit.cents;
         row.cents = cents < 0 ? -cents : cents;
       }

@@ -12,7 +12,7 @@
 #include "bank/bank_amount.h"
 #include "bank/bank_date.h"
 #include "bank/csv_table.h"
-#include "records/ledger_format.h"
+#include "text/ledger_format.h"
 
 namespace tarvelonix {
 
@@ -33,9 +33,9 @@ struct BankOptions {
 struct BankRow {
   std::int32_t line = 0;
   EntryDate date;
-  std::int32_t day = 0;  // DayNumber of the date
-  char letter = 'C';     // C money in, D money out
-  Cents cents = 0;       // the amount, never negative
+  std::int32_t day = 0;      // DayNumber of the date
+  char letter = CreditMark;  // C money in, D money out
+  Cents cents = 0;           // the amount, never negative
   TransactionCode code;
   bool hasBalance = false;
   Cents balance = 0;

@@ -7,9 +7,13 @@ namespace tarvelonix {
 
 namespace {
 
+// The record the cleaned field is copied into for its conversion, one
+// character wider than the field.
+using ScratchRecord = TextField<InputFieldWidth + 1>;
+
 // Tells the user the last answer was no amount and reads the next line into the
 // field. The question the caller showed stays on the screen above.
-void RequestAmountReentry(Console& console, TextField<10>& inputField) {
+void RequestAmountReentry(Console& console, InputField& inputField) {
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"Error in last input.Re-enter now."});
   inputField.SetBlank();
@@ -18,9 +22,9 @@ void RequestAmountReentry(Console& console, TextField<10>& inputField) {
 
 }  // namespace
 
-Amount CheckAmountEntry(Console& console, TextField<10>& inputField) {
+Amount CheckAmountEntry(Console& console, InputField& inputField) {
   for (;;) {
-    TextField<10> cleanedText;
+    InputField cleanedText;
     cleanedText.SetBlank();
     bool pointSeen = false;
 
@@ -43,12 +47,12 @@ Amount CheckAmountEntry(Console& console, TextField<10>& inputField) {
 
     // Only nine characters are converted: a point put at the tenth position
     // (nine digits typed) falls outside, and the last two digits become the cents.
-    TextField<11> scratchRecord(cleanedText.View().substr(0, 9));
+    ScratchRecord scratchRecord(cleanedText.View().substr(0, 9));
     const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
 
     // Two points, or a value the ledger would show as asterisks, is no amount
     // the ledger can keep: asked for again like a blank answer.
-    if (parsed.error == 0 && FitsAmountField(parsed.value)) {
+    if (parsed.fault == AmountFault::None && FitsAmountField(parsed.value)) {
       inputField.SetBlank();
       return parsed.value;
     }

@@ -1,9 +1,9 @@
 // CheckAmountEntry: an amount the user has just typed, turned into an Amount.
 #pragma once
 
-#include "records/amount_text.h"
-#include "records/console.h"
-#include "records/text_field.h"
+#include "system/console.h"
+#include "text/amount_text.h"
+#include "text/answer_fields.h"
 
 namespace tarvelonix {
 
@@ -13,6 +13,6 @@ namespace tarvelonix {
 // no single number (two points) or whose value the ledger column cannot show is
 // refused on the console and read again here, as often as needed; the caller's
 // question is not repeated. Returns with inputField set to blanks.
-Amount CheckAmountEntry(Console& console, TextField<10>& inputField);
+Amount CheckAmountEntry(Console& console, InputField& inputField);
 
 }  // namespace tarvelonix

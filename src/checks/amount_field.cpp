@@ -3,12 +3,18 @@
 
 #include <cstddef>
 
-#include "checks/ledger_refusal.h"
-
 namespace tarvelonix {
 
-std::optional<Amount> ConvertAmountField(const TextField<10>& field) {
-  TextField<10> cleanedText;
+namespace {
+
+// The record the cleaned column is copied into for its conversion, one
+// character wider than the column, as a typed amount is.
+using ScratchRecord = TextField<AmountFieldWidth + 1>;
+
+}  // namespace
+
+std::optional<Amount> ConvertAmountField(const AmountText& field) {
+  AmountText cleanedText;
   cleanedText.SetBlank();
   for (std::size_t i = 0; i < field.Length; ++i) {
     const char c = field[i];
@@ -17,24 +23,13 @@ std::optional<Amount> ConvertAmountField(const TextField<10>& field) {
     cleanedText[i] = c;
   }
 
-  TextField<11> scratchRecord(cleanedText.View());
+  ScratchRecord scratchRecord(cleanedText.View());
   const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
   // A column with two points is as wrong as one with a letter. A value too large
   // for the column would be written back as asterisks and the ledger could never
   // be reloaded again, so it is refused before anything is built on it.
-  if (parsed.error != 0 || !FitsAmountField(parsed.value)) return std::nullopt;
+  if (parsed.fault != AmountFault::None || !FitsAmountField(parsed.value)) return std::nullopt;
   return parsed.value;
-}
-
-std::int32_t CheckAmountField(Amount& result, TextField<10>& field, Console& console) {
-  const std::optional<Amount> value = ConvertAmountField(field);
-  if (!value) {
-    ShowLedgerRefusal(console, LedgerRefusal::FileInError(NonNumericalCharacter));
-    return 1;
-  }
-  result = *value;
-  field.SetBlank();
-  return 0;
 }
 
 }  // namespace tarvelonix

@@ -1,12 +1,9 @@
-// CheckAmountField: one amount column of a ledger file being reloaded.
+// ConvertAmountField: one amount column of a ledger file being reloaded.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
-#include "records/amount_text.h"
-#include "records/console.h"
-#include "records/text_field.h"
+#include "text/amount_text.h"
 
 namespace tarvelonix {
 
@@ -14,11 +11,6 @@ namespace tarvelonix {
 // column is refused: a character other than a blank, a digit or a point, a
 // column that is no single number (two points), or a value the ledger column
 // could not show again.
-std::optional<Amount> ConvertAmountField(const TextField<10>& field);
-
-// Converts the column as ConvertAmountField does. Returns 0 with the value in
-// result and the field set to blanks, or 1 after telling the user the file is in
-// error. On 1 result and field are left as they were. Never reads from the console.
-std::int32_t CheckAmountField(Amount& result, TextField<10>& field, Console& console);
+std::optional<Amount> ConvertAmountField(const AmountText& field);
 
 }  // namespace tarvelonix

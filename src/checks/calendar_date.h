@@ -2,14 +2,16 @@
 // that day as YYYY-MM-DD, the form other programs read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
-#include "records/ledger_format.h"
-#include "records/text_field.h"
+#include "text/ledger_format.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 
-using IsoDate = TextField<10>;
+inline constexpr std::size_t IsoDateWidth = 10;
+using IsoDate = TextField<IsoDateWidth>;
 
 // Two digits each, separated by "/", a month from 01 to 12 and a day the month
 // has (29 February in leap years only). Years 69 to 99 are 1969 to 1999, 00 to

@@ -8,29 +8,27 @@ namespace tarvelonix {
 namespace {
 
 // Position p counted from 1, as everywhere in this file.
-char At(const TextField<10>& text, std::size_t position) { return text[position - 1]; }
-char& At(TextField<8>& entryDate, std::size_t position) { return entryDate[position - 1]; }
+char At(const InputField& text, std::size_t position) { return text[position - 1]; }
+char& At(EntryDate& entryDate, std::size_t position) { return entryDate[position - 1]; }
 
-bool DigitAt(const TextField<10>& text, std::size_t position) {
-  return IsDigit(At(text, position));
-}
+bool DigitAt(const InputField& text, std::size_t position) { return IsDigit(At(text, position)); }
 
 // The code goes out as a bare line of its own, ahead of the report.
-void ReportDateError(Console& console, TextField<10>& text, std::string_view code) {
+void ReportDateError(Console& console, InputField& text, std::string_view code) {
   if (!code.empty()) console.WriteListLine({code});
   RequestDateReentry(console, text);
 }
 
 }  // namespace
 
-void RequestDateReentry(Console& console, TextField<10>& text) {
+void RequestDateReentry(Console& console, InputField& text) {
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"Error in date.", text.View(), " Re-enter date now."});
   text.SetBlank();
   console.ReadTextField(text);
 }
 
-void CopyDateField(const TextField<10>& text, TextField<8>& entryDate, std::size_t first,
+void CopyDateField(const InputField& text, EntryDate& entryDate, std::size_t first,
                    std::size_t last, std::size_t separator) {
   for (std::size_t position = first; position <= last; ++position) {
     At(entryDate, position) = At(text, position);
@@ -38,16 +36,16 @@ void CopyDateField(const TextField<10>& text, TextField<8>& entryDate, std::size
   At(entryDate, separator) = '/';
 }
 
-void PadDateField(const TextField<10>& text, TextField<8>& entryDate, std::size_t field,
+void PadDateField(const InputField& text, EntryDate& entryDate, std::size_t field,
                   std::size_t second, std::size_t separator) {
   At(entryDate, field) = '0';
   At(entryDate, second) = At(text, field);
   At(entryDate, separator) = '/';
 }
 
-DateShape ShapeEntryDate(const TextField<10>& text) {
+DateShape ShapeEntryDate(const InputField& text) {
   DateShape shape;
-  TextField<8>& date = shape.date;
+  EntryDate& date = shape.date;
   date.SetBlank();
   if (!DigitAt(text, 1)) return shape;
 
@@ -100,7 +98,7 @@ DateShape ShapeEntryDate(const TextField<10>& text) {
   return shape;
 }
 
-void ReadEntryDate(Console& console, TextField<10>& text, TextField<8>& entryDate) {
+void ReadEntryDate(Console& console, InputField& text, EntryDate& entryDate) {
   // Shaped apart, so that the caller never holds half a date, not even when the
   // console input ends during a re-entry.
   for (;;) {

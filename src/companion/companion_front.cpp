@@ -5,7 +5,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "records/files.h"
+#include "system/files.h"
 
 namespace tarvelonix {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "checks/entry_table.h"
-#include "checks/ledger_reading.h"
-#include "checks/ledger_refusal.h"
+#include "ledger/entry_table.h"
+#include "ledger/ledger_reading.h"
+#include "ledger/ledger_refusal.h"
 
 namespace tarvelonix {
 

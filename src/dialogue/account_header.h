@@ -2,7 +2,7 @@
 #pragma once
 
 #include "dialogue/ledger.h"
-#include "records/console.h"
+#include "system/console.h"
 
 namespace tarvelonix {
 

@@ -32,8 +32,8 @@ void AskTransactionCode(Console& console, TransactionCode& code) {
 
 }  // namespace
 
-EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, EntryLoopWording wording) {
-  const bool continued = wording == EntryLoopWording::ContinuedLedger;
+EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) {
+  const bool continued = road == LedgerRoad::ContinuedLedger;
   const Wording& words = continued ? ContinuedLedgerWording : NewLedgerWording;
   EntryTable& entries = ledger.entries;
   InputField& input = ledger.inputField;
@@ -63,14 +63,14 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, EntryLoopWording 
     AskTransactionCode(console, entries.code[at]);
     // D is tested before C, capitals only.
     for (;;) {
-      if (entries.code[at][0] == 'D') {
+      if (IsDebitCode(entries.code[at])) {
         console.WriteBlankLines(2);
         console.WriteIndentedLine({"Enter debt to account."});
         console.ReadTextField(input);
         MakeDebit(ledger, k, CheckAmountEntry(console, input));
         break;
       }
-      if (entries.code[at][0] == 'C') {
+      if (IsCreditCode(entries.code[at])) {
         console.WriteBlankLines(2);
         if (continued) {
           console.WriteDeeplyIndentedLine("**** Enter credit to account ****.");

@@ -1,17 +1,16 @@
-// The transaction entry loop, in the wording of a new or of a continued ledger.
+// The transaction entry loop, in the wording of its road: a new or a continued ledger.
 #pragma once
 
 #include "dialogue/ledger.h"
-#include "records/console.h"
+#include "system/console.h"
 
 namespace tarvelonix {
 
-enum class EntryLoopWording { NewLedger, ContinuedLedger };
 enum class EntryLoopResult { WriteLedger, EndRun };
 
 // Takes entries from ledger.entries.nextEntry on, until WRITE, END or the
 // entry after LastEntryIndex. On return nextEntry is the index that would have
 // been filled next.
-EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, EntryLoopWording wording);
+EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road);
 
 }  // namespace tarvelonix

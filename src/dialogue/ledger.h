@@ -3,18 +3,23 @@
 
 #include <cstdint>
 
-#include "checks/entry_table.h"
-#include "checks/ledger_reading.h"
-#include "records/amount_text.h"
-#include "records/ledger_format.h"
-#include "records/text_field.h"
+#include "ledger/entry_table.h"
+#include "ledger/ledger_reading.h"
+#include "text/amount_text.h"
+#include "text/answer_fields.h"
+#include "text/ledger_format.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 
 // At most 487 entries are typed at the console, so a new ledger has at most 499 lines.
 inline constexpr std::int32_t LastEntryIndex = 487;
 
-using InputField = TextField<10>;
+// The road a run takes once its ledger is open: a new ledger (the account
+// header typed, a header of its own written) or a continued one (an old ledger
+// reloaded, its own nine header lines written back). It decides the entry
+// loop's wording and the header of the file written.
+enum class LedgerRoad { NewLedger, ContinuedLedger };
 
 struct AccountHeader {
   TextField<AccountNameWidth> accountName;
@@ -28,14 +33,14 @@ struct Ledger {
   AccountHeader header;
   RunningTotals totals;
   LineBuffer buffer;
-  Amount finalBalance = 0;
-  // Every typed date, WRITE or END, typed amount and reloaded amount field in turn.
+  // Every typed date, WRITE or END, and every typed amount, in turn.
   InputField inputField;
-  TextField<3> oldNewAnswer;
-  TextField<14> ledgerFileName;
+  StatusAnswer oldNewAnswer;
+  LedgerFileName ledgerFileName;
 };
 
-// The two ways an entry is made, typed or reloaded, on the run's one ledger.
+// The two ways a typed entry is made on the run's one ledger (a reloaded one
+// is made on the entry table by the reading).
 void MakeCredit(Ledger& ledger, std::int32_t k, Amount amount);
 void MakeDebit(Ledger& ledger, std::int32_t k, Amount amount);
 

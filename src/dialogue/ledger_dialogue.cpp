@@ -18,7 +18,7 @@ namespace {
 struct UnwrittenEntries {
   FileUnits* files = nullptr;
   const Ledger* ledger = nullptr;
-  EntryLoopWording form = EntryLoopWording::NewLedger;
+  LedgerRoad road = LedgerRoad::NewLedger;
   std::int32_t entriesOnDisk = 0;
 };
 UnwrittenEntries unwritten;
@@ -26,8 +26,8 @@ UnwrittenEntries unwritten;
 // Watches the entry loop: from its start to the end of the writing.
 class WatchedLoop {
  public:
-  WatchedLoop(FileUnits& files, const Ledger& ledger, EntryLoopWording form) {
-    unwritten = {&files, &ledger, form, ledger.entries.nextEntry - 1};
+  WatchedLoop(FileUnits& files, const Ledger& ledger, LedgerRoad road) {
+    unwritten = {&files, &ledger, road, ledger.entries.nextEntry - 1};
   }
   ~WatchedLoop() { unwritten = {}; }
   WatchedLoop(const WatchedLoop&) = delete;
@@ -53,8 +53,8 @@ void ShowGreeting(Console& console) {
 
 }  // namespace
 
-std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const TextField<14>& fileName,
-                            const TextField<3>& status) {
+std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const LedgerFileName& fileName,
+                            const StatusAnswer& status) {
   if (files.OpenByName(LedgerUnit, fileName, status, OpenFailures::Returned) == 0) return 0;
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"Error occured opening file :", fileName});
@@ -99,18 +99,17 @@ DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
     if (ReloadLedger(console, files, ledger) == ReloadResult::Abandoned) {
       end = DialogueEnd::LedgerRefused;
     } else {
-      const WatchedLoop watched(files, ledger, EntryLoopWording::ContinuedLedger);
-      if (RunEntryLoop(console, ledger, EntryLoopWording::ContinuedLedger) ==
+      const WatchedLoop watched(files, ledger, LedgerRoad::ContinuedLedger);
+      if (RunEntryLoop(console, ledger, LedgerRoad::ContinuedLedger) ==
           EntryLoopResult::WriteLedger) {
-        WriteLedgerFile(files, ledger, EntryLoopWording::ContinuedLedger, reopenName);
+        WriteLedgerFile(files, ledger, LedgerRoad::ContinuedLedger, reopenName);
       }
     }
   } else {
     EnterAccountHeader(console, ledger);
-    const WatchedLoop watched(files, ledger, EntryLoopWording::NewLedger);
-    if (RunEntryLoop(console, ledger, EntryLoopWording::NewLedger) ==
-        EntryLoopResult::WriteLedger) {
-      WriteLedgerFile(files, ledger, EntryLoopWording::NewLedger, reopenName);
+    const WatchedLoop watched(files, ledger, LedgerRoad::NewLedger);
+    if (RunEntryLoop(console, ledger, LedgerRoad::NewLedger) == EntryLoopResult::WriteLedger) {
+      WriteLedgerFile(files, ledger, LedgerRoad::NewLedger, reopenName);
     }
   }
   ShowClosingNotice(console);
@@ -154,7 +153,7 @@ void SaveUnwrittenEntries(std::ostream& errorOutput) {
     return;
   // The text is composed outside the signal handler, at the wait for input.
   static LedgerText kept;
-  ComposeLedgerText(*pending.ledger, pending.form, kept);
+  ComposeLedgerText(*pending.ledger, pending.road, kept);
   pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
   WriteRecoveryLine(errorOutput, *pending.files);
 }

@@ -5,8 +5,8 @@
 #include <iosfwd>
 
 #include "dialogue/ledger.h"
-#include "records/console.h"
-#include "records/files.h"
+#include "system/console.h"
+#include "system/files.h"
 
 namespace tarvelonix {
 
@@ -21,8 +21,8 @@ DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger);
 
 // Opens the ledger as unit 1. Returns 0 when it is open, 1 after showing the
 // failure message.
-std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const TextField<14>& fileName,
-                            const TextField<3>& status);
+std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const LedgerFileName& fileName,
+                            const StatusAnswer& status);
 
 void ShowClosingNotice(Console& console);
 

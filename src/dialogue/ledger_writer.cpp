@@ -2,7 +2,7 @@
 // TOTALS, composed whole and then committed.
 #include "dialogue/ledger_writer.h"
 
-#include "records/ledger_lines.h"
+#include "text/ledger_lines.h"
 
 namespace tarvelonix {
 
@@ -17,29 +17,23 @@ void AddKind(LedgerText& text, LineKind kind, const LedgerLineValues& values = {
 }
 
 void AddNewHeader(LedgerText& text, const Ledger& ledger) {
-  LedgerLineValues values;
-  values.text = ledger.header.accountName;
-  AddKind(text, LineKind::AccountLine, values);
-  values.text = ledger.header.accountId;
-  AddKind(text, LineKind::AccountIdLine, values);
-  values.date = ledger.header.openingDate;
-  AddKind(text, LineKind::OpeningDateLine, values);
-  AddKind(text, LineKind::SeparatorLine);
-  values.balance = ledger.entries.balance[0];
-  AddKind(text, LineKind::BalanceLine, values);
-  AddKind(text, LineKind::SeparatorLine);
-  AddKind(text, LineKind::SeparatorLine);
-  AddKind(text, LineKind::HeadingLine);
-  AddKind(text, LineKind::SeparatorLine);
+  for (const LineKind kind : HeaderLineKinds) {
+    LedgerLineValues values;
+    if (kind == LineKind::AccountLine) values.text = ledger.header.accountName;
+    if (kind == LineKind::AccountIdLine) values.text = ledger.header.accountId;
+    values.date = ledger.header.openingDate;
+    values.balance = ledger.entries.balance[0];
+    AddKind(text, kind, values);
+  }
 }
 
 }  // namespace
 
-void ComposeLedgerText(const Ledger& ledger, EntryLoopWording form, LedgerText& text) {
+void ComposeLedgerText(const Ledger& ledger, LedgerRoad road, LedgerText& text) {
   const EntryTable& entries = ledger.entries;
   const auto entryCount = static_cast<std::size_t>(entries.nextEntry - 1);
   text.Clear();
-  if (form == EntryLoopWording::ContinuedLedger) {
+  if (road == LedgerRoad::ContinuedLedger) {
     // The header lines of a continued ledger are the old file's, each its full 80 characters.
     for (std::size_t j = 1; j <= static_cast<std::size_t>(HeaderLineCount); ++j) {
       (void)text.AppendLine(ledger.buffer.lines[j].View());
@@ -72,14 +66,12 @@ void ComposeLedgerText(const Ledger& ledger, EntryLoopWording form, LedgerText& 
   AddKind(text, LineKind::TotalsLine, values);
 }
 
-void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
+void WriteLedgerFile(FileUnits& files, Ledger& ledger, LedgerRoad road,
                      std::string_view reopenName) {
-  const EntryTable& entries = ledger.entries;
-  ledger.finalBalance = entries.balance[static_cast<std::size_t>(entries.nextEntry - 1)];
   // Every byte of the new ledger is in memory before the disk is touched.
-  ComposeLedgerText(ledger, form, newLedger);
+  ComposeLedgerText(ledger, road, newLedger);
 
-  if (form == EntryLoopWording::ContinuedLedger) {
+  if (road == LedgerRoad::ContinuedLedger) {
     const IoErrorNumber reopened =
         files.OpenByName(LedgerUnit, reopenName, ledger.oldNewAnswer, OpenFailures::Returned);
     if (reopened != 0) {

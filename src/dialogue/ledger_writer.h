@@ -5,19 +5,19 @@
 
 #include "dialogue/entry_loop.h"
 #include "dialogue/ledger.h"
-#include "records/files.h"
+#include "system/files.h"
 
 namespace tarvelonix {
 
-// The whole new ledger, as WRITE writes it, composed in memory. The form is
-// the wording of the loop that just ended.
-void ComposeLedgerText(const Ledger& ledger, EntryLoopWording form, LedgerText& text);
+// The whole new ledger, as WRITE writes it, composed in memory, with the
+// header of its road.
+void ComposeLedgerText(const Ledger& ledger, LedgerRoad road, LedgerText& text);
 
 // Composes the ledger, then commits it in one call. A new ledger goes into the
 // file still open from the opening; a continued one reopens the file under
 // reopenName first. A failed reopening or commit stops the run after the new
 // text was saved as a recovery copy.
-void WriteLedgerFile(FileUnits& files, Ledger& ledger, EntryLoopWording form,
+void WriteLedgerFile(FileUnits& files, Ledger& ledger, LedgerRoad road,
                      std::string_view reopenName);
 
 }  // namespace tarvelonix

@@ -2,7 +2,7 @@
 // told on the console, and nothing may be written after it.
 #include "dialogue/reload.h"
 
-#include "checks/ledger_reading.h"
+#include "ledger/ledger_reading.h"
 
 namespace tarvelonix {
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "dialogue/ledger.h"
-#include "records/console.h"
-#include "records/files.h"
+#include "system/console.h"
+#include "system/files.h"
 
 namespace tarvelonix {
 

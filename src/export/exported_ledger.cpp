@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "records/ledger_format.h"
+#include "text/ledger_format.h"
 
 namespace tarvelonix {
 

@@ -6,17 +6,18 @@
 #include <string>
 #include <string_view>
 
-#include "checks/entry_table.h"
-#include "checks/ledger_reading.h"
 #include "companion/companion_front.h"
-#include "records/amount_text.h"
+#include "ledger/entry_table.h"
+#include "ledger/ledger_reading.h"
+#include "text/amount_text.h"
+#include "text/ledger_format.h"
 
 namespace tarvelonix {
 
 // Filled by ReadLedger; only read afterwards.
 struct ExportedLedger : LedgerTables {
   std::int32_t EntryCount() const { return entries.nextEntry - 1; }
-  bool IsCredit(std::int32_t k) const { return entries.code[Index(k)][0] == 'C'; }
+  bool IsCredit(std::int32_t k) const { return IsCreditCode(entries.code[Index(k)]); }
   // The amount of the entry in its own column.
   Amount EntryAmount(std::int32_t k) const {
     return IsCredit(k) ? entries.credit[Index(k)] : entries.debit[Index(k)];

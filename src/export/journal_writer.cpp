@@ -6,7 +6,7 @@
 
 #include "checks/calendar_date.h"
 #include "checks/entry_date.h"
-#include "records/text_field.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 
@@ -127,7 +127,7 @@ JournalResult WriteJournal(const ExportedLedger& ledger, std::string_view accoun
 
   // The opening date is stored as it was typed: read it as the date question
   // would have; failing that, the books open on the first entry's day.
-  const DateShape opening = ShapeEntryDate(TextField<10>(ledger.OpeningDate()));
+  const DateShape opening = ShapeEntryDate(InputField(ledger.OpeningDate()));
   std::optional<IsoDate> openingDay;
   if (opening.wellFormed) openingDay = CalendarDate(opening.date);
   if (!openingDay && count > 0) openingDay = CalendarDate(ledger.entries.date[1]);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "dialogue/ledger.h"
-#include "records/ledger_format.h"
+#include "text/ledger_format.h"
 
 namespace tarvelonix {
 
@@ -33,7 +33,7 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, Impor
             !SameText(entries->date[at], row.date)) {
           continue;
         }
-        const Amount amount = row.letter == 'C' ? entries->credit[at] : entries->debit[at];
+        const Amount amount = row.letter == CreditMark ? entries->credit[at] : entries->debit[at];
         if (amount == held) found = k;
       }
       if (found != 0) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "bank/bank_statement.h"
-#include "checks/entry_table.h"
+#include "ledger/entry_table.h"
 
 namespace tarvelonix {
 

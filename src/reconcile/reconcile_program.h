@@ -5,7 +5,7 @@
 #include <iosfwd>
 
 #include "companion/companion_front.h"
-#include "records/system_calls.h"
+#include "system/system_calls.h"
 
 namespace tarvelonix {
 

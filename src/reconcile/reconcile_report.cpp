@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "bank/bank_date.h"
-#include "records/ledger_format.h"
+#include "text/ledger_format.h"
 
 namespace tarvelonix {
 
@@ -26,7 +26,7 @@ std::string WithoutPadding(std::string_view field) {
 
 Cents EntryCents(const EntryTable& entries, std::int32_t k) {
   const auto at = static_cast<std::size_t>(k);
-  return CentsOf(entries.code[at][0] == 'C' ? entries.credit[at] : entries.debit[at]);
+  return CentsOf(IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at]);
 }
 
 std::string ListLine(std::int32_t line, std::string_view date, std::string_view code, Cents cents) {
@@ -82,7 +82,7 @@ void AppendCsvRow(std::string& csv, std::string_view list, std::int32_t ledgerLi
   AppendCsvField(csv, WithoutPadding(code));
   csv.push_back(',');
   const std::string amount = PlainCents(cents);
-  csv.append(letter == 'C' ? amount + "," : "," + amount);
+  csv.append(letter == CreditMark ? amount + "," : "," + amount);
   csv.append("\r\n");
 }
 
@@ -114,7 +114,7 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
   // The statement above the ledger: a credit the ledger lacks, or a debit it
   // has too many; half of it, a credit typed as a debit. Below: the reverse.
   const Cents size = difference < 0 ? -difference : difference;
-  const char twiceLetter = difference > 0 ? 'D' : 'C';
+  const char twiceLetter = difference > 0 ? DebitMark : CreditMark;
   int equal = 0;
   int half = 0;
   for (std::int32_t k = 1; k <= entryCount; ++k) {
@@ -128,9 +128,9 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
       ++equal;
     }
     if (cents * 2 == size && entries.code[at][0] == twiceLetter && half < MaxHints) {
-      text +=
-          "  hint: the entry on " + entry + " is half the difference: " +
-          (twiceLetter == 'D' ? "a credit typed as a debit?\n" : "a debit typed as a credit?\n");
+      text += "  hint: the entry on " + entry + " is half the difference: " +
+              (twiceLetter == DebitMark ? "a credit typed as a debit?\n"
+                                        : "a debit typed as a credit?\n");
       ++half;
     }
   }

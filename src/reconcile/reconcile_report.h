@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bank/bank_statement.h"
-#include "checks/entry_table.h"
+#include "ledger/entry_table.h"
 #include "reconcile/reconciliation.h"
 
 namespace tarvelonix {

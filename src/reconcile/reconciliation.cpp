@@ -13,7 +13,7 @@ namespace tarvelonix {
 namespace {
 
 struct Candidate {
-  char letter = 'C';
+  char letter = CreditMark;
   Amount amount = 0;
   std::int32_t day = 0;
   std::int32_t k = 0;
@@ -28,7 +28,7 @@ bool Before(const Candidate& a, const Candidate& b) {
 
 Amount EntryAmount(const EntryTable& entries, std::int32_t k) {
   const auto at = static_cast<std::size_t>(k);
-  return entries.code[at][0] == 'C' ? entries.credit[at] : entries.debit[at];
+  return IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at];
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
     const std::optional<std::int32_t> day = EntryDay(entries, k);
     const auto at = static_cast<std::size_t>(k);
     const Cents cents = CentsOf(EntryAmount(entries, k));
-    if (day && *day <= windowEnd) balance += entries.code[at][0] == 'C' ? cents : -cents;
+    if (day && *day <= windowEnd) balance += IsCreditCode(entries.code[at]) ? cents : -cents;
     if (day && (*day < windowStart || *day > windowEnd)) continue;
     result.entryCounts[at] = true;
     if (day) candidates[count++] = {entries.code[at][0], EntryAmount(entries, k), *day, k};

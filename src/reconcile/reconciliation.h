@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "bank/bank_statement.h"
-#include "checks/entry_table.h"
+#include "ledger/entry_table.h"
 
 namespace tarvelonix {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "checks/amount_entry.h"
-#include "records/console.h"
+#include "system/console.h"
 
 namespace tarvelonix {
 namespace {

@@ -4,13 +4,15 @@
 
 #include <string>
 
-#include "checks/redirected_console.h"
-#include "records/fatal_stop.h"
+#include "support/redirected_run.h"
+#include "system/fatal_stop.h"
 
 namespace tarvelonix {
 namespace {
 
 using namespace std::string_literals;
+using testing::RedirectedRun;
+using testing::ShownLines;
 
 constexpr std::string_view Refusal = "          Error in last input.Re-enter now.";
 
@@ -67,8 +69,8 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
       answers += row.typed + "\r\n";
       shown += ShownLines({" ", " ", Refusal});
     }
-    RedirectedConsole typed((row.refusals ? answers + "42.10" : row.typed) + "\r\n99\r\n");
-    TextField<10> inputField;
+    RedirectedRun typed((row.refusals ? answers + "42.10" : row.typed) + "\r\n99\r\n");
+    InputField inputField;
     typed.console.ReadTextField(inputField);
 
     EXPECT_EQ(CheckAmountEntry(typed.console, inputField), row.expected);
@@ -79,8 +81,8 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
 }
 
 TEST(AmountEntry, SecondRefusalInARowLooksLikeTheFirst) {
-  RedirectedConsole typed(" 1\r\n1.2.3\r\n8\r\n");
-  TextField<10> inputField;
+  RedirectedRun typed(" 1\r\n1.2.3\r\n8\r\n");
+  InputField inputField;
   typed.console.ReadTextField(inputField);
 
   EXPECT_EQ(CheckAmountEntry(typed.console, inputField), 8.0f);
@@ -93,8 +95,8 @@ TEST(AmountEntry, SecondRefusalInARowLooksLikeTheFirst) {
 // tested again, and the point of the refused text does not change where the new
 // number ends.
 TEST(AmountEntry, RefusedTextLeavesNothingBehind) {
-  RedirectedConsole typed("1.2.3\r\n 5\r\n12 34\r\n");
-  TextField<10> inputField;
+  RedirectedRun typed("1.2.3\r\n 5\r\n12 34\r\n");
+  InputField inputField;
   typed.console.ReadTextField(inputField);
 
   EXPECT_EQ(CheckAmountEntry(typed.console, inputField), 12.0f);
@@ -104,8 +106,8 @@ TEST(AmountEntry, RefusedTextLeavesNothingBehind) {
 TEST(AmountEntry, EndOfConsoleInputWhileReadingAgainStopsTheRun) {
   for (const std::string& rest : {""s, "\x1a\r\n"s, "12\x1a\r\n"s}) {
     SCOPED_TRACE(rest);
-    RedirectedConsole typed(" 12\r\n" + rest);
-    TextField<10> inputField;
+    RedirectedRun typed(" 12\r\n" + rest);
+    InputField inputField;
     typed.console.ReadTextField(inputField);
     try {
       CheckAmountEntry(typed.console, inputField);

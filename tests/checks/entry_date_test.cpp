@@ -4,13 +4,15 @@
 
 #include <string>
 
-#include "checks/redirected_console.h"
-#include "records/fatal_stop.h"
+#include "support/redirected_run.h"
+#include "system/fatal_stop.h"
 
 namespace tarvelonix {
 namespace {
 
 using namespace std::string_literals;
+using testing::RedirectedRun;
+using testing::ShownLines;
 
 struct DateRead {
   explicit DateRead(std::string typedLines) : typed(std::move(typedLines)) {
@@ -20,15 +22,15 @@ struct DateRead {
 
   void Read() { ReadEntryDate(typed.console, text, entryDate); }
 
-  RedirectedConsole typed;
-  TextField<10> text;
-  TextField<8> entryDate;
+  RedirectedRun typed;
+  InputField text;
+  EntryDate entryDate;
 };
 
 // The error line shows the typed text in all its ten characters.
 std::string DateError(std::string_view code, std::string_view typedText) {
-  const std::string line = "          Error in date." +
-                           std::string(TextField<10>(typedText).View()) + " Re-enter date now.";
+  const std::string line = "          Error in date." + std::string(InputField(typedText).View()) +
+                           " Re-enter date now.";
   return code.empty() ? ShownLines({" ", " ", line}) : ShownLines({code, " ", " ", line});
 }
 
@@ -134,8 +136,8 @@ TEST(EntryDate, EndOfConsoleInputWhileReadingAgainStopsTheRun) {
 
 // The two field helpers count positions from 1 and touch only their three.
 TEST(EntryDate, FieldHelpersWriteOnlyTheirPositions) {
-  const TextField<10> text("12/3/9");
-  TextField<8> entryDate("abcdefgh");
+  const InputField text("12/3/9");
+  EntryDate entryDate("abcdefgh");
   CopyDateField(text, entryDate, 1, 2, 3);
   EXPECT_EQ(entryDate.View(), "12/defgh");
   PadDateField(text, entryDate, 4, 5, 6);

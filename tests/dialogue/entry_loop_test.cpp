@@ -6,33 +6,33 @@
 #include <memory>
 #include <sstream>
 
-#include "records/amount_text.h"
+#include "support/redirected_run.h"
 #include "support/scripted_run.h"
+#include "text/amount_text.h"
 
 namespace tarvelonix {
 namespace {
 
 using testing::CrLfLines;
+using testing::RedirectedRun;
 using testing::Typed;
 
 // A ledger after its header: balance[0] set, totals 0, entries from 1 on.
 class EntryLoopTest : public ::testing::Test {
  protected:
   EntryLoopResult Run(const std::vector<std::string>& typed,
-                      EntryLoopWording wording = EntryLoopWording::NewLedger) {
-    input_.str(Typed(typed));
-    return RunEntryLoop(console_, *ledger_, wording);
+                      LedgerRoad wording = LedgerRoad::NewLedger) {
+    run_.input.str(Typed(typed));
+    return RunEntryLoop(run_.console, *ledger_, wording);
   }
-  std::string Output() const { return output_.str(); }
+  std::string Output() const { return run_.output.str(); }
 
   std::unique_ptr<Ledger> ledger_ = [] {
     auto ledger = std::make_unique<Ledger>();
     ledger->entries.nextEntry = 1;
     return ledger;
   }();
-  std::istringstream input_;
-  std::ostringstream output_;
-  Console console_{input_, output_, false};
+  RedirectedRun run_;
 };
 
 TEST_F(EntryLoopTest, NewLedgerCommandsCountTheirOwnLettersOnly) {
@@ -65,7 +65,7 @@ TEST_F(EntryLoopTest, LowerCaseCommandWordsAtTheFirstDateQuestionAreDates) {
   for (const std::string typed : {"write", "end"}) {
     SCOPED_TRACE(typed);
     ledger_->entries.nextEntry = 1;
-    output_.str("");
+    run_.output.str("");
     EXPECT_EQ(Run({typed, "1/2/89", "C1", "10", "WRITE"}), EntryLoopResult::WriteLedger);
     EXPECT_EQ(ledger_->entries.nextEntry, 2);
     EXPECT_EQ(ledger_->entries.date[1].View(), "01/02/89");
@@ -78,7 +78,7 @@ TEST_F(EntryLoopTest, LowerCaseCommandWordsAtTheFirstDateQuestionAreDates) {
 TEST_F(EntryLoopTest, ContinuedLedgerCommandsMustFillTheWholeField) {
   EXPECT_EQ(Run({"WRITEX", "1/2/89", "C", "1", "ENDING", "1/3/89", "D", "1",
                  "WRITE     after column ten"},
-                EntryLoopWording::ContinuedLedger),
+                LedgerRoad::ContinuedLedger),
             EntryLoopResult::WriteLedger);
   // WRITEX and ENDING were refused as dates and the dates typed again made the
   // entries; only WRITE with blanks up to column ten was the command.
@@ -138,7 +138,7 @@ TEST_F(EntryLoopTest, RefusedCodeIsReadAgainAtOnceInTheNewWording) {
 }
 
 TEST_F(EntryLoopTest, RefusedCodeIsAskedForAgainInTheContinuedWording) {
-  Run({"1/1/90", "x", "C9", "5", "WRITE"}, EntryLoopWording::ContinuedLedger);
+  Run({"1/1/90", "x", "C9", "5", "WRITE"}, LedgerRoad::ContinuedLedger);
   const std::string expected = CrLfLines({"          Begin it with a C or D.", " ", " ",
                                           "          Enter transaction code.", " ", " "}) +
                                "                  **** Enter credit to account ****.";
@@ -186,15 +186,15 @@ TEST_F(EntryLoopTest, ReloadedLedgerAtCapacityIsWrittenAtOnce) {
   for (const std::int32_t first : {488, 489}) {
     SCOPED_TRACE(first);
     ledger_->entries.nextEntry = first;
-    EXPECT_EQ(Run({}, EntryLoopWording::ContinuedLedger), EntryLoopResult::WriteLedger);
+    EXPECT_EQ(Run({}, LedgerRoad::ContinuedLedger), EntryLoopResult::WriteLedger);
     EXPECT_EQ(ledger_->entries.nextEntry, first);
   }
   EXPECT_EQ(Output(), "");
 }
 
 TEST_F(EntryLoopTest, EndOfInputInsideAnEntryStopsWithoutCountingIt) {
-  input_.str(Typed({"1/1/90", "C"}));
-  EXPECT_THROW(RunEntryLoop(console_, *ledger_, EntryLoopWording::NewLedger), FatalStop);
+  run_.input.str(Typed({"1/1/90", "C"}));
+  EXPECT_THROW(RunEntryLoop(run_.console, *ledger_, LedgerRoad::NewLedger), FatalStop);
   EXPECT_EQ(ledger_->entries.nextEntry, 1);
 }
 

@@ -55,7 +55,7 @@ TEST(LedgerDialogue, FailedOpenIsToldAndTheQuestionComesAgainAtOnce) {
   EXPECT_NE(run.output.find(failure), std::string::npos) << run.output;
   // OLD missing, NEW existing and a status that is no status word: three failures.
   EXPECT_EQ(Count(run.output, "Make correction and re-enter file information."), 3u);
-  EXPECT_EQ(Count(run.output, "WELCOME TO TARVELONIX 1.0"), 1u);
+  EXPECT_EQ(Count(run.output, "WELCOME TO TARVELONIX " TARVELONIX_VERSION), 1u);
   // END at the first date: nothing written, the file stays as the opening made it.
   EXPECT_TRUE(folder.Exists("A.LED"));
   EXPECT_EQ(folder.ReadFile("A.LED"), "");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "dialogue/reload.h"
+#include "support/redirected_run.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
 #include "support/temp_folder.h"
@@ -31,12 +32,33 @@ class LedgerWriterTest : public ::testing::Test {
  protected:
   TempFolder folder_;
   std::unique_ptr<Ledger> ledger_ = std::make_unique<Ledger>();
-  std::istringstream input_;
-  std::ostringstream output_;
-  std::ostringstream errors_;
-  Console console_{input_, output_, false};
-  FileUnits files_{console_, errors_, CommandArguments()};
+  RedirectedRun run_;
+  FileUnits& files_ = run_.Files();
 };
+
+// The nine header lines of a new ledger, in the order the reading relies on,
+// through the whole dialogue; the value the reading takes from the opening-date
+// line stands in its column.
+TEST(LedgerWriter, NewLedgerHeaderLinesStandInTheirOrder) {
+  TempFolder folder;
+  ASSERT_EQ(
+      RunDialogue(Typed({"NEW", "G.LED", "AN ACCOUNT", "AN ID", "1/2/89", "12.5", "WRITE"})).status,
+      0);
+  const std::string expected =
+      ".     ACCOUNT: AN ACCOUNT          \r\n"
+      ".     ACCOUNT I.D.: AN ID               \r\n"
+      ".     OPENING DATE:  1/2/89  \r\n"
+      ". \r\n"
+      ".                    BEGINNING BALANCE IS:                    12.50\r\n"
+      ". \r\n"
+      ". \r\n"
+      ".         DATE   CHECK NO.       CREDIT          DEBT       BALANCE\r\n"
+      ". \r\n";
+  const std::string written = folder.ReadFile("G.LED");
+  EXPECT_EQ(written.substr(0, expected.size()), expected);
+  EXPECT_EQ(SplitCrLf(written)[OpeningDateLineNumber - 1].substr(OpeningDateColumn - 1, 6),
+            "1/2/89");
+}
 
 TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
   ASSERT_EQ(files_.OpenByName(LedgerUnit, "N.LED", "NEW", OpenFailures::Returned), 0);
@@ -49,7 +71,7 @@ TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
   ledger.entries.code[1].Assign("D");
   MakeDebit(ledger, 1, 130.5f);
   ledger.entries.nextEntry = 2;
-  WriteLedgerFile(files_, ledger, EntryLoopWording::NewLedger, "N.LED");
+  WriteLedgerFile(files_, ledger, LedgerRoad::NewLedger, "N.LED");
 
   const std::vector<std::string> lines = SplitCrLf(folder_.ReadFile("N.LED"));
   ASSERT_EQ(lines.size(), 13u);
@@ -71,8 +93,7 @@ TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
             "    130.50"
             "    "
             "   -120.50");
-  EXPECT_EQ(ledger.finalBalance, -120.5f);
-  EXPECT_EQ(output_.str(), "");
+  EXPECT_EQ(run_.output.str(), "");
 }
 
 TEST_F(LedgerWriterTest, ContinuedLedgerKeepsItsHeaderLinesAndRebuildsTheRest) {
@@ -83,9 +104,9 @@ TEST_F(LedgerWriterTest, ContinuedLedgerKeepsItsHeaderLinesAndRebuildsTheRest) {
   old[12] = ". " + std::string(500, ' ');  // a long separator: the rewrite is shorter
   folder_.WriteFile("H.LED", CrLfLines(old));
   ASSERT_EQ(files_.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
-  ASSERT_EQ(ReloadLedger(console_, files_, *ledger_), ReloadResult::Reloaded);
+  ASSERT_EQ(ReloadLedger(run_.console, files_, *ledger_), ReloadResult::Reloaded);
   ledger_->oldNewAnswer.Assign("OLD");
-  WriteLedgerFile(files_, *ledger_, EntryLoopWording::ContinuedLedger, "H.LED");
+  WriteLedgerFile(files_, *ledger_, LedgerRoad::ContinuedLedger, "H.LED");
 
   const std::vector<std::string> lines = SplitCrLf(folder_.ReadFile("H.LED"));
   ASSERT_EQ(lines.size(), 15u);

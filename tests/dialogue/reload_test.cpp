@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "support/redirected_run.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
 #include "support/temp_folder.h"
@@ -20,10 +21,10 @@ class ReloadTest : public ::testing::Test {
   // Each reload is a run of its own: a fresh ledger, console and file units.
   ReloadResult Reload(const std::string& bytes) {
     folder_.WriteFile("OLD.LED", bytes);
-    run_ = std::make_unique<Run>();
+    run_ = std::make_unique<RedirectedRun>();
     ledger_ = std::make_unique<Ledger>();
-    EXPECT_EQ(run_->files.OpenByName(LedgerUnit, "OLD.LED", "OLD", OpenFailures::Returned), 0);
-    return ReloadLedger(run_->console, run_->files, *ledger_);
+    EXPECT_EQ(run_->Files().OpenByName(LedgerUnit, "OLD.LED", "OLD", OpenFailures::Returned), 0);
+    return ReloadLedger(run_->console, run_->Files(), *ledger_);
   }
   ReloadResult Reload(const std::vector<std::string>& lines) { return Reload(CrLfLines(lines)); }
 
@@ -36,16 +37,9 @@ class ReloadTest : public ::testing::Test {
 
   std::string Output() const { return run_->output.str(); }
 
-  struct Run {
-    std::istringstream input;
-    std::ostringstream output;
-    std::ostringstream errors;
-    Console console{input, output, false};
-    FileUnits files{console, errors, CommandArguments()};
-  };
   TempFolder folder_;
   std::unique_ptr<Ledger> ledger_;
-  std::unique_ptr<Run> run_;
+  std::unique_ptr<RedirectedRun> run_;
 };
 
 TEST_F(ReloadTest, WrittenLedgerReloadsToItsEntries) {

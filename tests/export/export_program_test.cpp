@@ -79,7 +79,7 @@ TEST(ExportProgram, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(help.output.find("tarvelonix-export(1)"), std::string::npos);
   const RunOutcome version = ExportProgram({"--version", "whatever"}, folder.Path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "tarvelonix-export 1.0\n");
+  EXPECT_EQ(version.output, "tarvelonix-export " TARVELONIX_VERSION "\n");
   // After "--" a name is a name, however it looks.
   folder.WriteFile("--help", CrLfLines(HouseholdLedgerLines()));
   const RunOutcome named = ExportProgram({"--", "--help"}, folder.Path());
@@ -249,6 +249,24 @@ TEST(ExportProgram, ReadsALedgerAnotherRunHolds) {
   EXPECT_EQ(session.Finish().status, 0);
   EXPECT_EQ(LinesOf(ExportProgram({"H.LED"}, folder.Path()).output).back(),
             "01/15/89,1989-01-15,C,20.00,,1419.75");
+}
+
+TEST(ExportProgram, LedgerThatMayBeReadButIsAnotherUsersExports) {
+  // Reading without touching the access time is the owner's right only; any
+  // other reader is let in without it.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the ledger another owner";
+  bool possible = false;
+  std::vector<std::string> command = UnprivilegedWrapper(possible);
+  if (!possible) GTEST_SKIP() << "setpriv cannot change users here";
+  TempFolder folder;
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  ASSERT_EQ(chmod(folder.PathOf("H.LED").c_str(), 0644), 0);
+  command.insert(command.end(), {TARVELONIX_EXPORT_BINARY, "H.LED"});
+  const RunOutcome run = RunCommand(command, "", folder.Path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, Fixture("household.csv"));
 }
 
 TEST(ExportProgram, NamesThatAreNoLedgerFileAreRefusedAtOnce) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "export/export_support.h"
+#include "support/program_session.h"
 #include "support/temp_folder.h"
 
 namespace tarvelonix::testing {
@@ -153,6 +154,57 @@ TEST(JournalWriter, AccountNamesThePostingsOfTheLedger) {
   EXPECT_EQ(lines[1], "    Assets:Bank:Joint Account          500.00");
   EXPECT_EQ(lines[5], "    Assets:Bank:Joint Account          -45.50");
   EXPECT_EQ(lines[7], "    Assets:Bank:Joint Account         1250.00");
+}
+
+TEST(JournalWriter, AccountWithAnySpaceButTheBlankIsRefusedAsHledgerReadsItAsABlank) {
+  // Every space character besides the blank, written out here on their own:
+  // a list shared with the code would lose a character without a word.
+  const std::string spaces[] = {"\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+                                "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009",
+                                "\u200a", "\u202f", "\u205f", "\u3000"};
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  // The journal such an account would get: one of a stand-in name, the name
+  // then put in its place.
+  const std::string standIn = "Assets:Bank_EUR";
+  const RunOutcome journal =
+      ExportInProcess({"--format", "journal", "--account", standIn, "H.LED"});
+  ASSERT_EQ(journal.status, 0) << journal.errors;
+  const std::vector<std::string> hledger = {"env",       "LC_ALL=C.UTF-8", "hledger", "-f",
+                                            "J.journal", "balance",        "--flat",  "--empty"};
+  const bool hledgerInstalled = CommandSucceeds({"hledger", "--version"});
+  // Whether hledger shows a balance for `account` under that very name.
+  const auto shownByName = [&](const std::string& account) {
+    const RunOutcome report = RunCommand(hledger, "", folder.Path());
+    EXPECT_EQ(report.status, 0) << report.errors;
+    for (const std::string& line : LinesOf(report.output)) {
+      const std::string end = "  " + account;
+      if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
+        return true;
+    }
+    return false;
+  };
+  if (hledgerInstalled) {
+    folder.WriteFile("J.journal", journal.output);
+    ASSERT_TRUE(shownByName(standIn));
+  }
+  for (const std::string& space : spaces) {
+    const std::string account = "Assets:Bank" + space + "EUR";
+    SCOPED_TRACE(account);
+    const RunOutcome run = ExportInProcess({"--format", "journal", "--account", account, "H.LED"});
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.output, "");
+    const std::string refusal = "tarvelonix-export: --account " + account +
+                                ": a space other than the blank is read as a blank\n";
+    EXPECT_EQ(run.errors.substr(0, refusal.size()), refusal);
+    if (!hledgerInstalled) continue;
+    std::string named = journal.output;
+    for (std::size_t at = named.find(standIn); at != std::string::npos;
+         at = named.find(standIn, at + account.size()))
+      named.replace(at, standIn.size(), account);
+    folder.WriteFile("J.journal", named);
+    EXPECT_FALSE(shownByName(account));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace tarvelonix::testing {
@@ -164,6 +165,19 @@ std::vector<std::string> UnprivilegedWrapper(bool& possible) {
   probe.push_back("true");
   possible = CommandSucceeds(probe);
   return wrapper;
+}
+
+bool StraceWorks() { return CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"}); }
+
+std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::string> options) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizer =
+      (given != nullptr && *given != '\0' ? std::string(given) + ":" : "") + "detect_leaks=0";
+  std::vector<std::string> command = {"strace",  "-qq", "-o",
+                                      traceFile, "-E",  "ASAN_OPTIONS=" + sanitizer};
+  command.insert(command.end(), options.begin(), options.end());
+  command.emplace_back("--");
+  return command;
 }
 
 int Occurrences(std::string_view text, std::string_view part) {

@@ -63,6 +63,15 @@ bool CommandSucceeds(const std::vector<std::string>& command);
 // already run unprivileged. Sets `possible` false when neither holds.
 std::vector<std::string> UnprivilegedWrapper(bool& possible);
 
+// True when strace is installed and may trace here.
+bool StraceWorks();
+
+// strace with its own output in `traceFile`, then `options`, then "--": the
+// program and its arguments follow. A program built with the sanitizers leaves
+// its leak check to untraced runs: the leak checker stops a program that finds
+// itself traced.
+std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::string> options);
+
 // How many times `part` occurs in `text`, overlapping occurrences included.
 int Occurrences(std::string_view text, std::string_view part);
 

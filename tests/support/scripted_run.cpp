@@ -11,23 +11,17 @@
 #include <stdexcept>
 
 #include "dialogue/ledger_dialogue.h"
+#include "support/redirected_run.h"
 
 namespace tarvelonix::testing {
 
 RunOutcome RunDialogue(std::string_view typed, const std::vector<std::string>& arguments) {
-  std::istringstream input{std::string(typed)};
-  std::ostringstream output;
-  std::ostringstream errors;
-  std::vector<const char*> values;
-  for (const auto& argument : arguments) values.push_back(argument.c_str());
+  RedirectedRun run{std::string(typed), arguments};
   auto ledger = std::make_unique<Ledger>();
-  Console console(input, output, false);
-  FileUnits files(console, errors,
-                  CommandArguments(static_cast<int>(values.size()), values.data()));
   RunOutcome outcome;
-  outcome.status = RunLedgerProgram(console, files, *ledger, errors);
-  outcome.output = output.str();
-  outcome.errors = errors.str();
+  outcome.status = RunLedgerProgram(run.console, run.Files(), *ledger, run.errors);
+  outcome.output = run.output.str();
+  outcome.errors = run.errors.str();
   return outcome;
 }
 

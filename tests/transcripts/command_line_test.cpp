@@ -30,9 +30,9 @@ TEST(CommandLine, HelpAndVersionAnswerAloneAndTouchNothing) {
       {"--help", {"--help"}, "Usage: tarvelonix [--] [FILE-NAME...]\n"},
       {"--help with file names", {"--help", "A.LED", "B.LED"}, "Usage: tarvelonix"},
       {"--help before --version", {"--help", "--version"}, "Usage: tarvelonix"},
-      {"--version", {"--version"}, "tarvelonix 1.0\n"},
-      {"--version with file names", {"--version", "A.LED"}, "tarvelonix 1.0\n"},
-      {"--version before --help", {"--version", "--help"}, "tarvelonix 1.0\n"},
+      {"--version", {"--version"}, "tarvelonix " TARVELONIX_VERSION "\n"},
+      {"--version with file names", {"--version", "A.LED"}, "tarvelonix " TARVELONIX_VERSION "\n"},
+      {"--version before --help", {"--version", "--help"}, "tarvelonix " TARVELONIX_VERSION "\n"},
   };
   std::string help;
   std::string version;
@@ -61,7 +61,7 @@ TEST(CommandLine, VersionIsTheOneTheGreetingShows) {
   const RunOutcome version = RunProgram("", folder.Path(), {"--version"});
   const RunOutcome greeting = RunProgram("", folder.Path());
   const std::string number = version.output.substr(0, version.output.find('\n')).substr(11);
-  EXPECT_EQ(number, "1.0");
+  EXPECT_EQ(number, TARVELONIX_VERSION);
   EXPECT_NE(greeting.output.find("WELCOME TO TARVELONIX " + number + "\r\n"), std::string::npos);
 }
 

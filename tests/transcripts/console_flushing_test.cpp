@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -254,6 +255,48 @@ TEST(ConsoleFlushing, RefusedConsoleWritesAreAFatalStopAndTheLedgerStaysAsItWas)
       EXPECT_EQ(folder.ReadFile("H.LED"), Household);
     }
   }
+}
+
+TEST(ConsoleFlushing, OneRefusedWriteInAFlushForTheErrorOutputIsAFatalStop) {
+  // A ledger on the error output first hands on the questions shown before it,
+  // as the error output is tied to the console output. One write of those
+  // that fails, with every later one taken, must still end the run, though
+  // the console's own flushes all succeed.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const std::string typed = Typed({"NEW", "ERR", "HOUSEHOLD ACCOUNT", "ACCT 1001", "01/02/89",
+                                   "500", "01/05/89", "D1001", "45.50", "WRITE"});
+  // The standard output on a file, which takes each write whole.
+  const auto traced = [&typed](const TempFolder& folder, std::vector<std::string> strace) {
+    folder.WriteFile("OUTPUT", "");
+    CommandRun run;
+    run.command = std::move(strace);
+    run.command.emplace_back(TARVELONIX_BINARY);
+    run.folder = folder.Path();
+    run.outputPath = folder.PathOf("OUTPUT");
+    return RunCommand(run, typed);
+  };
+  // strace's ordinal of the console write just before the first line of the
+  // ledger, in a rehearsal of the same run.
+  TempFolder rehearsal(false);
+  const std::string trace = rehearsal.PathOf("trace.txt");
+  ASSERT_EQ(traced(rehearsal, Strace(trace, {"-y", "-e", "trace=write"})).status, 0);
+  std::istringstream lines(rehearsal.ReadFile("trace.txt"));
+  int ordinal = 0;
+  int flush = 0;
+  for (std::string line; std::getline(lines, line) && line.rfind("write(2<", 0) != 0;) {
+    if (line.rfind("write(", 0) != 0) continue;
+    ++ordinal;
+    if (line.rfind("write(1<", 0) == 0) flush = ordinal;
+  }
+  ASSERT_GT(flush, 0);
+  TempFolder folder(false);
+  const RunOutcome outcome =
+      traced(folder, Strace("/dev/null", {"-e", "trace=write", "-e",
+                                          "inject=write:error=EIO:when=" + std::to_string(flush)}));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(EndsWith(outcome.errors,
+                       "run-time error F6421: WRITE(CON)\r\n- write refused by the system\r\n"))
+      << outcome.errors;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 // listed: the ledger is as it was, and no temporary file is left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -24,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "records/ledger_commit.h"
 #include "support/file_identity.h"
 #include "support/program_session.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
 #include "support/temp_folder.h"
+#include "system/ledger_commit.h"
 
 namespace tarvelonix::testing {
 namespace {
@@ -156,22 +158,6 @@ class ProgramFaults : public ::testing::Test {
 };
 
 // ---- The disk fills while the ledger is written ----
-
-bool StraceWorks() { return CommandSucceeds({"strace", "-qq", "-o", "/dev/null", "true"}); }
-
-// strace with its own output in `traceFile`, then `options`, then the program.
-// A program built with the sanitizers leaves its leak check to untraced runs:
-// the leak checker stops a program that finds itself traced.
-std::vector<std::string> Strace(const std::string& traceFile, std::vector<std::string> options) {
-  const char* given = std::getenv("ASAN_OPTIONS");
-  const std::string sanitizer =
-      (given != nullptr && *given != '\0' ? std::string(given) + ":" : "") + "detect_leaks=0";
-  std::vector<std::string> command = {"strace",  "-qq", "-o",
-                                      traceFile, "-E",  "ASAN_OPTIONS=" + sanitizer};
-  command.insert(command.end(), options.begin(), options.end());
-  command.emplace_back("--");
-  return command;
-}
 
 // The ledger a session leaves in an undisturbed folder set up the same way.
 std::string UndisturbedLedger(const std::vector<std::string>& typed, bool oldLedger) {
@@ -397,7 +383,7 @@ std::string FailedOpeningOutput(const std::string& name) {
   return CrLfLines({
       " ",
       " ",
-      "          WELCOME TO TARVELONIX 1.0",
+      "          WELCOME TO TARVELONIX " TARVELONIX_VERSION,
       " ",
       "          LET US BEGIN",
       " ",
@@ -506,6 +492,16 @@ pid_t TracedProgram(pid_t tracer) {
   return child;
 }
 
+// The system call a process waits in, by number, or -1 when it runs or is gone
+// (the first field of /proc/PID/syscall).
+long WaitingSyscall(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string first;
+  syscall >> first;
+  if (first.empty() || first == "running") return -1;
+  return std::strtol(first.c_str(), nullptr, 10);
+}
+
 bool HasOpen(pid_t pid, const std::string& path) {
   std::error_code ignored;
   for (const auto& entry :
@@ -530,21 +526,30 @@ TEST_F(ProgramFaults, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReload
   ProgramSession first(folder.Path());
   first.Type(Typed({"OLD", "H.LED"}));
   ASSERT_TRUE(first.WaitForOutput(DateQuestionWaits)) << first.Output();
-  // The second run opens the old file, then waits two seconds before its lock,
-  // while the first run writes its new ledger and ends.
-  ProgramSession second(folder.Path(),
-                        Strace("/dev/null", {"-e", "inject=flock:delay_enter=2000000:when=1"}));
+  // The second run opens the old file; strace stops it at its lock (the lock's
+  // first call is interrupted, which the run takes again) and says so in its
+  // trace, until the first run has written its new ledger and ended, and the
+  // test lets it go on.
+  const std::string trace = state.PathOf("trace");
+  ProgramSession second(
+      folder.Path(),
+      Strace(trace, {"-e", "trace=flock", "-e", "inject=flock:error=EINTR:signal=SIGSTOP:when=1"}));
   second.Type(Typed({"OLD", "H.LED"}));
-  bool opened = false;
-  for (int tries = 0; tries < 200 && !opened; ++tries) {
-    const pid_t program = TracedProgram(second.Pid());
-    opened = program > 0 && HasOpen(program, ledger);
-    if (!opened) usleep(10000);
+  bool stopped = false;
+  for (int tries = 0; tries < 2000 && !stopped; ++tries) {
+    std::ifstream traced(trace);
+    const std::string said((std::istreambuf_iterator<char>(traced)),
+                           std::istreambuf_iterator<char>());
+    stopped = said.find("--- stopped by SIGSTOP ---") != std::string::npos;
+    if (!stopped) usleep(10000);
   }
-  ASSERT_TRUE(opened) << "the second run never opened the ledger";
+  ASSERT_TRUE(stopped) << "the second run never came to its lock";
+  const pid_t program = TracedProgram(second.Pid());
+  ASSERT_TRUE(HasOpen(program, ledger)) << "the second run stopped before opening the ledger";
   first.Type(Typed(OneMoreEntry));
   const RunOutcome done = first.Finish();
   ASSERT_EQ(done.status, 0) << done.errors;
+  ASSERT_EQ(kill(program, SIGCONT), 0);
   // The second run reloads the first run's ledger and continues it.
   EXPECT_TRUE(second.WaitForOutput(DateQuestionWaits)) << second.Output();
   second.Type(Typed(secondEntry));
@@ -803,6 +808,24 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
   }
 }
 
+TEST_F(ProgramFaults, HangUpOfARunStartedUnderNohupIsIgnoredAndTheRunGoesOn) {
+  // A run started ignoring the hang-up was asked to outlive its terminal: the
+  // signal stays ignored, and the answers after it still count.
+  if (!CommandSucceeds({"nohup", "true"})) GTEST_SKIP() << "nohup is missing";
+  std::string continued;
+  Undisturbed(continued);
+  ProgramSession run(folder.Path(), {"nohup"});
+  run.Type(Typed({"OLD", "H.LED", "01/20/89", "C9", "100"}));
+  ASSERT_TRUE(run.WaitForOutput(DateQuestionWaits, 2)) << run.Output();
+  ASSERT_EQ(kill(run.Pid(), SIGHUP), 0);
+  run.Type(Typed({"WRITE"}));
+  const RunOutcome outcome = run.Finish();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(folder.ReadFile("H.LED"), continued);
+  EXPECT_EQ(folder.Listing(), "H.LED\n");
+}
+
 TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
   if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   std::string expected;
@@ -865,15 +888,26 @@ TEST_F(ProgramFaults, TerminationWhileTheOutputWaitsForItsReaderKeepsTheTypedEnt
   ASSERT_GE(reader, 0);
   ProgramSession run(folder.Path(), {"sh", "-c", "exec \"$0\" \"$@\" > " + output});
   run.Type(Typed(typed));
-  int queued = -1;
-  for (int tries = 0; tries < 200; ++tries) {
-    usleep(20000);
-    int now = 0;
-    ASSERT_EQ(ioctl(reader, FIONREAD, &now), 0);
-    if (now > 0 && now == queued) break;
-    queued = now;
+  // The output is read until the first refused date shows: every entry is
+  // then in the run's memory. From there on the test reads nothing, and the
+  // run, with thousands of messages still to show and its answers all typed,
+  // can wait only for the FIFO to take its output.
+  std::string shown;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+  while (shown.find("Error in date.") == std::string::npos && MillisecondsLeft(deadline) > 0) {
+    pollfd ready{reader, POLLIN, 0};
+    if (poll(&ready, 1, MillisecondsLeft(deadline)) <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = read(reader, chunk, sizeof chunk);
+    if (got > 0) shown.append(chunk, static_cast<std::size_t>(got));
   }
-  ASSERT_GT(queued, 0) << "the run wrote nothing";
+  ASSERT_NE(shown.find("Error in date."), std::string::npos) << "no refused date shown";
+  bool waiting = false;
+  while (!waiting && MillisecondsLeft(deadline) > 0) {
+    waiting = WaitingSyscall(run.Pid()) == SYS_ppoll;
+    if (!waiting) usleep(10000);
+  }
+  ASSERT_TRUE(waiting) << "the run never came to wait for its output";
   ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
   const RunOutcome outcome = run.Finish(std::chrono::seconds(5));
   close(reader);

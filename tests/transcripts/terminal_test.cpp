@@ -235,7 +235,11 @@ class ScreenLines {
     return *this;
   }
   ScreenLines& Greeting() {
-    return Blank(2).Line("WELCOME TO TARVELONIX 1.0").Blank(1).Line("LET US BEGIN").Blank(2);
+    return Blank(2)
+        .Line("WELCOME TO TARVELONIX " TARVELONIX_VERSION)
+        .Blank(1)
+        .Line("LET US BEGIN")
+        .Blank(2);
   }
   ScreenLines& DateQuestion(bool continued) {
     Blank(2).Line("Enter date of transaction.").Blank(1);

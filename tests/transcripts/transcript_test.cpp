@@ -12,7 +12,8 @@
 //   status           the expected exit status
 // In console, errors, before and file sections every line ends with "|", so
 // trailing blanks stay visible; the "|" stands for CR LF. A line "|\" ends
-// the section's text there without a line end.
+// the section's text there without a line end. In those sections {VERSION}
+// stands for the version the build gives (project() in CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,17 @@ struct Transcript {
   int status = 0;
 };
 
-std::string Decode(const std::string& line, const std::string& where) {
+std::string WithVersion(std::string line) {
+  constexpr std::string_view Placeholder = "{VERSION}";
+  for (std::size_t at = line.find(Placeholder); at != std::string::npos;
+       at = line.find(Placeholder, at)) {
+    line.replace(at, Placeholder.size(), TARVELONIX_VERSION);
+  }
+  return line;
+}
+
+std::string Decode(std::string line, const std::string& where) {
+  line = WithVersion(std::move(line));
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "|\\") == 0) {
     return line.substr(0, line.size() - 2);
   }

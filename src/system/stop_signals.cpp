@@ -1,0 +1,173 @@
+// The stop signals: a handler that only notes the signal, and the reads and
+// writes of the console that act on it when the run waits.
+#include "system/stop_signals.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+namespace tarvelonix {
+
+namespace {
+
+volatile sig_atomic_t arrived = 0;
+// The action of an arrived signal is running: the run is ending, and nothing
+// may wait any more (what it writes would otherwise wait for the very reader
+// whose absence may have brought the signal).
+bool acting = false;
+StopAction stopAction = nullptr;
+// SIGHUP is watched: the run was not started ignoring it.
+bool watchingHangUp = false;
+
+extern "C" void NoteStopSignal(int signal) { arrived = signal; }
+
+// A broken output pipe ends the dialogue as surely as a hang-up: nobody sees
+// the questions any more.
+constexpr int WatchedSignals[] = {SIGHUP, SIGTERM, SIGPIPE};
+
+sigset_t Watched() {
+  sigset_t watched;
+  sigemptyset(&watched);
+  for (int signal : WatchedSignals) sigaddset(&watched, signal);
+  return watched;
+}
+
+}  // namespace
+
+void WatchStopSignals(StopAction action) {
+  stopAction = action;
+  for (int signal : WatchedSignals) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction noted {};
+    noted.sa_handler = NoteStopSignal;
+    noted.sa_mask = Watched();
+    // No SA_RESTART: a wait that a signal ends returns, and the run acts on it.
+    noted.sa_flags = 0;
+    sigaction(signal, &noted, nullptr);
+    if (signal == SIGHUP) watchingHangUp = true;
+  }
+}
+
+void ActOnStopSignal() {
+  const int signal = arrived;
+  if (signal == 0 || acting) return;
+  acting = true;
+  if (stopAction != nullptr) stopAction(signal);
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+namespace {
+
+// Waits until `fd` is ready for `events`, letting the watched signals in only
+// during the wait itself, so none can slip in between the test and the wait;
+// then acts on a signal that arrived. While that action runs, nothing waits:
+// false when `fd` is not ready at once.
+bool WaitUntilReady(int fd, short events) {
+  if (acting) {
+    pollfd ready{fd, events, 0};
+    return poll(&ready, 1, 0) == 1 && (ready.revents & events) != 0;
+  }
+  const sigset_t watched = Watched();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &watched, &previous);
+  if (arrived == 0) {
+    sigset_t during = previous;
+    for (int signal : WatchedSignals) sigdelset(&during, signal);
+    pollfd ready{fd, events, 0};
+    (void)ppoll(&ready, 1, nullptr, &during);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ActOnStopSignal();
+  return true;
+}
+
+// A terminal that has hung up: it reads as an end of input, as Ctrl-D does,
+// but it also reports POLLHUP, which a terminal that is still there never does.
+bool TerminalHungUp(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, 0) == 1 && (ready.revents & POLLHUP) != 0;
+}
+
+// The terminal that closed sends its hang-up to the shell that owns it, which
+// passes it on to the run only later, if at all: the run, which meets the
+// closed terminal first, acts as on the hang-up itself.
+void ActOnHangUpOf(int fd) {
+  if (watchingHangUp && arrived == 0 && !acting && TerminalHungUp(fd)) {
+    arrived = SIGHUP;
+    ActOnStopSignal();
+  }
+}
+
+}  // namespace
+
+ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size) {
+  for (;;) {
+    if (!WaitUntilReady(fd, POLLIN)) {
+      errno = EAGAIN;
+      return -1;
+    }
+    const ssize_t got = ::read(fd, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) ActOnHangUpOf(fd);
+    return got;
+  }
+}
+
+WriteLimit WriteLimitOf(int fd) {
+  // A pipe, FIFO or socket that reports room takes PIPE_BUF bytes without
+  // waiting, and a terminal's writes are kept as small; a file or another
+  // device takes a whole buffer in one write.
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return {PIPE_BUF, false};
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return {PIPE_BUF, true};
+  if (isatty(fd) != 0) return {PIPE_BUF, false};
+  return {SIZE_MAX, false};
+}
+
+ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, WriteLimit& limit) {
+  for (;;) {
+    if (!WaitUntilReady(fd, POLLOUT)) {
+      errno = EAGAIN;
+      return -1;
+    }
+    ssize_t put = -1;
+    bool piece = !limit.takeWhatFits;
+    if (limit.takeWhatFits) {
+      iovec all{const_cast<char*>(data), size};
+      put = ::pwritev2(fd, &all, 1, -1, RWF_NOWAIT);
+      // A system that cannot take what fits (an older one, another kind of
+      // pipe) is not asked again; room that was gone again by the time it was
+      // asked for gets the piece below.
+      if (put < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
+        limit.takeWhatFits = false;
+        piece = true;
+      }
+      if (put < 0 && errno == EAGAIN) piece = true;
+    }
+    // A piece of at most `most` bytes never waits where room was reported.
+    if (piece) put = ::write(fd, data, std::min(size, limit.most));
+    if (put < 0 && errno == EINTR) continue;
+    // A broken pipe has raised its signal: it acts now.
+    if (put <= 0) ActOnStopSignal();
+    if (put < 0) ActOnHangUpOf(fd);
+    return put;
+  }
+}
+
+}  // namespace tarvelonix

@@ -1,0 +1,110 @@
+#include "ledger/ledger_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/sample_ledgers.h"
+#include "support/scripted_run.h"
+#include "system/files_fixture.h"
+
+namespace tarvelonix {
+namespace {
+
+using namespace tarvelonix::testing;
+
+struct Tables {
+  LineBuffer buffer;
+  EntryTable entries;
+  RunningTotals totals;
+};
+
+// A ledger read through the read-only opening, the way the export reads it.
+class LedgerReadingTest : public FilesTest {
+ protected:
+  std::optional<LedgerRefusal> Read(const std::vector<std::string>& lines) {
+    WriteFile("R.LED", CrLfLines(lines));
+    EXPECT_EQ(files_->OpenForReading(LedgerUnit, "R.LED"), 0);
+    tables_ = std::make_unique<Tables>();
+    return ReadLedger(*files_, LedgerUnit, tables_->buffer, tables_->entries, tables_->totals);
+  }
+
+  static std::string Text(const LedgerRefusal& refusal) {
+    std::string text;
+    for (std::size_t i = 0; i < refusal.LineCount(); ++i) {
+      const RefusalLine line = refusal.Line(i);
+      text += std::to_string(line.blankLinesBefore) + "|" + std::string(line.text) +
+              std::string(line.field) + "\n";
+    }
+    return text;
+  }
+
+  std::unique_ptr<FileUnits> files_ = MakeUnits();
+  std::unique_ptr<Tables> tables_;
+};
+
+TEST_F(LedgerReadingTest, ValuesComeBackAndNothingIsShown) {
+  ASSERT_FALSE(Read(HouseholdLedgerLines()).has_value());
+  EXPECT_EQ(tables_->buffer.lineCount, 15);
+  EXPECT_EQ(tables_->entries.nextEntry, 4);
+  EXPECT_EQ(tables_->entries.balance[0], 500.0f);
+  EXPECT_EQ(tables_->entries.balance[3], 1399.75f);
+  EXPECT_EQ(tables_->totals.totalDebits, 350.25f);
+  EXPECT_EQ(shown.str(), "");
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(LedgerReadingTest, RefusalsCarryTheDialoguesLinesAndBlankLines) {
+  struct Row {
+    const char* why;
+    std::string lastEntry;  // line 12 of the household ledger
+    std::string lines;      // blank lines before, then the text of each line
+  };
+  const Row rows[] = {
+      {"a code of neither kind", EntryLineText("01/12/89", "X1002  ", "       .00", "    304.75"),
+       "2|Transaction no.does not begin with D or C.\n"
+       "1|Correct trans no. on date: 01/12/89\n"},
+      {"a letter in an amount", EntryLineText("01/12/89", "D1002  ", "       .00", "    3O4.75"),
+       "2|Error found in file.\n"
+       "0|Non-numerical character.\n"
+       "0|Check file and correct.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    lines[11] = row.lastEntry;
+    const std::optional<LedgerRefusal> refusal = Read(lines);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(Text(*refusal), row.lines);
+  }
+}
+
+TEST_F(LedgerReadingTest, ARefusalOutlivesTheTablesItWasReadFrom) {
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  lines[10] = EntryLineText("01/09/89", "cDEP1  ", "   1250.00", "       .00");
+  std::optional<LedgerRefusal> refusal = Read(lines);
+  ASSERT_TRUE(refusal.has_value());
+  tables_.reset();
+  const LedgerRefusal copy = *refusal;
+  refusal.reset();
+  EXPECT_EQ(copy.Line(1).field, "01/09/89");
+}
+
+TEST_F(LedgerReadingTest, ALedgerAnotherRunHoldsIsReadWithoutItsLock) {
+  WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const auto holder = MakeUnits();
+  ASSERT_EQ(holder->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED"), 0);
+  auto tables = std::make_unique<Tables>();
+  EXPECT_FALSE(ReadLedger(*files_, LedgerUnit, tables->buffer, tables->entries, tables->totals));
+  EXPECT_EQ(tables->entries.nextEntry, 4);
+  // And the reader took no lock of its own: a second dialogue run is only kept
+  // out by the first.
+  holder->CloseAll();
+  const auto next = MakeUnits();
+  ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED"), 0);
+  EXPECT_EQ(next->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+}
+
+}  // namespace
+}  // namespace tarvelonix

@@ -1,0 +1,450 @@
+// The commit of a ledger: what it keeps of the file (owner, group, bits, ACL,
+// attributes), when it writes in place, where its recovery copy goes, the
+// order of its syncs, and the lock that guards the file read and written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/file_identity.h"
+#include "system/fatal_stop.h"
+#include "system/files.h"
+#include "system/files_fixture.h"
+
+namespace tarvelonix::testing {
+namespace {
+
+// What the injected calls do; cleared before every test.
+struct Injected {
+  int fchownError = 0;
+  int fsetxattrError = 0;
+  bool writeTakesNothing = false;
+  std::vector<std::string> events;  // syncs and renames, in order
+  std::function<void()> beforeLock;
+};
+Injected injected;
+
+int InjectedFchown(int fd, uid_t owner, gid_t group) {
+  if (injected.fchownError != 0) {
+    errno = injected.fchownError;
+    return -1;
+  }
+  return ::fchown(fd, owner, group);
+}
+
+int InjectedFsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  if (injected.fsetxattrError != 0) {
+    errno = injected.fsetxattrError;
+    return -1;
+  }
+  return ::fsetxattr(fd, name, value, size, flags);
+}
+
+ssize_t InjectedWrite(int fd, const void* data, std::size_t size) {
+  if (injected.writeTakesNothing) {
+    errno = EINTR;  // left over from before: must not be taken for this write's result
+    return 0;
+  }
+  return ::write(fd, data, size);
+}
+
+std::string PathOf(int fd) {
+  char link[64];
+  char path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = ::readlink(link, path, sizeof path - 1);
+  return length < 0 ? "?" : std::string(path, static_cast<std::size_t>(length));
+}
+
+int InjectedFsync(int fd) {
+  struct stat status {};
+  ::fstat(fd, &status);
+  injected.events.push_back((S_ISDIR(status.st_mode) ? "fsync folder " : "fsync file ") +
+                            PathOf(fd));
+  return ::fsync(fd);
+}
+
+int InjectedRename(const char* from, const char* to) {
+  injected.events.push_back(std::string("rename to ") + to);
+  return ::rename(from, to);
+}
+
+int InjectedFlock(int fd, int operation) {
+  if (injected.beforeLock) {
+    auto once = std::move(injected.beforeLock);
+    injected.beforeLock = nullptr;
+    once();
+  }
+  return ::flock(fd, operation);
+}
+
+class CommitTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    injected = Injected{};
+    calls.fchown = InjectedFchown;
+    calls.fsetxattr = InjectedFsetxattr;
+    calls.write = InjectedWrite;
+    calls.fsync = InjectedFsync;
+    calls.rename = InjectedRename;
+    calls.flock = InjectedFlock;
+  }
+  void TearDown() override {
+    injected = Injected{};
+    FilesTest::TearDown();
+  }
+
+  // Writes `text` as the whole new ledger and commits it.
+  void CommitText(FileUnits& units, const std::string& text) {
+    units.WriteText(LedgerUnit, text);
+    units.Commit(LedgerUnit);
+  }
+
+  SystemCalls calls = RealSystemCalls();
+};
+
+TEST_F(CommitTest, LedgerKeepsOwnerGroupBitsAclAndAttributesOnEveryPath) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the ledger another owner";
+  if (!AttributesAndAclsWork(".")) GTEST_SKIP() << "this file system keeps no attributes or ACLs";
+  struct Row {
+    const char* why;
+    bool acl;       // the ledger has an access ACL besides its attribute
+    bool replaced;  // a new file took the name; otherwise written in place
+    std::function<void()> arrange;
+  };
+  const Row rows[] = {
+      {"replaced, its identity copied", true, true, [] {}},
+      {"replaced, no ACL", false, true, [] {}},
+      {"the owner cannot be given to a new file", true, false,
+       [] { injected.fchownError = EPERM; }},
+      {"an attribute cannot be copied", true, false, [] { injected.fsetxattrError = EPERM; }},
+      {"the folder would hand a new file an ACL the ledger lacks", false, false,
+       [] {
+         const std::string acl = AccessAcl(65533);
+         ASSERT_EQ(::setxattr(".", "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+       }},
+      {"a second name", true, false, [] { ASSERT_EQ(::link("LEDGER.TXT", "OTHER.TXT"), 0); }},
+  };
+  const std::string acl = AccessAcl(65534);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    injected = Injected{};
+    ::removexattr(".", "system.posix_acl_default");
+    for (const std::string& name : Entries()) ::unlink(name.c_str());
+    WriteFile("LEDGER.TXT", ".OLD\r\n");
+    ASSERT_EQ(::chown("LEDGER.TXT", 60001, 60010), 0);
+    ASSERT_EQ(::chmod("LEDGER.TXT", 0640), 0);
+    if (row.acl) {
+      ASSERT_EQ(::setxattr("LEDGER.TXT", "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    }
+    ASSERT_EQ(::setxattr("LEDGER.TXT", "user.tag", "kept", 4, 0), 0);
+    row.arrange();
+    const FileIdentity before = IdentityOf("LEDGER.TXT");
+    const ino_t inode = Inode("LEDGER.TXT");
+    std::vector<std::string> listing = Entries();
+    auto units = MakeUnits({}, calls);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    CommitText(*units, ".NEW LEDGER\r\n.LONGER THAN THE OLD ONE\r\n");
+    units->CloseAll();
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW LEDGER\r\n.LONGER THAN THE OLD ONE\r\n");
+    EXPECT_EQ(IdentityOf("LEDGER.TXT"), before);
+    EXPECT_EQ(before.attributes.size(), row.acl ? 2u : 1u) << before;
+    EXPECT_EQ(Inode("LEDGER.TXT") != inode, row.replaced);
+    EXPECT_EQ(units->Recovery(), RecoveryState::None);
+    EXPECT_EQ(Entries(), listing);
+  }
+  ::removexattr(".", "system.posix_acl_default");
+}
+
+TEST_F(CommitTest, ReplacementIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  CommitText(*units, ".NEW\r\n");
+  const std::string real = std::filesystem::canonical(folder).string();
+  ASSERT_EQ(injected.events.size(), 3u);
+  EXPECT_EQ(injected.events[0].rfind("fsync file " + real + "/LEDGER.TXT.", 0), 0u)
+      << injected.events[0];
+  EXPECT_EQ(injected.events[1], "rename to " + real + "/LEDGER.TXT");
+  EXPECT_EQ(injected.events[2], "fsync folder " + real);
+}
+
+TEST_F(CommitTest, InPlaceWriteIsSyncedBehindASyncedRecoveryCopy) {
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  ASSERT_EQ(::link("LEDGER.TXT", "OTHER.TXT"), 0);
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  CommitText(*units, ".NEW\r\n");
+  const std::string real = std::filesystem::canonical(folder).string();
+  const std::vector<std::string> expected = {
+      "fsync file " + real + "/LEDGER.TXT.unsaved", "fsync folder " + real,
+      "fsync file " + real + "/LEDGER.TXT", "fsync folder " + real};
+  EXPECT_EQ(injected.events, expected);
+  EXPECT_EQ(ReadFile("OTHER.TXT"), ".NEW\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"LEDGER.TXT", "OTHER.TXT"}));
+}
+
+TEST_F(CommitTest, WriteThatTakesNothingIsARefusalNotAnEndlessLoop) {
+  for (const bool hardLinked : {false, true}) {
+    SCOPED_TRACE(hardLinked ? "in place" : "replaced");
+    for (const std::string& name : Entries()) ::unlink(name.c_str());
+    WriteFile("LEDGER.TXT", ".OLD\r\n");
+    if (hardLinked) {
+      ASSERT_EQ(::link("LEDGER.TXT", "OTHER.TXT"), 0);
+    }
+    injected = Injected{};
+    auto units = MakeUnits({}, calls);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    injected.writeTakesNothing = true;
+    const FatalStop stop = StopOf([&] { CommitText(*units, ".NEW\r\n"); });
+    EXPECT_EQ(stop.Number(), WriteRefused);
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n");
+  }
+}
+
+TEST_F(CommitTest, RecoveryCopyIsANewFileNeverOneThatWasThere) {
+  // A copy left by an earlier run, and a symbolic link planted where the next
+  // copy would go, are both left alone.
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  WriteFile("VICTIM", "UNTOUCHED");
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  ASSERT_EQ(::chmod("LEDGER.TXT", 0444), 0);
+  WriteFile("LEDGER.TXT.unsaved", "EARLIER RUN");
+  ASSERT_EQ(::symlink("VICTIM", "LEDGER.TXT.unsaved.1"), 0);
+  const int result = RunRefused([&] {
+    auto units = MakeUnits({}, calls);
+    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) != 0) return 1;
+    const FatalStop stop = StopOf([&] { CommitText(*units, ".NEW\r\n"); });
+    if (stop.Number() != WriteRefused) return 2;
+    if (units->RecoveryPath() != "LEDGER.TXT.unsaved.2") return 3;
+    return 0;
+  });
+  if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile("VICTIM"), "UNTOUCHED");
+  EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), "EARLIER RUN");
+  EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved.2"), ".NEW\r\n");
+}
+
+TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
+  // The ledger's folder takes no new file; the state folder is made if missing.
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir("RO", 0777), 0);
+  for (const char* made : {"TMP", "HOME"}) {
+    ASSERT_EQ(::mkdir(made, 0777), 0);
+    ASSERT_EQ(::chmod(made, 0777), 0);
+  }
+  // The copies that reach /tmp are named after this folder, so no other run's
+  // copy stands there under the same name.
+  const std::string unique = std::filesystem::path(folder).filename().string();
+  for (const std::string& ledger : {std::string("LEDGER.TXT"), unique}) {
+    WriteFile("RO/" + ledger, ".OLD\r\n");
+    ASSERT_EQ(::chmod(("RO/" + ledger).c_str(), 0444), 0);
+  }
+  ASSERT_EQ(::chmod("RO", 0555), 0);
+  WriteFile("FILE", "");
+  struct Row {
+    const char* why;
+    std::string stateHome;  // XDG_STATE_HOME, empty: unset
+    std::string home;
+    std::string temporary;  // TMPDIR
+    std::string ledger;     // in RO/
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"the state folder, made", Path("STATE/deep"), "", Path("TMP"), "LEDGER.TXT",
+       Path("STATE/deep/tarvelonix/LEDGER.TXT.unsaved")},
+      {"the default state folder", "", Path("HOME"), Path("TMP"), "LEDGER.TXT",
+       Path("HOME/.local/state/tarvelonix/LEDGER.TXT.unsaved")},
+      {"no state folder possible", Path("FILE"), Path("FILE"), Path("TMP"), "LEDGER.TXT",
+       Path("TMP/LEDGER.TXT.unsaved")},
+      {"a TMPDIR that is gone", Path("FILE"), Path("FILE"), Path("GONE"), unique,
+       "/tmp/" + unique + ".unsaved"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const int result = RunRefused([&] {
+      if (row.stateHome.empty()) {
+        ::unsetenv("XDG_STATE_HOME");
+      } else {
+        ::setenv("XDG_STATE_HOME", row.stateHome.c_str(), 1);
+      }
+      ::setenv("HOME", row.home.c_str(), 1);
+      ::setenv("TMPDIR", row.temporary.c_str(), 1);
+      auto units = MakeUnits({}, calls);
+      if (units->OpenByName(LedgerUnit, ("RO/" + row.ledger).c_str(), "OLD",
+                            OpenFailures::Returned) != 0)
+        return 1;
+      StopOf([&] { CommitText(*units, ".NEW\r\n"); });
+      if (units->RecoveryPath() == row.expected) return 0;
+      std::fprintf(stderr, "kept in [%.*s]\n", static_cast<int>(units->RecoveryPath().size()),
+                   units->RecoveryPath().data());
+      return 2;
+    });
+    if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(row.expected), ".NEW\r\n");
+    struct stat copy {};
+    const int found = ::stat(row.expected.c_str(), &copy);
+    if (row.expected.rfind("/tmp/", 0) == 0) ::unlink(row.expected.c_str());
+    ASSERT_EQ(found, 0);
+    EXPECT_EQ(copy.st_mode & 07777, 0600u);
+    struct stat made {};
+    ASSERT_EQ(::stat(std::filesystem::path(row.expected).parent_path().c_str(), &made), 0);
+    if (std::filesystem::path(row.expected).parent_path().filename() == "tarvelonix") {
+      EXPECT_EQ(made.st_mode & 07777, 0700u);
+    }
+  }
+  EXPECT_EQ(Entries("RO"), (std::vector<std::string>{"LEDGER.TXT", unique}));
+}
+
+TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheNewText) {
+  // The second run opens the old file; before it takes the lock, the first
+  // run puts its new ledger in place and ends, letting the old file go.
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  auto first = MakeUnits();
+  ASSERT_EQ(first->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  auto second = MakeUnits({}, calls);
+  injected.beforeLock = [&] {
+    first->WriteText(LedgerUnit, ".NEW\r\n");
+    first->Commit(LedgerUnit);
+    first->CloseAll();
+  };
+  ASSERT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  TextField<4> line;
+  ASSERT_EQ(second->ReadLine(LedgerUnit, line, true), 0);
+  EXPECT_EQ(line.View(), ".NEW");
+
+  // While the first run still holds the new file, the second is refused.
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  second->CloseAll();
+  auto holder = MakeUnits();
+  ASSERT_EQ(holder->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  auto third = MakeUnits({}, calls);
+  injected.beforeLock = [&] {
+    holder->WriteText(LedgerUnit, ".NEWER\r\n");
+    holder->Commit(LedgerUnit);
+  };
+  EXPECT_EQ(third->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+            AccessDenied);
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEWER\r\n");
+}
+
+TEST_F(CommitTest, RunRefusedTheLockIsToldSoThoughTheHolderEndsJustAfter) {
+  // The ledger is in use, whatever access is asked for: opened again to read
+  // only or write only, the run would get the lock as the holder ends, on a
+  // descriptor that cannot read the ledger back or cannot write it.
+  WriteFile("LEDGER.TXT", ".OLD\r\n");
+  auto holder = MakeUnits();
+  ASSERT_EQ(holder->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  auto second = MakeUnits({}, calls);
+  // The holder ends just after the second run's lock is refused.
+  injected.beforeLock = [&] { injected.beforeLock = [&] { holder->CloseAll(); }; };
+  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+            AccessDenied);
+  injected.beforeLock = nullptr;
+  holder->CloseAll();
+  // Asked again, the run has the ledger to read.
+  ASSERT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  TextField<4> line;
+  ASSERT_EQ(second->ReadLine(LedgerUnit, line, true), 0);
+  EXPECT_EQ(line.View(), ".OLD");
+}
+
+TEST_F(CommitTest, FileSwappedInUnderTheLedgersNameIsNotWrittenOver) {
+  WriteFile("LEDGER.TXT", ".MINE\r\n");
+  WriteFile("THEIRS.TXT", ".ANOTHER ACCOUNT\r\n");
+  auto units = MakeUnits();
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  TextField<80> line;
+  while (units->ReadLine(LedgerUnit, line, true) == 0) {
+  }
+  units->Close(LedgerUnit);
+  ASSERT_EQ(::rename("THEIRS.TXT", "LEDGER.TXT"), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Stop), 0);
+  const FatalStop stop = StopOf([&] { CommitText(*units, ".MINE\r\n.AND MORE\r\n"); });
+  EXPECT_EQ(stop.Number(), WriteRefused);
+  EXPECT_EQ(stop.UnitName(), "LEDGER.TXT");
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".ANOTHER ACCOUNT\r\n");
+  EXPECT_EQ(units->RecoveryPath(), "LEDGER.TXT.unsaved");
+  EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".MINE\r\n.AND MORE\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"LEDGER.TXT", "LEDGER.TXT.unsaved"}));
+}
+
+TEST_F(CommitTest, NewLedgerThatLostItsNameIsNotWrittenWhereNoNameLeadsTo) {
+  // Written into the file made at the opening, which no name leads to any
+  // more, the new ledger would be lost while the run reported success.
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "the name removed" : "another file renamed over it");
+    for (const std::string& name : Entries()) ::unlink(name.c_str());
+    auto units = MakeUnits();
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "NEW.TXT", "NEW", OpenFailures::Returned), 0);
+    if (removed) {
+      ASSERT_EQ(::unlink("NEW.TXT"), 0);
+    } else {
+      WriteFile("THEIRS.TXT", ".THEIRS\r\n");
+      ASSERT_EQ(::rename("THEIRS.TXT", "NEW.TXT"), 0);
+    }
+    const FatalStop stop = StopOf([&] { CommitText(*units, ".MINE\r\n"); });
+    EXPECT_EQ(stop.Number(), WriteRefused);
+    EXPECT_EQ(ReadFile("NEW.TXT.unsaved"), ".MINE\r\n");
+    EXPECT_EQ(Exists("NEW.TXT"), !removed);
+    if (!removed) {
+      EXPECT_EQ(ReadFile("NEW.TXT"), ".THEIRS\r\n");
+    }
+  }
+}
+
+TEST_F(FilesTest, NamesOfFilesThatAreNoRegularFileAreOpenFailuresWithoutAWait) {
+  ASSERT_EQ(::mkfifo("FIFO", 0666), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "ZERO"), 0);
+  ASSERT_EQ(::symlink("/dev/null", "NULL"), 0);
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "SOCKET");
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const bool block = ::mknod("BLOCK", S_IFBLK | 0600, makedev(7, 0)) == 0;
+  auto units = MakeUnits();
+  const int before = OpenDescriptors();
+  for (std::string_view name : {"FIFO", "ZERO", "NULL", "SOCKET", "BLOCK"}) {
+    if (name == "BLOCK" && !block) continue;
+    SCOPED_TRACE(std::string(name));
+    const IoErrorNumber opened = units->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned);
+    EXPECT_NE(opened, 0);
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+  // Even for reading only: a FIFO opened for reading would wait for a writer.
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod("FIFO", 0444), 0);
+  const int result = RunRefused([&] {
+    auto other = MakeUnits();
+    return other->OpenByName(LedgerUnit, "FIFO", "OLD", OpenFailures::Returned) == InvalidRequest
+               ? 0
+               : 1;
+  });
+  if (result != CannotDropPrivileges) {
+    EXPECT_EQ(result, 0);
+  }
+  ::close(socketFd);
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
