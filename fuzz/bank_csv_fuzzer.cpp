@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TARVELONIX_REQUIRE(line.substr(EntryCodeColumn - 1, EntryCodeWidth) == row.code.View());
     const std::size_t column = row.letter == 'C' ? CreditColumn : DebitColumn;
     const ParsedAmount amount = ParseAmount(line.substr(column - 1, AmountFieldWidth));
-    TARVELONIX_REQUIRE(amount.error == 0 && amount.value == HeldAmount(row.cents));
+    TARVELONIX_REQUIRE(amount.fault == AmountFault::None && amount.value == HeldAmount(row.cents));
   }
   return 0;
 }
