@@ -4,18 +4,18 @@
 namespace tarvelonix {
 
 const std::string_view BankOptionsHelp =
-    "  --delimiter C       the field delimiter: one character, or tab (,)\n"
-    "  --decimal-comma     amounts as 1.234,56: a comma before the cents\n"
-    "  --skip N            lines before the header row to pass over\n"
-    "  --date-format FMT   the dates' form: %Y %y %m %d %b and other characters\n"
-    "  --date COL          the date column (Date, Booking date)\n"
-    "  --code COL          the column the code is made from (Reference, Check\n"
-    "                      number, Number; else Description, Payee, Memo, Details)\n"
-    "  --amount COL        a signed amount: negative is a debit (Amount)\n"
-    "  --debit COL         money out (Debit, Withdrawal)\n"
-    "  --credit COL        money in (Credit, Deposit)\n"
-    "  --balance COL       the balance after each row (Balance)\n"
-    "                      COL is a header name or a column number from 1\n";
+    "  --delimiter C           the field delimiter: one character, or tab (,)\n"
+    "  --decimal-comma         amounts as 1.234,56: a comma before the cents\n"
+    "  --skip N                lines before the header row to pass over\n"
+    "  --date-format FMT       the dates' form: %Y %y %m %d %b and other characters\n"
+    "  --date COL              the date column (Date, Booking date)\n"
+    "  --code COL              the column the code is made from (Reference, Check\n"
+    "                          number, Number; else Description, Payee, Memo, Details)\n"
+    "  --amount COL            a signed amount: negative is a debit (Amount)\n"
+    "  --debit COL             money out (Debit, Withdrawal)\n"
+    "  --credit COL            money in (Credit, Deposit)\n"
+    "  --balance COL           the balance after each row (Balance)\n"
+    "                          COL is a header name or a column number from 1\n";
 
 std::optional<std::string> TakeBankOption(std::string_view name, std::string_view value,
                                           BankOptions& options) {

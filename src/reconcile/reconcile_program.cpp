@@ -30,7 +30,8 @@ constexpr std::string_view HelpStart =
     "\n"
     "  --days N                how far apart two dates may be (3)\n"
     "  --through DATE          nothing after DATE counts (MM/DD/YY or YYYY-MM-DD)\n"
-    "  --statement-balance AMOUNT  the statement's closing balance\n"
+    "  --statement-balance AMOUNT\n"
+    "                          the statement's closing balance\n"
     "  --format text|csv       a report to read (text) or the three lists as CSV\n";
 constexpr std::string_view HelpEnd =
     "  --help, --version       this text, the version\n"

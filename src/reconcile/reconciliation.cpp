@@ -69,18 +69,19 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
       anyRow ? firstDay - options.days : std::numeric_limits<std::int32_t>::min();
   const std::int32_t windowEnd = options.throughDay ? through : (anyRow ? lastDay : Never);
 
-  // The entries that take part, sorted for the search.
+  // The entries that take part, sorted for the search. Without --through, an
+  // entry up to the allowed days past the statement's last date may still be
+  // the one a row stands for; it is listed only when it is.
+  const std::int32_t matchEnd =
+      options.throughDay || windowEnd == Never ? windowEnd : windowEnd + options.days;
   std::array<Candidate, MaxLedgerLines> candidates{};
   std::size_t count = 0;
   const std::int32_t entryCount = entries.nextEntry - 1;
-  Cents balance = CentsOf(entries.balance[0]);
   for (std::int32_t k = 1; k <= entryCount; ++k) {
     const std::optional<std::int32_t> day = EntryDay(entries, k);
     const auto at = static_cast<std::size_t>(k);
-    const Cents cents = CentsOf(EntryAmount(entries, k));
-    if (day && *day <= windowEnd) balance += IsCreditCode(entries.code[at]) ? cents : -cents;
-    if (day && (*day < windowStart || *day > windowEnd)) continue;
-    result.entryCounts[at] = true;
+    if (day && (*day < windowStart || *day > matchEnd)) continue;
+    result.entryCounts[at] = !day || *day <= windowEnd;
     if (day) candidates[count++] = {entries.code[at][0], EntryAmount(entries, k), *day, k};
   }
   std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), Before);
@@ -112,9 +113,19 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
       }
     }
   }
+  // The ledger's balance on the last date: an entry the bank has counts on
+  // the bank's date, so a date some days off makes no difference.
+  Cents balance = CentsOf(entries.balance[0]);
   for (std::int32_t k = 1; k <= entryCount; ++k) {
     const auto at = static_cast<std::size_t>(k);
-    if (result.entryCounts[at] && result.rowOfEntry[at] == 0) ++result.entriesLacking;
+    const std::int32_t r = result.rowOfEntry[at];
+    if (r != 0) result.entryCounts[at] = true;
+    if (result.entryCounts[at] && r == 0) ++result.entriesLacking;
+    const std::optional<std::int32_t> day =
+        r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : EntryDay(entries, k);
+    if (!day || *day > windowEnd) continue;
+    const Cents cents = CentsOf(EntryAmount(entries, k));
+    balance += IsCreditCode(entries.code[at]) ? cents : -cents;
   }
   for (std::int32_t r = 1; r <= rows; ++r) {
     const auto at = static_cast<std::size_t>(r);

@@ -22,8 +22,8 @@ struct Reconciliation {
   std::array<std::int32_t, MaxLedgerLines + 1> rowOfEntry{};
   std::array<std::int32_t, MaxBankRows + 1> entryOfRow{};
   // What takes part: rows up to the last day; entries from the statement's
-  // first day (less the days allowed) up to its last, and any entry whose
-  // date is no day of the calendar, which can never match.
+  // first day (less the days allowed) up to its last, every entry matched,
+  // and any entry whose date is no day of the calendar, which can never match.
   std::array<bool, MaxLedgerLines + 1> entryCounts{};
   std::array<bool, MaxBankRows + 1> rowCounts{};
   std::int32_t matched = 0;
@@ -32,7 +32,9 @@ struct Reconciliation {
 
   bool balanceCompared = false;
   EntryDate balanceDate;
-  Cents ledgerBalance = 0;  // the beginning balance and every dated entry to balanceDate
+  // The beginning balance and every entry dated up to balanceDate, an entry
+  // matched with a row on the row's date.
+  Cents ledgerBalance = 0;
   Cents statementBalance = 0;
 
   bool AllMatch() const {

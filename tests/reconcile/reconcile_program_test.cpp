@@ -209,6 +209,25 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
   }
 }
 
+// Two equal checks: the row of the 2nd finds the entry of its own day before
+// the row of the 4th, which comes first in the file, can take it.
+TEST(ReconcileProgram, TheNearestDatesAreMatchedFirst) {
+  const TempFolder folder;
+  std::vector<std::string> ledger = HouseholdHeaderLines();
+  ledger.push_back(EntryLineText("01/02/89", "D1     ", "       .00", "     20.00", "    480.00"));
+  ledger.push_back(EntryLineText("01/05/89", "D2     ", "       .00", "     20.00", "    460.00"));
+  ledger.insert(ledger.end(), {". ", ". ", TotalsLineText()});
+  folder.WriteFile("H.LED", CrLfLines(ledger));
+  folder.WriteFile("S.csv", "Date,Amount\n1989-01-04,-20\n1989-01-02,-20\n");
+  const RunOutcome outcome =
+      ReconcileProgram({"--days", "2", "--format", "csv", "H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output,
+            "list,ledger_line,ledger_date,statement_line,statement_date,code,credit,debit\r\n"
+            "matched,10,01/02/89,3,01/02/89,D1,,20.00\r\n"
+            "matched,11,01/05/89,2,01/04/89,D2,,20.00\r\n");
+}
+
 // A ledger begun and continued from the bank's files reconciles against them.
 TEST(ReconcileProgram, AnImportedLedgerMatchesItsOwnStatement) {
   const TempFolder folder;
