@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dialogue/ledger_dialogue.h"
+#include "system/program_start.h"
 #include "system/stop_signals.h"
 #include "system/terminal.h"
 
@@ -48,6 +49,8 @@ int Show(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can be opened or written.
+  tarvelonix::PrepareProcess();
   std::ios::sync_with_stdio(false);
   // Only the first argument can be an option; every other one is a file name,
   // and so is an unknown option, as a blank name may stand for any file.

@@ -124,16 +124,37 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
   FileUnits files(console, err, CommandArguments());
   CompanionReading reading;
   try {
-    const std::string openFault = OpenLedger(files, name);
-    if (!openFault.empty()) {
-      Tell(err, program) << name << ": " << openFault << '\n';
-      reading.status = CompanionRefused;
-      return reading;
+    // A ledger that changed while it was read (another program writing it
+    // without the lock, or replacing it) may have been read half old, half
+    // new: it is read again, and never told or refused on such a reading.
+    for (int attempt = 1;; ++attempt) {
+      const std::string openFault = OpenLedger(files, name);
+      if (!openFault.empty()) {
+        Tell(err, program) << name << ": " << openFault << '\n';
+        reading.status = CompanionRefused;
+        files.CloseAll();
+        return reading;
+      }
+      // Each reading starts from empty tables: the totals add up as they go.
+      tables.buffer.lineCount = 0;
+      tables.entries.nextEntry = 0;
+      tables.totals = {};
+      reading.refusal = ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals);
+      files.Close(LedgerUnit);
+      if (!files.ChangedSinceOpened(LedgerUnit)) break;
+      if (attempt == MaxCompanionReadings) {
+        Tell(err, program) << name << ": changed while it was read, " << MaxCompanionReadings
+                           << " times\n";
+        reading.refusal.reset();
+        reading.status = CompanionFailed;
+        files.CloseAll();
+        return reading;
+      }
     }
-    reading.refusal = ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals);
     if (reading.refusal) reading.status = CompanionRefused;
   } catch (const FatalStop& stop) {
     Tell(err, program) << name << ": " << IoErrorText(stop.Number()) << '\n';
+    reading.refusal.reset();
     reading.status = CompanionFailed;
   }
   files.CloseAll();

@@ -75,6 +75,9 @@ int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault
 // lines and indent, so that a refusal reads the same from every program.
 void TellRefusal(std::ostream& err, const LedgerRefusal& refusal);
 
+// Readings of a ledger that keeps changing under them, before a companion gives up.
+inline constexpr int MaxCompanionReadings = 5;
+
 // One ledger as a companion reads it: ReadLedger fills them.
 struct LedgerTables {
   LineBuffer buffer;
@@ -93,7 +96,9 @@ struct CompanionReading {
 // nothing is ever written) and reads it by ReadLedger into the tables. A name that is a device, no
 // regular file, or cannot be opened is told as "PROGRAM: NAME: reason" and CompanionRefused; a
 // failed read is told the same way and is CompanionFailed; a refusal is handed back untold, with
-// CompanionRefused. The file is closed whatever happens.
+// CompanionRefused. A ledger that changed while it was read is read again, up to
+// MaxCompanionReadings times, then told "changed while it was read" with CompanionFailed.
+// The file is closed whatever happens.
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
                                      LedgerTables& tables, std::ostream& err);
 

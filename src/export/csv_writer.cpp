@@ -1,6 +1,8 @@
 // WriteCsv.
 #include "export/csv_writer.h"
 
+#include <algorithm>
+
 #include "checks/calendar_date.h"
 
 namespace tarvelonix {
@@ -22,6 +24,15 @@ void AppendField(std::string& row, std::string_view text) {
   row.push_back('"');
 }
 
+// A NUL typed into a code is kept by the ledger but is no character: a CSV
+// reader would cut the field there or refuse the file, so it is shown as the
+// blank that the ledger's printout shows in its place.
+std::string WithBlanksForNuls(std::string_view field) {
+  std::string shown(field);
+  std::replace(shown.begin(), shown.end(), '\0', ' ');
+  return shown;
+}
+
 }  // namespace
 
 std::string WriteCsv(const ExportedLedger& ledger) {
@@ -30,11 +41,11 @@ std::string WriteCsv(const ExportedLedger& ledger) {
   for (std::int32_t k = 1; k <= ledger.EntryCount(); ++k) {
     const std::size_t at = ExportedLedger::Index(k);
     const EntryDate& date = ledger.entries.date[at];
-    AppendField(csv, WithoutPadding(date.View()));
+    AppendField(csv, WithoutPadding(WithBlanksForNuls(date.View())));
     csv.push_back(',');
     if (const std::optional<IsoDate> iso = CalendarDate(date)) csv.append(iso->View());
     csv.push_back(',');
-    AppendField(csv, WithoutPadding(ledger.entries.code[at].View()));
+    AppendField(csv, WithoutPadding(WithBlanksForNuls(ledger.entries.code[at].View())));
     csv.push_back(',');
     const std::string amount = PlainAmount(ledger.EntryAmount(k));
     csv.append(ledger.IsCredit(k) ? amount + "," : "," + amount);

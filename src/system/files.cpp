@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <optional>
 #include <ostream>
+
+#include "system/stop_signals.h"
 
 namespace tarvelonix {
 
@@ -26,12 +29,14 @@ constexpr char DeviceCopySuffix[] = "-LEDGER";
 
 int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int MakeTemporary(char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); }
+int LockRange(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+int InodeFlags(int fd, unsigned long request, int* flags) { return ::ioctl(fd, request, flags); }
 
 const SystemCalls TheSystem = {
-    OpenCall,     ::write,     ::read,        ::fsync, ::rename,      ::close,
-    ::pread,      ::lseek,     ::fstat,       ::stat,  ::ftruncate,   ::fchmod,
-    ::fchown,     ::unlink,    MakeTemporary, ::flock, ::realpath,    ::fallocate,
-    ::flistxattr, ::fgetxattr, ::fsetxattr,   ::mkdir, ::sigprocmask, ::lstat,
+    OpenCall,      ::write,       ::read,     ::fsync,     ::rename,     ::close,     ::pread,
+    ::lseek,       ::fstat,       ::stat,     ::ftruncate, ::fchmod,     ::fchown,    ::unlink,
+    MakeTemporary, ::flock,       ::realpath, ::fallocate, ::flistxattr, ::fgetxattr, ::fsetxattr,
+    ::mkdir,       ::sigprocmask, ::lstat,    LockRange,   InodeFlags,
 };
 
 enum class Status { Old, New, Unknown };
@@ -271,7 +276,18 @@ IoErrorNumber FileUnits::OpenForReading(int unit, std::string_view path) {
     calls_.close(fd);
     return refused;
   }
+  // A commit in place holds the write lock for its instant: the reading waits
+  // for it, so it never meets a ledger half written. A file system without
+  // such locks is read all the same.
+  struct flock shared {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  while (calls_.lockRange(fd, F_OFD_SETLKW, &shared) != 0 && errno == EINTR) {
+  }
+  // The file as the reading finds it, once any write in place has ended.
+  (void)calls_.fstat(fd, &status);
   ResetUnit(*u);
+  u->openedAs = status;
   u->kind = UnitKind::Ordinary;
   u->access = Access::ReadOnly;
   u->readingOnly = true;
@@ -437,6 +453,17 @@ void FileUnits::Release(Unit& u) {
   ResetUnit(u);
 }
 
+bool FileUnits::ChangedSinceOpened(int unit) const {
+  const Unit* u = Find(unit);
+  if (u == nullptr || u->nameLength == 0) return true;
+  struct stat now {};
+  if (calls_.stat(u->name.data(), &now) != 0) return true;
+  const struct stat& then = u->openedAs;
+  return now.st_dev != then.st_dev || now.st_ino != then.st_ino || now.st_size != then.st_size ||
+         now.st_mtim.tv_sec != then.st_mtim.tv_sec || now.st_mtim.tv_nsec != then.st_mtim.tv_nsec ||
+         now.st_ctim.tv_sec != then.st_ctim.tv_sec || now.st_ctim.tv_nsec != then.st_ctim.tv_nsec;
+}
+
 // ---- Reading ----
 
 int FileUnits::EndOfInput(const Unit& u, bool endOfFileExit) const {
@@ -450,7 +477,7 @@ void FileUnits::OpenDeviceOnFirstUse(Unit& u, int accessFlags, IoErrorNumber fai
   int fd = -1;
   do {
     fd = calls_.open(u.devicePath, accessFlags | O_NOCTTY | O_CLOEXEC, 0);
-  } while (fd < 0 && errno == EINTR);
+  } while (fd < 0 && errno == EINTR && (ActOnStopSignal(), true));
   if (fd < 0) {
     const int error = errno;
     if (statement == IoStatement::Write) WriteFailed(u, error);
@@ -641,7 +668,13 @@ void FileUnits::WriteDeviceLine(Unit& u, std::string_view record) {
 void FileUnits::WriteDeviceBytes(Unit& u, std::string_view bytes) {
   for (std::string_view rest = bytes; !rest.empty();) {
     const ssize_t n = calls_.write(u.fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
+    // A printer or serial line that waits (flow control, a printer offline)
+    // is no reason to ignore a hang-up or SIGTERM: the noted signal acts,
+    // keeping the typed entries, before the write is tried again.
+    if (n < 0 && errno == EINTR) {
+      ActOnStopSignal();
+      continue;
+    }
     // A write that takes nothing would be tried for ever.
     if (n <= 0) WriteFailed(u, n < 0 ? errno : EIO);
     rest.remove_prefix(static_cast<std::size_t>(n));
@@ -680,9 +713,14 @@ void FileUnits::Commit(int unit) {
   // a file that no name leads to any more: another file put under the
   // ledger's name during the run keeps its own text, and the new text goes to
   // its recovery copy.
+  // A new ledger's name must still lead to the file this run created: one
+  // renamed away and replaced by another file is not written behind the name.
   struct stat opened {};
+  struct stat named {};
   if ((u.readKnown && (u.device != u.readDevice || u.inode != u.readInode)) ||
-      (calls_.fstat(u.fd, &opened) == 0 && opened.st_nlink == 0)) {
+      (calls_.fstat(u.fd, &opened) == 0 && opened.st_nlink == 0) ||
+      calls_.stat(u.name.data(), &named) != 0 || named.st_dev != u.device ||
+      named.st_ino != u.inode) {
     CommitFailed(u, EBUSY);
   }
   const LedgerCommit::Result result = commit_.Commit(u.fd, u.name.data(), u.text.View());

@@ -96,8 +96,14 @@ class FileUnits {
   // can follow (WriteLine is refused). The access time is kept where the system
   // lets us. Returns 0, InvalidRequest for a name that is no regular file (a
   // folder, a FIFO, a device: none of them is waited on), or the opening's
-  // failure number. Device names are not bound here.
+  // failure number. Device names are not bound here. Waits while a commit
+  // writes the file in place (the lock that commit holds for its instant).
   IoErrorNumber OpenForReading(int unit, std::string_view path);
+
+  // After OpenForReading: true when the name no longer leads to the file as it
+  // was opened (another file, another size, written or changed since), so
+  // what was read may be a mix of two texts. Works after the unit closed.
+  bool ChangedSinceOpened(int unit) const;
 
   // Reads the next line, cut to the field or filled with blanks. A CR or LF
   // ends the line; after a CR everything up to the next LF is passed over.
@@ -120,8 +126,9 @@ class FileUnits {
   void WriteText(int unit, std::string_view lines);
 
   // The one commit of an ordinary file's new text (see ledger_commit.h). A
-  // ledger that was opened for reading only, or whose name now names another
-  // file than the one read, is not written. A failure is a fatal stop
+  // ledger that was opened for reading only, or whose name now leads to
+  // another file than the one read or created (renamed away, replaced), is
+  // not written. A failure is a fatal stop
   // (DiskFull or WriteRefused, "WRITE") after the new text was saved as a
   // recovery copy (Recovery, RecoveryPath). Later lines follow the committed
   // text.
@@ -163,6 +170,7 @@ class FileUnits {
     UnitKind kind = UnitKind::Closed;
     Access access = Access::ReadWrite;
     bool readingOnly = false;  // opened by OpenForReading
+    struct stat openedAs {};   // the file as OpenForReading found it; kept after closing
     WriteMode writeMode = WriteMode::NotStarted;
     int fd = -1;
     dev_t device = 0;

@@ -3,7 +3,9 @@
 #include "system/ledger_commit.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+
+#include "system/stop_signals.h"
 
 namespace tarvelonix {
 
@@ -29,6 +33,14 @@ constexpr const char* AccessAclName = "system.posix_acl_access";
 
 // The bits with the group allowed no more than everybody else.
 mode_t GroupAsOthers(mode_t mode) { return (mode & ~mode_t{070}) | ((mode & 07) << 3); }
+
+// Bits that let everybody else do what the owning group may not: the group is
+// kept out, and a copy in another group would let its members in as others.
+bool KeepsOutItsGroup(mode_t mode) { return ((mode & 07) & ~((mode >> 3) & 07)) != 0; }
+
+// Inode flags that a replacement must never take (it could then not be
+// renamed or written), and that keep a ledger from being replaced anyway.
+constexpr int UnmovableFlags = FS_APPEND_FL | FS_IMMUTABLE_FL;
 
 // NUL bytes at the end of a ledger are no content to a reader, so a ledger
 // extended by them still reads as its old text.
@@ -56,6 +68,35 @@ std::string_view AbsoluteFolder(const char* variable) {
   return folder;
 }
 
+// Holds an open-file-description write lock on the whole ledger while it
+// lives, when it can have it at once. It never waits: a reader that keeps its
+// share (one stopped by Ctrl-Z) must not hold up a commit whose signals are
+// held. Unlocked, the write goes ahead all the same, and such a reader finds
+// the file changed once it has read it, and reads it again.
+class RangeLock {
+ public:
+  RangeLock(const SystemCalls& calls, int fd) : calls_(calls), fd_(fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    locked_ = calls_.lockRange(fd_, F_OFD_SETLK, &whole) == 0;
+  }
+  ~RangeLock() {
+    if (!locked_) return;
+    struct flock whole {};
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    (void)calls_.lockRange(fd_, F_OFD_SETLK, &whole);
+  }
+  RangeLock(const RangeLock&) = delete;
+  RangeLock& operator=(const RangeLock&) = delete;
+
+ private:
+  const SystemCalls& calls_;
+  int fd_;
+  bool locked_ = false;
+};
+
 }  // namespace
 
 bool LedgerText::Append(std::string_view bytes) {
@@ -77,14 +118,20 @@ bool LedgerText::AppendLine(std::string_view line) {
 }
 
 HeldSignals::HeldSignals(const SystemCalls& calls) : calls_(calls) {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal);
+  const sigset_t held = TerminatingSignalSet();
   held_ = calls_.sigprocmask(SIG_BLOCK, &held, &previous_) == 0;
 }
 
 HeldSignals::~HeldSignals() {
   if (held_) calls_.sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+LedgerCommit::LedgerCommit(const SystemCalls& calls) : calls_(calls) {
+  spare_ = calls_.open("/dev/null", O_RDONLY | O_CLOEXEC, 0);
+}
+
+LedgerCommit::~LedgerCommit() {
+  if (spare_ >= 0) calls_.close(spare_);
 }
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
@@ -100,6 +147,13 @@ LedgerCommit::Result LedgerCommit::Commit(int fd, const char* name, std::string_
   if (calls_.fstat(fd, &ledger) != 0) {
     result.error = errno;
     SaveRecoveryCopy(name, -1, text);
+    return result;
+  }
+  // A text longer than the process may write is refused before a byte
+  // changes, rather than cut off at the limit.
+  if (BeyondSizeLimit(static_cast<off_t>(text.size()))) {
+    result.error = EFBIG;
+    SaveRecoveryCopy(name, fd, text);
     return result;
   }
   switch (TryReplace(fd, name, ledger, text, result)) {
@@ -126,6 +180,9 @@ LedgerCommit::Replace LedgerCommit::TryReplace(int fd, const char* name, const s
   if (calls_.stat(realPath_.data(), &real) != 0 || real.st_dev != ledger.st_dev ||
       real.st_ino != ledger.st_ino)
     return Replace::NotPossible;
+  // In an append-only folder neither the temporary file nor the old name could
+  // be taken away again.
+  if (FolderAppendOnly(realPath_.data())) return Replace::NotPossible;
   std::size_t length = 0;
   if (!JoinPath(tempPath_, length,
                 {std::string_view(realPath_.data(), ::strnlen(realPath_.data(), realPath_.size())),
@@ -186,6 +243,19 @@ bool LedgerCommit::KeepsIdentity(int fd, int temp, const struct stat& ledger) {
       return false;
     at += nameLength + 1;
   }
+  // The flags chattr sets (no dump, no atime, ...) go over too, or the ledger
+  // is not replaced.
+  int ledgerFlags = 0;
+  if (calls_.inodeFlags(fd, FS_IOC_GETFLAGS, &ledgerFlags) == 0) {
+    int tempFlags = 0;
+    if ((ledgerFlags & UnmovableFlags) != 0 ||
+        calls_.inodeFlags(temp, FS_IOC_GETFLAGS, &tempFlags) != 0)
+      return false;
+    if (tempFlags != ledgerFlags &&
+        (calls_.inodeFlags(temp, FS_IOC_SETFLAGS, &ledgerFlags) != 0 ||
+         calls_.inodeFlags(temp, FS_IOC_GETFLAGS, &tempFlags) != 0 || tempFlags != ledgerFlags))
+      return false;
+  }
   if (calls_.fchmod(temp, ledger.st_mode & 07777) != 0) return false;
   if (calls_.fstat(temp, &made) != 0 || made.st_uid != ledger.st_uid ||
       made.st_gid != ledger.st_gid || (made.st_mode & 07777) != (ledger.st_mode & 07777))
@@ -201,6 +271,41 @@ bool LedgerCommit::KeepsIdentity(int fd, int temp, const struct stat& ledger) {
   return tempListed == listed;
 }
 
+bool LedgerCommit::BeyondSizeLimit(off_t size) {
+  struct rlimit limit {};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         static_cast<rlim_t>(size) > limit.rlim_cur;
+}
+
+bool LedgerCommit::FolderAppendOnly(const char* path) {
+  char folder[MaxPathLength];
+  FolderOf(path, folder);
+  const int fd = calls_.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool appendOnly =
+      calls_.inodeFlags(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  calls_.close(fd);
+  return appendOnly;
+}
+
+off_t LedgerCommit::ContentEnd(int fd, off_t size) {
+  // Ctrl-Z and NULs at the end are no content: only the bytes before them
+  // hold old text that must not show behind a shorter new one.
+  for (off_t end = size; end > 0;) {
+    const auto chunk =
+        static_cast<std::size_t>(std::min<off_t>(end, static_cast<off_t>(attributeValue_.size())));
+    const off_t from = end - static_cast<off_t>(chunk);
+    const ssize_t got = calls_.pread(fd, attributeValue_.data(), chunk, from);
+    if (got != static_cast<ssize_t>(chunk)) return size;
+    std::size_t i = chunk;
+    while (i > 0 && (attributeValue_[i - 1] == '\0' || attributeValue_[i - 1] == 26)) --i;
+    if (i > 0) return from + static_cast<off_t>(i);
+    end = from;
+  }
+  return 0;
+}
+
 void LedgerCommit::DiscardTemporary(int temp) {
   calls_.unlink(tempPath_.data());
   calls_.close(temp);
@@ -209,10 +314,19 @@ void LedgerCommit::DiscardTemporary(int temp) {
 int LedgerCommit::WriteInPlace(int fd, const struct stat& ledger, const char* name,
                                std::string_view text) {
   // A complete copy of the new text stands beside the ledger before any of its
-  // bytes change.
+  // bytes change. Without one nothing is written: a second fault (a kill, a
+  // limit, a failing disk) could otherwise tear the only text there is.
   SaveRecoveryCopy(name, fd, text);
+  if (recovery_ != RecoveryState::Kept) return copyError_ != 0 ? copyError_ : EIO;
   const off_t oldSize = ledger.st_size;
   const auto newSize = static_cast<off_t>(text.size());
+  // Behind a shorter text only the old text's own bytes need overwriting; a
+  // tail of NULs after it is no content already.
+  const off_t oldEnd = newSize < oldSize ? ContentEnd(fd, oldSize) : oldSize;
+  if (BeyondSizeLimit(std::max(newSize, oldEnd))) return EFBIG;
+  // A reader that shares the lock (the export) waits for the instant of the
+  // write rather than read it half done.
+  const RangeLock locked(calls_, fd);
   if (newSize > oldSize) {
     if (const int error = ReserveRoom(fd, oldSize, newSize); error != 0) return error;
   }
@@ -220,8 +334,8 @@ int LedgerCommit::WriteInPlace(int fd, const struct stat& ledger, const char* na
   if (const int error = WriteAll(fd, text); error != 0) return error;
   // Behind a shorter text the old end is overwritten with NULs, no content to
   // a reader, before the cut: a cut that fails leaves the new text alone.
-  if (newSize < oldSize) {
-    if (const int error = WriteZeros(fd, oldSize - newSize); error != 0) return error;
+  if (newSize < oldEnd) {
+    if (const int error = WriteZeros(fd, oldEnd - newSize); error != 0) return error;
   }
   if (calls_.ftruncate(fd, newSize) != 0) return errno;
   if (calls_.fsync(fd) != 0) return errno;
@@ -271,9 +385,7 @@ int LedgerCommit::WriteAll(int fd, std::string_view text) {
   return 0;
 }
 
-void LedgerCommit::SyncFolderOf(const char* path) {
-  // Best effort: a folder that cannot be synced still holds the complete file.
-  char folder[MaxPathLength];
+void LedgerCommit::FolderOf(const char* path, char (&folder)[MaxPathLength]) {
   const std::size_t length = ::strnlen(path, sizeof folder - 1);
   std::copy_n(path, length, folder);
   folder[length] = '\0';
@@ -284,6 +396,12 @@ void LedgerCommit::SyncFolderOf(const char* path) {
   } else {
     slash[slash == folder ? 1 : 0] = '\0';
   }
+}
+
+void LedgerCommit::SyncFolderOf(const char* path) {
+  // Best effort: a folder that cannot be synced still holds the complete file.
+  char folder[MaxPathLength];
+  FolderOf(path, folder);
   const int fd = calls_.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return;
   (void)calls_.fsync(fd);
@@ -296,37 +414,49 @@ RecoveryState LedgerCommit::SaveRecoveryCopy(const char* name, int ledgerFd,
   const HeldSignals held(calls_);
   recovery_ = RecoveryState::NotKept;
   recoveryLength_ = 0;
-  // Beside the ledger the copy opens to whom the ledger opens. With an access
-  // ACL the group bits are its mask, not what the owning group may do, so the
-  // group then gets no more than everybody else.
+  copyError_ = 0;
+  // Beside the ledger the copy opens to whom the ledger opens: its bits, its
+  // group and its whole access ACL, which names the users and groups it keeps
+  // out as well as those it lets in.
   mode_t mode = PrivateMode;
   gid_t group = AnyGroup;
+  std::string_view acl;
   struct stat ledger {};
   if (ledgerFd >= 0 && calls_.fstat(ledgerFd, &ledger) == 0) {
     mode = ledger.st_mode & 0777;
     group = ledger.st_gid;
-    if (calls_.fgetxattr(ledgerFd, AccessAclName, nullptr, 0) >= 0) mode = GroupAsOthers(mode);
+    const ssize_t aclSize =
+        calls_.fgetxattr(ledgerFd, AccessAclName, attributeValue_.data(), attributeValue_.size());
+    if (aclSize > 0) {
+      acl = std::string_view(attributeValue_.data(), static_cast<std::size_t>(aclSize));
+    } else if (aclSize < 0 && errno == ERANGE) {
+      mode = PrivateMode;  // an ACL too long to carry: nobody but the owner
+      group = AnyGroup;
+    }
     // Beside a name that is a symbolic link the copy is in the link's folder,
     // which may let in those whom the ledger's own folder keeps out.
     struct stat named {};
     if (calls_.lstat(name, &named) == 0 && S_ISLNK(named.st_mode)) {
       mode = PrivateMode;
       group = AnyGroup;
+      acl = {};
     }
   }
-  if (SaveIn({}, name, mode, group, text)) return recovery_ = RecoveryState::Kept;
+  // A copy in an append-only folder could never be removed again.
+  if (!FolderAppendOnly(name) && SaveIn({}, name, mode, group, acl, text))
+    return recovery_ = RecoveryState::Kept;
   std::array<char, MaxPathLength> folder;
   std::size_t length = 0;
   if (MakeStateFolder(folder, length) &&
-      SaveIn(std::string_view(folder.data(), length), name, PrivateMode, AnyGroup, text))
+      SaveIn(std::string_view(folder.data(), length), name, PrivateMode, AnyGroup, {}, text))
     return recovery_ = RecoveryState::Kept;
   // A TMPDIR left over from a session that is gone takes nothing: /tmp is
   // tried after it.
   const std::string_view temporary = AbsoluteFolder("TMPDIR");
-  if (!temporary.empty() && SaveIn(temporary, name, PrivateMode, AnyGroup, text)) {
+  if (!temporary.empty() && SaveIn(temporary, name, PrivateMode, AnyGroup, {}, text)) {
     return recovery_ = RecoveryState::Kept;
   }
-  if (temporary != "/tmp" && SaveIn("/tmp", name, PrivateMode, AnyGroup, text)) {
+  if (temporary != "/tmp" && SaveIn("/tmp", name, PrivateMode, AnyGroup, {}, text)) {
     return recovery_ = RecoveryState::Kept;
   }
   return recovery_;
@@ -352,11 +482,15 @@ bool LedgerCommit::MakeStateFolder(std::array<char, MaxPathLength>& folder, std:
     folder[at] = kept;
     if (made != 0 && error != EEXIST) return false;
   }
-  return true;
+  // The folder must be the user's own and closed to others: one that another
+  // user made, or planted as a symbolic link, could hand the copy to them.
+  struct stat made {};
+  return calls_.lstat(folder.data(), &made) == 0 && S_ISDIR(made.st_mode) &&
+         made.st_uid == ::geteuid() && (made.st_mode & 077) == 0;
 }
 
 bool LedgerCommit::SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
-                          std::string_view text) {
+                          std::string_view acl, std::string_view text) {
   std::string_view base(name);
   if (!folder.empty()) {
     const std::size_t slash = base.rfind('/');
@@ -383,22 +517,41 @@ bool LedgerCommit::SaveIn(std::string_view folder, const char* name, mode_t mode
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode & 0700);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      // Out of descriptors: the one held in reserve serves, once.
+      if ((errno == EMFILE || errno == ENFILE) && spare_ >= 0) {
+        calls_.close(spare_);
+        spare_ = -1;
+        --number;
+        continue;
+      }
+      if (copyError_ == 0) copyError_ = errno;
       break;
     }
     // The copy is the run's user's, in the run's group: the ledger's group
-    // bits go with it only when the ledger's group can go too.
-    mode_t granted = group == AnyGroup || calls_.fchown(fd, static_cast<uid_t>(-1), group) == 0
-                         ? mode
-                         : GroupAsOthers(mode);
-    // A folder that hands new files an ACL of its own makes the group bits its
-    // mask, which would let in the users that ACL names.
-    if (calls_.fgetxattr(fd, AccessAclName, nullptr, 0) >= 0) granted = GroupAsOthers(granted);
+    // bits go with it only when the ledger's group can go too, and bits that
+    // keep that group out make the copy owner-only instead.
+    const bool groupKept =
+        group == AnyGroup || calls_.fchown(fd, static_cast<uid_t>(-1), group) == 0;
+    mode_t granted = groupKept ? mode : KeepsOutItsGroup(mode) ? PrivateMode : GroupAsOthers(mode);
+    if (!acl.empty()) {
+      // The ledger's ACL, whole, or nobody but the owner.
+      if (!groupKept || calls_.fsetxattr(fd, AccessAclName, acl.data(), acl.size(), 0) != 0)
+        granted = PrivateMode;
+    } else if (calls_.fgetxattr(fd, AccessAclName, nullptr, 0) >= 0) {
+      // A folder that hands new files an ACL of its own makes the group bits
+      // its mask, which would let in the users that ACL names.
+      granted = GroupAsOthers(granted);
+    }
+    // With the ledger's ACL on the copy, its bits set that ACL's mask, owner
+    // and others entries as they stand on the ledger.
+    // A refused change leaves the copy owner-only, as it was made.
     (void)calls_.fchmod(fd, granted);
     int error = WriteAll(fd, text);
     if (error == 0 && calls_.fsync(fd) != 0) error = errno;
     calls_.close(fd);
     if (error != 0) {
       calls_.unlink(recoveryPath_.data());
+      if (copyError_ == 0) copyError_ = error;
       break;
     }
     SyncFolderOf(recoveryPath_.data());

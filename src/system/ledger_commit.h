@@ -6,25 +6,36 @@
 // - The whole new text is in memory before any byte on the disk changes, and
 //   one call commits it. Closing a file, the end of a run and a fatal stop never
 //   commit.
+// - A text longer than the file-size limit (RLIMIT_FSIZE) is refused (EFBIG)
+//   before anything is written; SIGXFSZ is ignored by the program, so the
+//   limit is a failed write, never a kill.
 // - The ledger is replaced (temporary file beside it, synced, renamed over it,
 //   the folder synced) only when the replacement carries the ledger's owner,
-//   group, permission bits and every extended attribute, ACLs included.
+//   group, permission bits, inode flags (chattr) and every extended attribute,
+//   ACLs included, and the folder is not append-only.
 // - Otherwise the ledger is written in place: a complete recovery copy of the
-//   new text is written and synced first, room for the whole text is reserved
-//   before an old byte changes (a full disk leaves the old text), then the text
-//   is written (NULs over the rest of a longer old text), the file cut to its
-//   length and synced, and the copy removed.
-//   Only a kill can then leave a torn ledger, and only beside a complete copy.
-// - SIGINT, SIGTERM, SIGHUP and SIGPIPE are held for the whole commit, so they
-//   leave no temporary file and act once the ledger is wholly new or wholly old.
+//   new text is written and synced first, and without one nothing is written
+//   (the ledger keeps its old text and the copy is NotKept); room for the
+//   whole text is reserved before an old byte changes (a full disk leaves the
+//   old text), then, under an open-file-description write lock when no
+//   reader holds its share (it is never waited for), the text is written (NULs over the rest of a
+//   longer old text, up to that text's end, not over a tail of NULs), the file cut to its length
+//   and synced, and the copy removed. Only a kill can then leave a torn ledger, and only beside a
+//   complete copy.
+// - Every catchable terminating signal (TerminatingSignalSet) is held for the
+//   whole commit, so none leaves a temporary file; each acts once the ledger
+//   is wholly new or wholly old.
 // - A commit that fails keeps the new text in a recovery copy: <name>.unsaved
 //   (or .unsaved.1, .unsaved.2, ...) beside the ledger with the ledger's
 //   permission bits (the group's only where the copy can take the ledger's
-//   group and no ACL, the ledger's or one the folder hands out, makes them a
-//   mask; owner-only beside a symbolic link to the ledger), else owner-only in
-//   $XDG_STATE_HOME/tarvelonix (by default ~/.local/state/tarvelonix), else
-//   owner-only in $TMPDIR, else in /tmp; always a new file, created exclusively,
-//   never through a symbolic link.
+//   group; the ledger's whole access ACL with them; owner-only where the group
+//   or the ACL cannot go over, where the bits keep the group out, and beside a
+//   symbolic link to the ledger; never in an append-only folder), else
+//   owner-only in $XDG_STATE_HOME/tarvelonix (by default
+//   ~/.local/state/tarvelonix; only when that folder is the user's own, no
+//   link, mode 0700), else owner-only in $TMPDIR, else in /tmp; always a new
+//   file, created exclusively, never through a symbolic link. One descriptor
+//   is held in reserve for it from the start.
 #pragma once
 
 #include <signal.h>
@@ -61,7 +72,7 @@ class LedgerText {
   std::size_t length_ = 0;
 };
 
-// Blocks SIGINT, SIGTERM, SIGHUP and SIGPIPE while it lives; on going away the
+// Blocks every catchable terminating signal while it lives; on going away the
 // mask is put back and a signal that arrived meanwhile acts.
 class HeldSignals {
  public:
@@ -81,7 +92,12 @@ enum class RecoveryState { None, Kept, NotKept };
 
 class LedgerCommit {
  public:
-  explicit LedgerCommit(const SystemCalls& calls) : calls_(calls) {}
+  // Keeps one descriptor in reserve, so that a run that has used up its
+  // open-file limit still has one for the recovery copy of its typed entries.
+  explicit LedgerCommit(const SystemCalls& calls);
+  ~LedgerCommit();
+  LedgerCommit(const LedgerCommit&) = delete;
+  LedgerCommit& operator=(const LedgerCommit&) = delete;
 
   // The result of a commit: error 0 when the ledger holds the new text, else
   // the errno of the failure (the ledger then holds its old text, except after
@@ -113,6 +129,14 @@ class LedgerCommit {
                      Result& result);
   bool KeepsIdentity(int fd, int temp, const struct stat& ledger);
   int WriteInPlace(int fd, const struct stat& ledger, const char* name, std::string_view text);
+  // True when the process may not make a file of `size` bytes (RLIMIT_FSIZE).
+  static bool BeyondSizeLimit(off_t size);
+  // True when the folder of `path` is append-only (chattr +a): nothing made in
+  // it can be removed or renamed again.
+  bool FolderAppendOnly(const char* path);
+  // Where the old text ends: trailing NULs and Ctrl-Z left out.
+  off_t ContentEnd(int fd, off_t size);
+  static void FolderOf(const char* path, char (&folder)[MaxPathLength]);
   int ReserveRoom(int fd, off_t oldSize, off_t newSize);
   void DiscardTemporary(int temp);
   int WriteAll(int fd, std::string_view text);
@@ -121,8 +145,9 @@ class LedgerCommit {
   void SyncFolderOf(const char* path);
   // Creates the copy in `folder` (empty: the ledger's own folder), trying
   // .unsaved, .unsaved.1, ... Returns false when the folder takes nothing.
+  // `acl`: the ledger's access ACL, carried whole, or the copy is owner-only.
   bool SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
-              std::string_view text);
+              std::string_view acl, std::string_view text);
   bool MakeStateFolder(std::array<char, MaxPathLength>& folder, std::size_t& length);
 
   const SystemCalls& calls_;
@@ -132,6 +157,11 @@ class LedgerCommit {
   std::array<char, MaxPathLength> tempPath_;
   std::array<char, MaxPathLength> recoveryPath_;
   std::size_t recoveryLength_ = 0;
+  // The first failure of the last recovery copy that could not be kept.
+  int copyError_ = 0;
+  // The descriptor held in reserve (on /dev/null), given up for a recovery
+  // copy that finds no other; -1 once spent.
+  int spare_ = -1;
   std::array<char, 4096> attributeNames_;
   std::array<char, 4096> tempAttributeNames_;
   std::array<char, 8192> attributeValue_;

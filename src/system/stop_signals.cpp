@@ -29,23 +29,39 @@ bool watchingHangUp = false;
 extern "C" void NoteStopSignal(int signal) { arrived = signal; }
 
 // A broken output pipe ends the dialogue as surely as a hang-up: nobody sees
-// the questions any more.
-constexpr int WatchedSignals[] = {SIGHUP, SIGTERM, SIGPIPE};
+// the questions any more. Ctrl-C quits at once; SIGXFSZ is never let end a run.
+bool IsWatched(int signal) { return signal != SIGINT && signal != SIGXFSZ; }
 
 sigset_t Watched() {
-  sigset_t watched;
-  sigemptyset(&watched);
-  for (int signal : WatchedSignals) sigaddset(&watched, signal);
+  sigset_t watched = TerminatingSignalSet();
+  sigdelset(&watched, SIGINT);
+  sigdelset(&watched, SIGXFSZ);
   return watched;
+}
+
+// Every signal of the set, in order.
+template <typename Action>
+void ForEachTerminatingSignal(Action action) {
+  for (int signal : TerminatingSignals) action(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
 }
 
 }  // namespace
 
+sigset_t TerminatingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : TerminatingSignals) sigaddset(&set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
+}
+
 void WatchStopSignals(StopAction action) {
   stopAction = action;
-  for (int signal : WatchedSignals) {
+  ForEachTerminatingSignal([](int signal) {
+    if (!IsWatched(signal)) return;
     struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
     struct sigaction noted {};
     noted.sa_handler = NoteStopSignal;
     noted.sa_mask = Watched();
@@ -53,7 +69,7 @@ void WatchStopSignals(StopAction action) {
     noted.sa_flags = 0;
     sigaction(signal, &noted, nullptr);
     if (signal == SIGHUP) watchingHangUp = true;
-  }
+  });
 }
 
 void ActOnStopSignal() {
@@ -86,7 +102,9 @@ bool WaitUntilReady(int fd, short events) {
   sigprocmask(SIG_BLOCK, &watched, &previous);
   if (arrived == 0) {
     sigset_t during = previous;
-    for (int signal : WatchedSignals) sigdelset(&during, signal);
+    ForEachTerminatingSignal([&during](int signal) {
+      if (IsWatched(signal)) sigdelset(&during, signal);
+    });
     pollfd ready{fd, events, 0};
     (void)ppoll(&ready, 1, nullptr, &during);
   }

@@ -1,21 +1,36 @@
-// SIGHUP, SIGTERM and SIGPIPE during the dialogue: the run ends at its wait for
+// The terminating signals during the dialogue: the run ends at its wait for
 // the next answer or for its output to be taken, after an action that can keep
 // the work typed so far.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
 
 namespace tarvelonix {
 
+// Every signal whose default action ends the process and that the process can
+// catch or hold, apart from those that report a fault of the program itself
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT): the one list.
+// The real-time signals end a process too and are added by the set below.
+inline constexpr int TerminatingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,   SIGUSR1, SIGUSR2,
+    SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR,
+};
+
+// TerminatingSignals and every real-time signal: what a commit holds.
+sigset_t TerminatingSignalSet();
+
 // Called once, outside any signal handler, before the run ends by a watched
 // signal; it gets the signal's number.
 using StopAction = void (*)(int signal);
 
-// Watches SIGHUP, SIGTERM and SIGPIPE (one the run was started ignoring stays
-// ignored): their handler only notes the signal, which acts at the next wait
-// for input or output, or at ActOnStopSignal.
+// Watches every terminating signal but SIGINT, which ends the run at once as
+// Ctrl-C is asked to, and SIGXFSZ, which is ignored; one the run was started
+// ignoring stays ignored. Their handler only notes the signal, which acts at
+// the next wait for input or output, or at ActOnStopSignal: Ctrl-\ (SIGQUIT)
+// keeps the typed entries as SIGTERM does.
 void WatchStopSignals(StopAction action);
 
 // When a watched signal arrived: the action, then the signal raised again

@@ -2,6 +2,7 @@
 // make one of them fail the way a full disk or a refusing system would.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -37,6 +38,10 @@ struct SystemCalls {
   int (*mkdir)(const char* path, mode_t mode);
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
   int (*lstat)(const char* path, struct stat* status);
+  // fcntl with a lock: F_OFD_SETLKW and the like.
+  int (*lockRange)(int fd, int command, struct flock* lock);
+  // ioctl FS_IOC_GETFLAGS or FS_IOC_SETFLAGS: the inode flags chattr shows.
+  int (*inodeFlags)(int fd, unsigned long request, int* flags);
 };
 
 // The calls of the running system.

@@ -60,6 +60,13 @@ TEST(CsvWriter, OneEntryBecomesOneRow) {
       {"a date with a comma is quoted",
        EntryLineText("1,2,89  ", "C      ", "      1.00", "       .00"),
        "\"1,2,89\",,C,1.00,,501.00"},
+      // A NUL would cut the field short for a reader, or make it refuse the file.
+      {"a NUL typed into a code is the blank the printout shows",
+       EntryLineText("01/05/89", std::string("C\0X\0   ", 7), "      1.00", "       .00"),
+       "01/05/89,1989-01-05,C X,1.00,,501.00"},
+      {"a NUL in a quoted code too",
+       EntryLineText("01/05/89", std::string("C\0,    ", 7), "      1.00", "       .00"),
+       "01/05/89,1989-01-05,\"C ,\",1.00,,501.00"},
       {"seven significant digits, as the ledger writes them",
        EntryLineText("01/05/89", "C      ", "1234567.89", "       .00"),
        "01/05/89,1989-01-05,C,1234568.00,,1235068.00"},

@@ -3,7 +3,9 @@
 // order of its syncs, and the lock that guards the file read and written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -26,6 +28,7 @@
 #include "system/fatal_stop.h"
 #include "system/files.h"
 #include "system/files_fixture.h"
+#include "system/ledger_commit.h"
 
 namespace tarvelonix::testing {
 namespace {
@@ -444,6 +447,158 @@ TEST_F(FilesTest, NamesOfFilesThatAreNoRegularFileAreOpenFailuresWithoutAWait) {
     EXPECT_EQ(result, 0);
   }
   ::close(socketFd);
+}
+
+// ---- A hostile folder: tails, flags, the state folder ----
+
+namespace hostile {
+
+// Bytes written by the commit, whatever the file.
+std::size_t written = 0;
+ssize_t CountingWrite(int fd, const void* data, std::size_t size) {
+  const ssize_t n = ::write(fd, data, size);
+  if (n > 0) written += static_cast<std::size_t>(n);
+  return n;
+}
+
+// FS_IOC_SETFLAGS refused, as for a user without the right to set a flag.
+int RefusedSetFlags(int fd, unsigned long request, int* flags) {
+  if (request == FS_IOC_SETFLAGS) {
+    errno = EPERM;
+    return -1;
+  }
+  return ::ioctl(fd, request, flags);
+}
+
+int Flags(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = -1;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) ::close(fd);
+  return flags;
+}
+
+bool SetFlags(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return done;
+}
+
+}  // namespace hostile
+
+TEST_F(CommitTest, NulTailAfterTheTextIsNotZeroFilledToItsWholeLength) {
+  // Only the old text's own bytes need overwriting; a tail of NULs is no
+  // content already, and filling it again could fill the disk.
+  constexpr std::size_t Tail = 4 << 20;
+  WriteFile("LEDGER.TXT", ".OLD LINE ONE\r\n.OLD LINE TWO\r\n" + std::string(Tail, '\0'));
+  ASSERT_EQ(::link("LEDGER.TXT", "COPY.TXT"), 0);
+  const ino_t before = Inode("LEDGER.TXT");
+  calls.write = hostile::CountingWrite;
+  hostile::written = 0;
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  CommitText(*units, ".N\r\n");
+  units->CloseAll();
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".N\r\n");
+  EXPECT_EQ(Inode("LEDGER.TXT"), before);
+  // The copy and the text, and NULs over the old text's remaining bytes.
+  EXPECT_LT(hostile::written, std::size_t{4096});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"COPY.TXT", "LEDGER.TXT"}));
+}
+
+TEST_F(CommitTest, InodeFlagsGoOverOrTheLedgerIsWrittenInPlace) {
+  WriteFile("PROBE", "");
+  const int plain = hostile::Flags("PROBE");
+  if (plain < 0 || !hostile::SetFlags("PROBE", plain | FS_NODUMP_FL)) {
+    GTEST_SKIP() << "this file system keeps no inode flags";
+  }
+  ::unlink("PROBE");
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the flag cannot be set on a new file" : "the flag goes over");
+    WriteFile("LEDGER.TXT", ".OLD\r\n");
+    ASSERT_TRUE(hostile::SetFlags("LEDGER.TXT", hostile::Flags("LEDGER.TXT") | FS_NODUMP_FL));
+    const int flags = hostile::Flags("LEDGER.TXT");
+    const ino_t before = Inode("LEDGER.TXT");
+    SystemCalls used = calls;
+    if (refused) used.inodeFlags = hostile::RefusedSetFlags;
+    auto units = MakeUnits({}, used);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    CommitText(*units, ".NEW\r\n");
+    units->CloseAll();
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW\r\n");
+    EXPECT_EQ(hostile::Flags("LEDGER.TXT"), flags);
+    // Where the flag cannot go over, the ledger keeps its file.
+    EXPECT_EQ(Inode("LEDGER.TXT") == before, refused);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"LEDGER.TXT"}));
+    ::unlink("LEDGER.TXT");
+  }
+}
+
+TEST_F(CommitTest, AppendOnlyFolderIsLeftWithNoTemporaryFileOrCopy) {
+  ASSERT_EQ(::mkdir("AO", 0755), 0);
+  const int plain = hostile::Flags("AO");
+  if (plain < 0 || !hostile::SetFlags("AO", plain | FS_APPEND_FL)) {
+    GTEST_SKIP() << "the folder cannot be made append-only here (chattr +a)";
+  }
+  // The flag is taken away however the test ends, so the folder can go.
+  struct Unflag {
+    int plain;
+    ~Unflag() { hostile::SetFlags("AO", plain); }
+  } unflag{plain};
+  ASSERT_TRUE(hostile::SetFlags("AO", plain));
+  WriteFile("AO/LEDGER.TXT", ".OLD\r\n");
+  WriteFile("AO/SECOND.TXT", ".OLD\r\n");
+  ASSERT_EQ(::link("AO/SECOND.TXT", "AO/LINK.TXT"), 0);
+  ASSERT_TRUE(hostile::SetFlags("AO", plain | FS_APPEND_FL));
+  for (const char* name : {"AO/LEDGER.TXT", "AO/SECOND.TXT"}) {
+    SCOPED_TRACE(name);
+    const ino_t before = Inode(name);
+    auto units = MakeUnits();
+    ASSERT_EQ(units->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned), 0);
+    CommitText(*units, ".NEW\r\n");
+    units->CloseAll();
+    EXPECT_EQ(ReadFile(name), ".NEW\r\n");
+    EXPECT_EQ(Inode(name), before);
+    EXPECT_EQ(Entries("AO"), (std::vector<std::string>{"LEDGER.TXT", "LINK.TXT", "SECOND.TXT"}));
+    // The copy was kept in the state folder meanwhile, and is gone with it.
+    std::error_code ignored;
+    EXPECT_EQ(Entries(stateRoot + "/state/tarvelonix"), std::vector<std::string>{});
+  }
+}
+
+TEST_F(CommitTest, StateFolderThatIsNotTheUsersOwnAndClosedIsPassedOver) {
+  const std::string stateFolder = stateRoot + "/state/tarvelonix";
+  const std::string elsewhere = stateRoot + "/elsewhere";
+  ASSERT_EQ(::mkdir((stateRoot + "/state").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((stateRoot + "/tmp").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0777), 0);
+  struct Row {
+    const char* why;
+    std::function<void()> plant;
+  };
+  const Row rows[] = {
+      {"a symbolic link planted by another user",
+       [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), stateFolder.c_str()), 0); }},
+      {"a folder others may enter", [&] { ASSERT_EQ(::mkdir(stateFolder.c_str(), 0755), 0); }},
+      {"a folder of another user",
+       [&] {
+         ASSERT_EQ(::mkdir(stateFolder.c_str(), 0700), 0);
+         ASSERT_EQ(::chown(stateFolder.c_str(), ::geteuid() + 1, 65534), 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    row.plant();
+    LedgerCommit commit(calls);
+    // Nothing can be made beside a ledger in a folder that is not there.
+    ASSERT_EQ(commit.SaveRecoveryCopy("/nonexistent-folder/L.TXT", -1, ".TEXT\r\n"),
+              RecoveryState::Kept);
+    EXPECT_EQ(commit.RecoveryPath(), stateRoot + "/tmp/L.TXT.unsaved");
+    EXPECT_EQ(Entries(elsewhere), std::vector<std::string>{});
+    std::filesystem::remove_all(stateRoot + "/tmp/L.TXT.unsaved");
+    std::filesystem::remove_all(stateFolder);
+  }
 }
 
 }  // namespace

@@ -253,8 +253,9 @@ TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
        &Injected::fallocateError, 0600, 65534},
       {"replaced by root, who can give the copy the ledger's group", false, 0660, false,
        Place::Plain, &Injected::writeError, 0660, 60010},
-      {"replaced by root, who can give the copy the ledger's group, an ACL's mask in its bits",
-       false, 0660, true, Place::Plain, &Injected::writeError, 0600, 60010},
+      // The ACL goes over whole, so its mask may stand in the group bits.
+      {"replaced by root, who can give the copy the ledger's group and its ACL", false, 0660, true,
+       Place::Plain, &Injected::writeError, 0660, 60010},
       {"in place, the folder's ACL for new files naming another user", false, 0640, false,
        Place::FolderAcl, &Injected::fallocateError, 0600, 60010},
       {"a link to a ledger in a private folder", false, 0640, false, Place::ThroughLink,
@@ -299,6 +300,14 @@ TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
     ASSERT_EQ(::stat("LEDGER.TXT.unsaved", &copy), 0);
     EXPECT_EQ(copy.st_mode & 07777, row.copyMode);
     EXPECT_EQ(copy.st_gid, row.copyGroup);
+    // The ledger's ACL on the copy is the ledger's, whole, or there is none
+    // (the copy is owner-only then; one the folder hands out has no mask left).
+    char copied[512];
+    const ssize_t size =
+        ::getxattr("LEDGER.TXT.unsaved", "system.posix_acl_access", copied, sizeof copied);
+    if (row.acl && size >= 0) {
+      EXPECT_EQ(std::string(copied, static_cast<std::size_t>(size)), acl);
+    }
   }
 }
 

@@ -532,7 +532,10 @@ TEST_F(FilesTest, LedgerReachedThroughASymbolicLinkIsReplacedWhereItIs) {
   EXPECT_EQ(Entries("REAL"), std::vector<std::string>{"LEDGER.TXT"});
 }
 
-TEST_F(FilesTest, LedgerWrittenIsTheOneOpenedEvenWhenItsLinkNowPointsElsewhere) {
+TEST_F(FilesTest, LedgerWhoseLinkNowPointsElsewhereIsWrittenNowhereAndItsTextKept) {
+  // Neither the file opened, which the name no longer leads to, nor the file
+  // the name leads to now takes the text: the user would look for it under the
+  // name, and find another file's text there, or their own old one.
   WriteFile("A.TXT", ".A\r\n");
   WriteFile("B.TXT", ".B\r\n");
   ASSERT_EQ(::symlink("A.TXT", "LINK.TXT"), 0);
@@ -541,11 +544,19 @@ TEST_F(FilesTest, LedgerWrittenIsTheOneOpenedEvenWhenItsLinkNowPointsElsewhere) 
   ASSERT_EQ(::unlink("LINK.TXT"), 0);
   ASSERT_EQ(::symlink("B.TXT", "LINK.TXT"), 0);
   units->WriteLine(LedgerUnit, ".NEW");
-  units->Commit(LedgerUnit);
+  try {
+    units->Commit(LedgerUnit);
+    ADD_FAILURE() << "the commit went ahead";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.Number(), WriteRefused);
+    EXPECT_EQ(stop.Statement(), IoStatement::Write);
+  }
   units->CloseAll();
-  EXPECT_EQ(ReadFile("A.TXT"), ".NEW\r\n");
+  EXPECT_EQ(ReadFile("A.TXT"), ".A\r\n");
   EXPECT_EQ(ReadFile("B.TXT"), ".B\r\n");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"A.TXT", "B.TXT", "LINK.TXT"}));
+  EXPECT_EQ(ReadFile("LINK.TXT.unsaved"), ".NEW\r\n");
+  EXPECT_EQ(Entries(),
+            (std::vector<std::string>{"A.TXT", "B.TXT", "LINK.TXT", "LINK.TXT.unsaved"}));
 }
 
 TEST_F(FilesTest, HardLinkedLedgerIsWrittenInPlaceSoItsNamesStayOneFile) {

@@ -5,18 +5,22 @@
 // listed: the ledger is as it was, and no temporary file is left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -159,6 +163,45 @@ class ProgramFaults : public ::testing::Test {
 
 // ---- The disk fills while the ledger is written ----
 
+// Starts the program through `sh -c` with the given redirections and shell
+// commands before it (closed descriptors, an ignored signal, a limit).
+std::vector<std::string> StartedBy(const std::string& shell) {
+  return {"sh", "-c", shell + " \"$0\" \"$@\""};
+}
+
+// The state letter of a process (R, S, T, t, Z, ...), or 0 once it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all;
+  std::getline(stat, all);
+  const std::size_t paren = all.rfind(')');
+  return paren == std::string::npos || paren + 2 >= all.size() ? 0 : all[paren + 2];
+}
+
+// The number of the system call a process waits in, or -1 once it is gone.
+long WaitingIn(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  syscall >> number;
+  return number;
+}
+
+// The flags chattr sets and lsattr shows, or -1.
+int InodeFlags(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = -1;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) close(fd);
+  return flags;
+}
+
+bool SetInodeFlags(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool done = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  return done;
+}
+
 // The ledger a session leaves in an undisturbed folder set up the same way.
 std::string UndisturbedLedger(const std::vector<std::string>& typed, bool oldLedger) {
   TempFolder elsewhere(false);
@@ -269,6 +312,51 @@ TEST_F(ProgramFaults, FaultsWhileTheLedgerIsWrittenKeepItWholeAndTheNewTextSafe)
   }
 }
 
+TEST_F(ProgramFaults, DeviceWhoseWriteWaitsStillEndsOnATerminationAndKeepsTheLedger) {
+  // A serial line stopped by flow control (Ctrl-S from the far end): a
+  // pseudo-terminal stands in for it, mounted over the line's device file in
+  // a mount namespace of the run's own. Its write waits until SIGTERM.
+  if (!CommandSucceeds({"unshare", "-m", "mount", "--bind", "/dev/null", "/dev/ttyS0"})) {
+    GTEST_SKIP() << "no mount namespace of our own here (unshare -m, as root)";
+  }
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string line = ptsname(master);
+    const int slave = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios modes{};
+    ASSERT_EQ(tcgetattr(slave, &modes), 0);
+    cfmakeraw(&modes);
+    modes.c_iflag |= IXON;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
+    // The far end says stop: nothing written to the line is taken any more.
+    ASSERT_EQ(write(master, "\x13", 1), 1);
+    TempFolder here(false);
+    std::vector<std::string> typed = NewLedgerSession;
+    typed[1] = "AUX";
+    ProgramSession run(here.Path(), {"unshare", "-m", "sh", "-c",
+                                     "mount --bind " + line + " /dev/ttyS0 && exec \"$0\" \"$@\""});
+    run.Type(Typed(typed));
+    // The run waits in its write to the line (unshare and sh exec it in turn).
+    while (WaitingIn(run.Pid()) != SYS_write) {
+      ASSERT_NE(ProcessState(run.Pid()), 0) << "the run ended";
+      sched_yield();
+    }
+    ASSERT_EQ(kill(run.Pid(), signal), 0);
+    const RunOutcome outcome = run.Finish(std::chrono::seconds(10));
+    close(slave);
+    close(master);
+    EXPECT_EQ(outcome.status, 128 + signal);
+    EXPECT_EQ(outcome.errors, "- the new ledger was kept in AUX-LEDGER.unsaved\r\n");
+    EXPECT_EQ(here.ReadFile("AUX-LEDGER.unsaved"), UndisturbedLedger(NewLedgerSession, false));
+    EXPECT_EQ(here.Listing(), "AUX-LEDGER.unsaved\n");
+  }
+}
+
 TEST_F(ProgramFaults, DeviceThatFailsAtTheWriteKeepsTheNewLedgerAndSaysSoOnce) {
   if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   struct Row {
@@ -363,16 +451,14 @@ TEST_F(ProgramFaults, OpenFileLimitReachedBeforeTheRewriteIsAFailedReopen) {
     GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
   }
   // The run keeps the ledger's descriptor for its lock; the reopen needs one
-  // more, and none is left.
+  // more, and none is left but the one the run holds in reserve for its
+  // recovery copy.
   bool lowered = false;
   const RunOutcome run = ChangedBeforeTheRewrite(
       {}, [&](pid_t pid) { lowered = SetOpenFileLimit(pid, LowestFreeDescriptor(pid)); });
   ASSERT_TRUE(lowered);
-  EXPECT_EQ(run.status, 1);
-  // With no descriptor left, no recovery copy can be made either.
-  EXPECT_EQ(run.errors, FatalMessage("F6417: OPEN", "too many open files") + NotKept);
-  EXPECT_EQ(folder.ReadFile("H.LED"), Household);
-  EXPECT_EQ(folder.Listing(), "H.LED\n");
+  ExpectStoppedWithTheNewLedgerBeside(run, FatalMessage("F6417: OPEN", "too many open files"),
+                                      Household);
 }
 
 // ---- Openings that fail: the message, and the question again ----
@@ -592,6 +678,8 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
     bool aclAndTag;
     bool hardLinked;
     bool replaced;
+    // A trusted.* attribute, which only root sees, and the chattr flag d.
+    bool trustedAndNoDump = false;
   };
   const Row rows[] = {
       {"a shared ledger continued by a member of its group", SecondUser, FirstUser, 0770, FirstUser,
@@ -605,6 +693,9 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
       {"an ACL and an attribute, a run of root", 0, 0, 0755, FirstUser, SharedGroup, 0640, true,
        false, true},
       {"a hard-linked ledger", 0, 0, 0755, 0, 0, 0644, true, true, false},
+      {"a trusted attribute and a chattr flag, a run of root", 0, 0, 0755, 0, 0, 0644, false, false,
+       true, true},
+      {"the same, hard-linked", 0, 0, 0755, 0, 0, 0644, false, true, false, true},
   };
   std::string expected;
   Undisturbed(expected);
@@ -626,9 +717,16 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
       ASSERT_EQ(setxattr(ledger.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
       ASSERT_EQ(setxattr(ledger.c_str(), "user.tag", "kept", 4, 0), 0);
     }
+    if (row.trustedAndNoDump) {
+      ASSERT_EQ(setxattr(ledger.c_str(), "trusted.tag", "kept", 4, 0), 0);
+      if (InodeFlags(ledger) < 0 || !SetInodeFlags(ledger, InodeFlags(ledger) | FS_NODUMP_FL)) {
+        GTEST_SKIP() << "this file system keeps no chattr flags";
+      }
+    }
     ASSERT_EQ(chown(shared.c_str(), row.folderOwner, SharedGroup), 0);
     ASSERT_EQ(chmod(shared.c_str(), row.folderMode), 0);
     const FileIdentity before = IdentityOf(ledger);
+    const int flagsBefore = InodeFlags(ledger);
     const ino_t inode = Inode(ledger);
     ProgramSession run(shared, row.runBy == 0 ? std::vector<std::string>{} : RunAs(row.runBy));
     run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
@@ -637,6 +735,7 @@ TEST_F(ProgramFaults, ContinuedLedgerKeepsItsOwnerGroupBitsAclAndAttributes) {
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(top.ReadFile("SHARED/H.LED"), expected);
     EXPECT_EQ(IdentityOf(ledger), before);
+    EXPECT_EQ(InodeFlags(ledger), flagsBefore);
     EXPECT_EQ(Inode(ledger) != inode, row.replaced);
     std::vector<std::string> listing;
     for (const auto& entry : std::filesystem::directory_iterator(shared)) {
@@ -773,6 +872,13 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
       {"hang-up after an entry of a new ledger", SIGHUP, true, true, true},
       {"hang-up with nothing typed since the reload", SIGHUP, false, false, false},
       {"Ctrl-C after an entry", SIGINT, false, true, false},
+      // Ctrl-\\ keeps the entries, as SIGTERM does; so do the other signals
+      // that would end the run.
+      {"Ctrl-\\ after an entry", SIGQUIT, false, true, true},
+      {"Ctrl-\\ after an entry of a new ledger", SIGQUIT, true, true, true},
+      {"SIGUSR1 after an entry", SIGUSR1, false, true, true},
+      {"SIGALRM after an entry", SIGALRM, false, true, true},
+      {"SIGXCPU after an entry", SIGXCPU, false, true, true},
       {"Ctrl-C after an entry of a new ledger", SIGINT, true, true, false},
   };
   for (const Row& row : rows) {
@@ -808,6 +914,37 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
   }
 }
 
+// Signals that end a run, as strace names them to inject them, with a real-time
+// one among them (strace counts those from the kernel's first, which the C
+// library keeps for itself): the commit holds each of them.
+const std::vector<std::pair<std::string, int>> HeldDuringTheCommit = {
+    {"SIGINT", SIGINT},       {"SIGTERM", SIGTERM},  {"SIGHUP", SIGHUP},   {"SIGPIPE", SIGPIPE},
+    {"SIGQUIT", SIGQUIT},     {"SIGUSR1", SIGUSR1},  {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},
+    {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},  {"SIGXCPU", SIGXCPU}, {"SIGIO", SIGIO},
+    {"SIGPWR", SIGPWR},       {"SIGRT_2", SIGRTMIN},
+};
+
+TEST_F(ProgramFaults, SignalIgnoredByTheParentStaysIgnoredAtAQuestion) {
+  std::string expected;
+  Undisturbed(expected);
+  for (const auto& [name, signal] : {std::pair{"QUIT", SIGQUIT}, std::pair{"USR1", SIGUSR1}}) {
+    SCOPED_TRACE(name);
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    ProgramSession run(here.Path(), StartedBy(std::string("trap '' ") + name + "; exec"));
+    run.Type(Typed({"OLD", "H.LED", "01/20/89", "C9", "100"}));
+    ASSERT_TRUE(run.WaitForOutput(DateQuestionWaits, 2)) << run.Output();
+    // An ignored signal is thrown away as it is sent: nothing is left to act.
+    ASSERT_EQ(kill(run.Pid(), signal), 0);
+    run.Type(Typed({"WRITE"}));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(here.ReadFile("H.LED"), expected);
+    EXPECT_EQ(here.Listing(), "H.LED\n");
+  }
+}
+
 TEST_F(ProgramFaults, HangUpOfARunStartedUnderNohupIsIgnoredAndTheRunGoesOn) {
   // A run started ignoring the hang-up was asked to outlive its terminal: the
   // signal stays ignored, and the answers after it still count.
@@ -837,7 +974,7 @@ TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
     // With a full disk as well, the signal waits until the recovery copy is
     // named: Ctrl-C too, which would otherwise leave it behind untold.
     for (const bool full : {false, true}) {
-      for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"}) {
+      for (const auto& [signal, number] : HeldDuringTheCommit) {
         SCOPED_TRACE(std::string(signal) + (hardLinked ? ", in place" : ", replaced") +
                      (full ? ", disk full" : ""));
         TempFolder here(false);
@@ -851,10 +988,7 @@ TEST_F(ProgramFaults, SignalsDuringTheCommitWaitUntilTheLedgerIsWhole) {
                                                           ":when=" + std::to_string(when)}));
         run.Type(Typed(typed));
         const RunOutcome outcome = run.Finish();
-        EXPECT_EQ(outcome.status, 128 + (std::string(signal) == "SIGINT"    ? SIGINT
-                                         : std::string(signal) == "SIGTERM" ? SIGTERM
-                                         : std::string(signal) == "SIGHUP"  ? SIGHUP
-                                                                            : SIGPIPE));
+        EXPECT_EQ(outcome.status, 128 + number);
         const std::string others = hardLinked ? "OTHER\n" : "";
         if (!full) {
           EXPECT_EQ(outcome.errors, "");
@@ -964,6 +1098,400 @@ TEST_F(ProgramFaults, OutputLongerThanAPipeHoldsArrivesWholeHoweverTheSystemTake
   }
 }
 
+// ---- A hostile start: closed descriptors, limits, a changed name ----
+
+// The ledger as a test compares it before and after: its bytes and the file
+// they are in.
+struct LedgerState {
+  std::string bytes;
+  ino_t inode = 0;
+  FileIdentity identity;
+  bool operator==(const LedgerState&) const = default;
+};
+
+LedgerState StateOf(const TempFolder& here, const std::string& name) {
+  return {here.ReadFile(name), Inode(here.PathOf(name)), IdentityOf(here.PathOf(name))};
+}
+
+// Every recovery copy under `folder`, at any depth: the state folder must hold
+// none where the copy was kept beside the ledger or not at all.
+std::string CopiesUnder(const std::string& folder) {
+  std::string found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
+    if (entry.path().string().find(".unsaved") != std::string::npos) {
+      found += entry.path().filename().string() + "\n";
+    }
+  }
+  return found;
+}
+
+TEST_F(ProgramFaults, ClosedStandardDescriptorsNeverLetMessagesIntoTheLedger) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string expected;
+  Undisturbed(expected);
+  const std::vector<std::string> oneEntry = {"OLD", "H.LED", "01/20/89", "C9", "100"};
+  const int when = FirstLedgerWrite(With(oneEntry, {"WRITE"}), true, false);
+  ASSERT_GT(when, 0);
+  struct Row {
+    const char* why;
+    std::string shell;
+    bool write;       // WRITE typed
+    bool terminated;  // SIGTERM at the next date question
+    int status;
+    bool kept;  // the new ledger kept beside, the ledger as it was
+  };
+  const Row rows[] = {
+      {"error output closed, the answers end before WRITE", "exec 2>&-; exec", false, false, 1,
+       false},
+      {"error output closed, SIGTERM at a question", "exec 2>&-; exec", false, true, 128 + SIGTERM,
+       true},
+      {"error output closed, the disk full at WRITE",
+       "exec 2>&-; exec strace -qq -o /dev/null -e inject=write:error=ENOSPC:when=" +
+           std::to_string(when) + " --",
+       true, false, 1, true},
+      {"output and error output closed, the ledger written", "exec >&- 2>&-; exec", true, false, 0,
+       false},
+      {"all three closed, no answer at all", "exec <&- >&- 2>&-; exec", false, false, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    const LedgerState before = StateOf(here, "H.LED");
+    ProgramSession run(here.Path(), StartedBy(row.shell));
+    run.Type(Typed(row.write ? With(oneEntry, {"WRITE"}) : oneEntry));
+    if (row.terminated) {
+      // The console output is gone too: the run is seen waiting in its read.
+      for (;;) {
+        std::ifstream syscall("/proc/" + std::to_string(run.Pid()) + "/syscall");
+        std::string number;
+        syscall >> number;
+        // read (0) or ppoll (271): the run waits for the next answer.
+        if (number == "271" || number == "0") break;
+        ASSERT_FALSE(number.empty()) << "the run ended";
+        sched_yield();
+      }
+      ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    }
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.errors, "");
+    if (row.status == 0) {
+      EXPECT_EQ(here.ReadFile("H.LED"), expected);
+      EXPECT_EQ(here.Listing(), "H.LED\n");
+      continue;
+    }
+    EXPECT_EQ(StateOf(here, "H.LED"), before);
+    if (row.kept) {
+      EXPECT_EQ(here.ReadFile("H.LED.unsaved"), expected);
+      EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n");
+    } else {
+      EXPECT_EQ(here.Listing(), "H.LED\n");
+    }
+  }
+}
+
+TEST_F(ProgramFaults, FileSizeLimitLeavesTheLedgerAsItWasAndSaysTheNewOneWasNotKept) {
+  if (!PrlimitWorks()) GTEST_SKIP() << "prlimit is missing or may not change limits here";
+  std::string expected;
+  Undisturbed(expected);
+  constexpr std::size_t Limit = 600;
+  ASSERT_GT(expected.size(), Limit);
+  for (const bool hardLinked : {false, true}) {
+    // A parent that ignores SIGXFSZ passes that on; one that does not leaves
+    // it to kill the run at the limit.
+    for (const bool ignored : {true, false}) {
+      SCOPED_TRACE(std::string(hardLinked ? "in place" : "replaced") +
+                   (ignored ? ", SIGXFSZ ignored by the parent" : ", SIGXFSZ at its default"));
+      TempFolder here(false);
+      here.WriteFile("H.LED", Household);
+      if (hardLinked) {
+        ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+      }
+      const LedgerState before = StateOf(here, "H.LED");
+      ProgramSession run(here.Path(), StartedBy(std::string(ignored ? "trap '' XFSZ;" : "") +
+                                                " exec prlimit --fsize=" + std::to_string(Limit)));
+      run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
+      const RunOutcome outcome = run.Finish();
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.errors,
+                FatalMessage("F6421: WRITE", "write refused by the system") + NotKept);
+      EXPECT_EQ(StateOf(here, "H.LED"), before);
+      EXPECT_EQ(here.Listing(), hardLinked ? "H.LED\nOTHER\n" : "H.LED\n");
+      EXPECT_EQ(CopiesUnder(state.Path()), "");
+    }
+  }
+}
+
+TEST_F(ProgramFaults, FewDescriptorsKeepTheTypedEntriesAndNeverWriteInPlaceWithoutACopy) {
+  if (!PrlimitWorks()) GTEST_SKIP() << "prlimit is missing or may not change limits here";
+  if (SanitizedBuild) GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
+  std::string expected;
+  Undisturbed(expected);
+  struct Row {
+    int limit;
+    bool hardLinked;
+    int status;
+    std::string errors;
+    bool kept;
+  };
+  const std::string opening = FatalMessage("F6417: OPEN", "too many open files");
+  const Row rows[] = {
+      // No room for the ledger beside the descriptor held in reserve: the
+      // opening fails, and nothing has been typed that could be lost.
+      {4, false, 1, EndOfConsoleInput, false},
+      {4, true, 1, EndOfConsoleInput, false},
+      // The reopening at WRITE fails; the reserve takes the recovery copy.
+      {5, false, 1, opening + KeptBeside, true},
+      {5, true, 1, opening + KeptBeside, true},
+      // Written in place, the copy made on the reserve, then removed.
+      {6, true, 0, "", false},
+      {6, false, 0, "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("--nofile=" + std::to_string(row.limit) + (row.hardLinked ? ", in place" : ""));
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    if (row.hardLinked) {
+      ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+    }
+    const LedgerState before = StateOf(here, "H.LED");
+    // Descriptors the test itself was given are closed first (bash: the
+    // shell that takes numbers above 9): the limit counts the run's own.
+    ProgramSession run(here.Path(),
+                       {"bash", "-c",
+                        "for fd in /proc/$$/fd/*; do n=${fd##*/}; [ $n -gt 2 ] && eval \"exec "
+                        "$n>&-\"; done; exec prlimit --nofile=" +
+                            std::to_string(row.limit) + " \"$0\" \"$@\""});
+    run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.errors, row.errors);
+    const std::string others = row.hardLinked ? "OTHER\n" : "";
+    if (row.status == 0) {
+      EXPECT_EQ(here.ReadFile("H.LED"), expected);
+      EXPECT_EQ(here.Listing(), "H.LED\n" + others);
+    } else if (row.kept) {
+      EXPECT_EQ(StateOf(here, "H.LED"), before);
+      EXPECT_EQ(here.ReadFile("H.LED.unsaved"), expected);
+      EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n" + others);
+    } else {
+      EXPECT_EQ(StateOf(here, "H.LED"), before);
+      EXPECT_EQ(here.Listing(), "H.LED\n" + others);
+    }
+  }
+}
+
+TEST_F(ProgramFaults, RecoveryCopyKeepsOutWhomTheLedgerKeepsOut) {
+  bool possible = true;
+  const std::vector<std::string> unprivileged = UnprivilegedWrapper(possible);
+  if (!possible) GTEST_SKIP() << "setpriv cannot run the program as another user here";
+  if (!CommandSucceeds({"setfacl", "--version"})) GTEST_SKIP() << "setfacl is missing";
+  if (!AttributesAndAclsWork(folder.Path())) GTEST_SKIP() << "no ACLs on this file system";
+  std::string expected;
+  Undisturbed(expected);
+  struct Row {
+    const char* why;
+    mode_t mode;
+    gid_t group;       // -1: the test's own
+    const char* acl;   // given to setfacl -m, or none
+    bool asOtherUser;  // the run is user 65534, in none of the ledger's groups
+    mode_t copyMode;
+    bool copyCarriesAcl;
+  };
+  const Row rows[] = {
+      {"an ACL that keeps one user out", 0644, static_cast<gid_t>(-1), "u:65533:---", false, 0644,
+       true},
+      {"an ACL, continued by a user who cannot give the copy the ledger's group", 0666, 60010,
+       "u:65533:---", true, 0600, false},
+      {"group bits that keep the group out", 0606, 60010, nullptr, true, 0600, false},
+      {"group bits that let the group in", 0666, 60010, nullptr, true, 0666, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    ASSERT_EQ(chmod(here.Path().c_str(), 0777), 0);
+    here.WriteFile("H.LED", Household);
+    const std::string ledger = here.PathOf("H.LED");
+    if (row.group != static_cast<gid_t>(-1)) {
+      ASSERT_EQ(chown(ledger.c_str(), 0, row.group), 0);
+    }
+    ASSERT_EQ(chmod(ledger.c_str(), row.mode), 0);
+    if (row.acl != nullptr) {
+      ASSERT_TRUE(CommandSucceeds({"setfacl", "-m", row.acl, ledger}));
+    }
+    const LedgerState before = StateOf(here, "H.LED");
+    ProgramSession run(here.Path(), row.asOtherUser ? unprivileged : std::vector<std::string>{});
+    run.Type(Typed({"OLD", "H.LED", "01/20/89", "C9", "100"}));
+    ASSERT_TRUE(run.WaitForOutput(DateQuestionWaits, 2)) << run.Output();
+    ASSERT_EQ(kill(run.Pid(), SIGHUP), 0);
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 128 + SIGHUP);
+    EXPECT_EQ(outcome.errors, KeptBeside);
+    EXPECT_EQ(StateOf(here, "H.LED"), before);
+    EXPECT_EQ(here.ReadFile("H.LED.unsaved"), expected);
+    EXPECT_EQ(here.Listing(), "H.LED\nH.LED.unsaved\n");
+    const FileIdentity copy = IdentityOf(here.PathOf("H.LED.unsaved"));
+    EXPECT_EQ(copy.mode, row.copyMode);
+    const auto acl = copy.attributes.find("system.posix_acl_access");
+    if (row.copyCarriesAcl) {
+      ASSERT_NE(acl, copy.attributes.end());
+      EXPECT_EQ(acl->second, before.identity.attributes.at("system.posix_acl_access"));
+    } else {
+      EXPECT_EQ(acl, copy.attributes.end());
+    }
+  }
+}
+
+TEST_F(ProgramFaults, NewLedgerRenamedAwayBeforeWriteIsNotWrittenBehindItsName) {
+  // The new road, as the old one: the name now leads to another file, which
+  // keeps its text; the one this run created keeps its own (nothing), and the
+  // new ledger goes to its recovery copy.
+  std::vector<std::string> typed = NewLedgerSession;
+  typed.pop_back();
+  TempFolder here(false);
+  ProgramSession run(here.Path());
+  run.Type(Typed(typed));
+  ASSERT_TRUE(run.WaitForOutput("If you wish to quit,enter the word END.", 2)) << run.Output();
+  ASSERT_EQ(rename(here.PathOf("H.LED").c_str(), here.PathOf("B.LED").c_str()), 0);
+  here.WriteFile("H.LED", Household);
+  const LedgerState before = StateOf(here, "H.LED");
+  run.Type(Typed({"WRITE"}));
+  const RunOutcome outcome = run.Finish();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors,
+            FatalMessage("F6421: WRITE", "write refused by the system") + KeptBeside);
+  EXPECT_EQ(StateOf(here, "H.LED"), before);
+  EXPECT_EQ(here.ReadFile("B.LED"), "");
+  EXPECT_EQ(here.ReadFile("H.LED.unsaved"), UndisturbedLedger(NewLedgerSession, false));
+  EXPECT_EQ(here.Listing(), "B.LED\nH.LED\nH.LED.unsaved\n");
+}
+
+TEST_F(ProgramFaults, ExportNeverReadsALedgerHalfWrittenInPlace) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  // Lines longer than the rewrite makes them: the new text is shorter than the
+  // old, and for an instant the file holds the new text and the old one's end.
+  std::vector<std::string> padded = HouseholdLedgerLines();
+  for (std::string& line : padded) line.resize(120, ' ');
+  const std::string old = CrLfLines(padded);
+  const std::vector<std::string> typed = With({"OLD", "H.LED"}, OneMoreEntry);
+  const auto setUp = [&](TempFolder& here) {
+    here.WriteFile("H.LED", old);
+    ASSERT_EQ(link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+  };
+  // Which write puts the new text over the old: the first into the ledger
+  // itself. A signal injected there comes as the write returns, before the
+  // NULs go over the old text's end.
+  int textWrite = -1;
+  {
+    TempFolder rehearsal(false);
+    setUp(rehearsal);
+    const std::string trace = rehearsal.PathOf("trace.txt");
+    ProgramSession run(rehearsal.Path(), Strace(trace, {"-y", "-e", "trace=write"}));
+    run.Type(Typed(typed));
+    ASSERT_EQ(run.Finish().status, 0);
+    const std::string ledger = std::filesystem::canonical(rehearsal.Path()).string() + "/H.LED>";
+    std::ifstream lines(trace);
+    int ordinal = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("write(", 0) != 0) continue;
+      ++ordinal;
+      if (line.find("<" + ledger) != std::string::npos) {
+        textWrite = ordinal;
+        break;
+      }
+    }
+  }
+  ASSERT_GT(textWrite, 0) << "the rehearsal wrote nothing in place";
+  TempFolder here(false);
+  setUp(here);
+  // The writer stops there, holding the lock; strace tells when it has.
+  const std::string trace = state.PathOf("writer.txt");
+  ProgramSession writer(here.Path(), Strace(trace, {"-e", "trace=write", "-e",
+                                                    "inject=write:signal=SIGSTOP:when=" +
+                                                        std::to_string(textWrite)}));
+  writer.Type(Typed(typed));
+  for (;;) {
+    std::ifstream lines(trace);
+    const std::string told((std::istreambuf_iterator<char>(lines)),
+                           std::istreambuf_iterator<char>());
+    if (told.find("--- stopped by SIGSTOP ---") != std::string::npos) break;
+    ASSERT_NE(ProcessState(writer.Pid()), 0) << "the writer ended";
+    sched_yield();
+  }
+  const pid_t program = TracedProgram(writer.Pid());
+  ASSERT_GT(program, 0);
+  const std::string csv = state.PathOf("export.csv");
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    const int out = open(csv.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(out, 1);
+    execl(TARVELONIX_EXPORT_BINARY, TARVELONIX_EXPORT_BINARY, here.PathOf("H.LED").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The export waits for the lock (fcntl), or, reading without one, has ended.
+  while (WaitingIn(reader) != SYS_fcntl && ProcessState(reader) != 'Z') sched_yield();
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  const RunOutcome written = writer.Finish();
+  EXPECT_EQ(written.status, 0);
+  std::string expected;
+  Undisturbed(expected);
+  EXPECT_EQ(here.ReadFile("H.LED"), expected);
+  EXPECT_EQ(here.Listing(), "H.LED\nOTHER\n");
+  // What the export showed is the new ledger, whole.
+  const RunOutcome after = RunCommand({TARVELONIX_EXPORT_BINARY, "H.LED"}, "", here.Path());
+  ASSERT_EQ(after.status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream shown(csv, std::ios::binary);
+  const std::string exported((std::istreambuf_iterator<char>(shown)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_EQ(exported, after.output);
+}
+
+TEST_F(ProgramFaults, ExportReadsAgainALedgerThatChangedWhileItWasRead) {
+  // Another program rewrites the ledger in place, without the lock, between the
+  // export's look for the end of the text and its read of the text: what was
+  // read is the start of one text cut at the other's length.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string longer;
+  Undisturbed(longer);
+  const std::string trace = state.PathOf("export.txt");
+  const std::string ledger = folder.PathOf("H.LED");
+  // strace runs a shell that becomes the export (the session would start the
+  // dialogue program itself).
+  std::vector<std::string> traced =
+      Strace(trace, {"-P", ledger, "-e", "inject=pread64:signal=SIGSTOP:when=1"});
+  traced.insert(traced.end(), {"sh", "-c", "exec " TARVELONIX_EXPORT_BINARY " H.LED"});
+  ProgramSession exporter(folder.Path(), traced);
+  for (;;) {
+    std::ifstream lines(trace);
+    const std::string told((std::istreambuf_iterator<char>(lines)),
+                           std::istreambuf_iterator<char>());
+    if (told.find("--- stopped by SIGSTOP ---") != std::string::npos) break;
+    ASSERT_NE(ProcessState(exporter.Pid()), 0) << "the export ended";
+    sched_yield();
+  }
+  {
+    std::ofstream rewrite(ledger, std::ios::binary | std::ios::in | std::ios::out);
+    rewrite << longer;
+  }
+  const pid_t program = TracedProgram(exporter.Pid());
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  const RunOutcome outcome = exporter.Finish();
+  const RunOutcome after = RunCommand({TARVELONIX_EXPORT_BINARY, "H.LED"}, "", folder.Path());
+  ASSERT_EQ(after.status, 0);
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.output, after.output);
+  EXPECT_EQ(folder.ReadFile("H.LED"), longer);
+}
+
 // ---- A kill at every system call of the commit ----
 
 struct CommitCall {
@@ -991,8 +1519,10 @@ std::vector<CommitCall> CommitCalls(const std::string& trace) {
     if (name == "getrandom") continue;
     const int ordinal = ++seen[name];
     // The commit holds the signals, and the recovery copy within it holds them
-    // again: the commit ends where the outer hold is let go.
-    const bool holds = line.rfind("rt_sigprocmask(SIG_BLOCK, [HUP INT PIPE TERM]", 0) == 0;
+    // again: the commit ends where the outer hold is let go. It holds every
+    // terminating signal, which strace shows as all signals but the others;
+    // SIGINT is among them, where the wait for an answer lets Ctrl-C act.
+    const bool holds = line.rfind("rt_sigprocmask(SIG_BLOCK, ~[ILL ", 0) == 0;
     if (holds) ++depth;
     if (depth > 0) calls.push_back({name, ordinal});
     if (depth > 0 && !holds && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0 && --depth == 0) {

@@ -1,0 +1,16 @@
+// What every program of the system does first, before it opens any file.
+#pragma once
+
+namespace tarvelonix {
+
+// Makes the process safe to open files in, whatever started it:
+// - descriptors 0, 1 and 2 are open: one that was closed (`2>&-`, a service
+//   wrapper) is opened on /dev/null, so no file the run opens can take its
+//   number and receive what was meant for the console or the error output;
+//   when even that cannot be done the program ends at once with status 1,
+//   having opened nothing;
+// - SIGXFSZ is ignored, so a write beyond the file-size limit is a failed
+//   write (EFBIG) that the commit answers, never a kill in the middle of it.
+void PrepareProcess();
+
+}  // namespace tarvelonix
