@@ -62,6 +62,20 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "  line   5  01/31/89  DServic         2.50\n"
        "balance on 01/31/89: ledger 1399.75, statement 1397.25, difference -2.50\n"
        "  hint: the statement's row on line 5 (01/31/89 DServic 2.50) equals the difference\n"},
+      {"newest first, two rows on the last day: the balance after the bank's last",
+       "Date,Description,Check number,Amount,Balance\n"
+       "1989-01-12,Check,1002,-304.75,1389.75\n"
+       "1989-01-12,Check,1003,-10.00,1694.50\n"
+       "1989-01-09,Deposit,,1250.00,1704.50\n"
+       "1989-01-05,Check,1001,-45.50,454.50\n",
+       {},
+       1,
+       "matched: 3\n"
+       "in the ledger, not on the statement: 0\n"
+       "on the statement, not in the ledger: 1\n"
+       "  line   3  01/12/89  D1003          10.00\n"
+       "balance on 01/12/89: ledger 1399.75, statement 1389.75, difference -10.00\n"
+       "  hint: the statement's row on line 3 (01/12/89 D1003 10.00) equals the difference\n"},
       {"a date two days off",
        Replaced(FullStatement, "1989-01-09", "1989-01-11"),
        {},
