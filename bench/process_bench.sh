@@ -12,7 +12,12 @@
 #   (c) greeting then end of input: the program's own start-up work, its
 #       instructions less the twin's, at most 150,000;
 #   (a) at most 20 writes to the standard output, and at most 512 KiB more
-#       peak memory than the twin;
+#       peak memory than the twin.
+# Then the companion programs on the full ledger of 487 entries (499 lines),
+# measured the same way (instructions and wall median) beside the CSV export:
+#   tarvelonix-check at most 2 x tarvelonix-export's instructions and wall;
+#   tarvelonix-export --format answers at most the CSV export's instructions
+#   and wall (the wall within 5 %, the spread of medians of runs this short);
 #   (d) tarvelonix-import of a 487-row bank file and (e) tarvelonix-reconcile
 #       of a full ledger against a 487-row statement: each at most 2 x the
 #       instructions and 2 x the wall median of (f) tarvelonix-export of the
@@ -40,10 +45,11 @@ build=$(cd "$build" && pwd)
 program=$build/tarvelonix
 twin=$build/bench/tarvelonix_twin
 recorder=$build/bench/tarvelonix_twin_script
+exporter=$build/tarvelonix-export
+checker=$build/tarvelonix-check
 importer=$build/tarvelonix-import
 reconciler=$build/tarvelonix-reconcile
-exporter=$build/tarvelonix-export
-for binary in "$program" "$twin" "$recorder" "$importer" "$reconciler" "$exporter"; do
+for binary in "$program" "$twin" "$recorder" "$exporter" "$checker" "$importer" "$reconciler"; do
   if [ ! -x "$binary" ]; then
     echo "process_bench: no $binary (build it with: cmake --preset bench && cmake --build --preset bench)" >&2
     exit 1
@@ -276,9 +282,9 @@ fi
       $((balance / 100)) $((balance % 100))
   done
 } >bank487.csv
-companionArgs=(--new --account-name HOUSEHOLD --account-id ACCT1001 --opening-date 01/01/90
+bankArgs=(--new --account-name HOUSEHOLD --account-id ACCT1001 --opening-date 01/01/90
   --beginning-balance 500 bank487.csv)
-"$importer" "${companionArgs[@]}" >bank487.answers
+"$importer" "${bankArgs[@]}" >bank487.answers
 rm -f FULL.LED
 "$program" FULL.LED <bank487.answers >/dev/null
 if [ "$(wc -l <FULL.LED)" != 499 ]; then
@@ -286,34 +292,34 @@ if [ "$(wc -l <FULL.LED)" != 499 ]; then
   exit 1
 fi
 
-declare -A companionCommand companionStatus
-companionCommand[import]="$importer ${companionArgs[*]}"
-companionStatus[import]=0
-companionCommand[reconcile]="$reconciler FULL.LED bank487.csv"
-companionStatus[reconcile]=0
-companionCommand[export]="$exporter FULL.LED"
-companionStatus[export]=0
+declare -A bankCommand bankStatus
+bankCommand[import]="$importer ${bankArgs[*]}"
+bankStatus[import]=0
+bankCommand[reconcile]="$reconciler FULL.LED bank487.csv"
+bankStatus[reconcile]=0
+bankCommand[export]="$exporter FULL.LED"
+bankStatus[export]=0
 
-measure_companion() {  # id
+measure_bank() {  # id
   local id=$1 i start end status
   local times=""
   for ((i = 0; i < runs; i++)); do
     start=$(now_ns)
     status=0
-    eval "${companionCommand[$id]}" >/dev/null 2>&1 || status=$?
+    eval "${bankCommand[$id]}" >/dev/null 2>&1 || status=$?
     end=$(now_ns)
-    if [ "$status" != "${companionStatus[$id]}" ]; then
-      echo "process_bench: $id ended with status $status, ${companionStatus[$id]} expected" >&2
+    if [ "$status" != "${bankStatus[$id]}" ]; then
+      echo "process_bench: $id ended with status $status, ${bankStatus[$id]} expected" >&2
       exit 1
     fi
     times+=" $((end - start))"
   done
-  wallMs[$id.companion]=$(printf '%s\n' $times | median | awk '{ printf "%.3f", $1 / 1e6 }')
-  eval "valgrind --tool=callgrind --callgrind-out-file=$work/callgrind.$id --log-file=$work/valgrind.$id ${companionCommand[$id]}" \
+  wallMs[$id.bank]=$(printf '%s\n' $times | median | awk '{ printf "%.3f", $1 / 1e6 }')
+  eval "valgrind --tool=callgrind --callgrind-out-file=$work/callgrind.$id --log-file=$work/valgrind.$id ${bankCommand[$id]}" \
     >/dev/null 2>&1 || true
-  instructions[$id.companion]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.$id")
+  instructions[$id.bank]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.$id")
 }
-for id in import reconcile export; do measure_companion "$id"; done
+for id in import reconcile export; do measure_bank "$id"; done
 
 # ---------------------------------------------------------------------------
 # The report.
@@ -396,19 +402,82 @@ for id in import reconcile export; do
   reconcile) label="(e) tarvelonix-reconcile, 487 entries, 487 rows" ;;
   export) label="(f) tarvelonix-export, 487 entries" ;;
   esac
-  printf '%-52s %13s %8s %9s %8s\n' "$label" "$(group "${instructions[$id.companion]}")" \
-    "$(ratio "${instructions[$id.companion]}" "${instructions[export.companion]}")" "${wallMs[$id.companion]}" \
-    "$(ratio "${wallMs[$id.companion]}" "${wallMs[export.companion]}")"
+  printf '%-52s %13s %8s %9s %8s\n' "$label" "$(group "${instructions[$id.bank]}")" \
+    "$(ratio "${instructions[$id.bank]}" "${instructions[export.bank]}")" "${wallMs[$id.bank]}" \
+    "$(ratio "${wallMs[$id.bank]}" "${wallMs[export.bank]}")"
 done
 for id in import reconcile; do
-  r=$(ratio "${instructions[$id.companion]}" "${instructions[export.companion]}")
+  r=$(ratio "${instructions[$id.bank]}" "${instructions[export.bank]}")
   awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "$id: $r x the export's instructions (at most 2)"
-  r=$(ratio "${wallMs[$id.companion]}" "${wallMs[export.companion]}")
+  r=$(ratio "${wallMs[$id.bank]}" "${wallMs[export.bank]}")
   awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "$id: $r x the export's wall median (at most 2)"
 done
 
 extra=$((peakKiB[new487.program] - peakKiB[new487.twin]))
 ((extra <= 512)) || miss "(a): $extra KiB more peak memory than the twin (at most 512)"
+
+# ---------------------------------------------------------------------------
+# The companion programs on the full ledger the program wrote (OLD487.LED),
+# each run with its standard output to /dev/null; every run must end with 0.
+
+declare -A companionCommand=(
+  [csv]="$exporter OLD487.LED"
+  [answers]="$exporter --format answers OLD487.LED"
+  [check]="$checker OLD487.LED"
+)
+companions=(csv answers check)
+declare -A companionIr companionWall
+for id in "${companions[@]}"; do
+  # The answers must type the ledger again, and the check find it sound.
+  if ! ${companionCommand[$id]} >"$work/companion.$id.out" 2>&1; then
+    echo "process_bench: ${companionCommand[$id]} did not end with 0" >&2
+    exit 1
+  fi
+done
+rm -f REPLAY.LED
+"$program" REPLAY.LED <"$work/companion.answers.out" >/dev/null 2>&1
+if ! cmp -s <(tr -d '\r' <REPLAY.LED | sed 's/ *$//') <(tr -d '\r' <OLD487.LED | sed 's/ *$//'); then
+  echo "process_bench: the answers of OLD487.LED do not type it again" >&2
+  exit 1
+fi
+for id in "${companions[@]}"; do
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.companion.$id" \
+    --log-file="$work/valgrind.companion.$id" ${companionCommand[$id]} >/dev/null 2>&1
+  companionIr[$id]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.companion.$id")
+done
+declare -A companionTimes
+for ((i = 0; i < runs; i++)); do
+  for id in "${companions[@]}"; do
+    start=$(now_ns)
+    ${companionCommand[$id]} >/dev/null 2>&1
+    end=$(now_ns)
+    companionTimes[$id]+=" $((end - start))"
+  done
+done
+for id in "${companions[@]}"; do
+  companionWall[$id]=$(printf '%s\n' ${companionTimes[$id]} | median | awk '{ printf "%.3f", $1 / 1e6 }')
+done
+
+echo
+echo "The companion programs on the full 487-entry ledger (instructions: callgrind Ir;"
+echo " wall: median of $runs runs of each, alternately, output to /dev/null)"
+printf '%-44s %13s %8s %9s %8s\n' "run" "instructions" "x csv" "wall ms" "x csv"
+companion_row() {  # id label
+  printf '%-44s %13s %8s %9s %8s\n' "$2" "$(group "${companionIr[$1]}")" \
+    "$(ratio "${companionIr[$1]}" "${companionIr[csv]}")" "${companionWall[$1]}" \
+    "$(ratio "${companionWall[$1]}" "${companionWall[csv]}")"
+}
+companion_row csv "tarvelonix-export (CSV)"
+companion_row answers "tarvelonix-export --format answers"
+companion_row check "tarvelonix-check"
+r=$(ratio "${companionIr[check]}" "${companionIr[csv]}")
+awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "the check: $r x the export's instructions (at most 2)"
+r=$(ratio "${companionWall[check]}" "${companionWall[csv]}")
+awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "the check: $r x the export's wall median (at most 2)"
+((companionIr[answers] <= companionIr[csv])) ||
+  miss "the answers: $(group "${companionIr[answers]}") instructions, above the CSV export's"
+r=$(ratio "${companionWall[answers]}" "${companionWall[csv]}")
+awk -v r="$r" 'BEGIN { exit !(r <= 1.05) }' || miss "the answers: $r x the CSV export's wall median"
 
 if ((missed)); then
   echo

@@ -6,7 +6,9 @@
 // tarvelonix-export reads the same file beside it: it refuses exactly the files
 // the reload refuses, with the same message lines and nothing on its standard
 // output, writes one CSV row per reloaded entry, and makes a whole journal or
-// refuses it for a date.
+// refuses it for a date. tarvelonix-check reads it too: it refuses exactly
+// those files, its first error quoting the reload's message, and for the
+// others says 0 exactly when WRITE would give the file's lines back.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -15,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/check_program.h"
+#include "dialogue/ledger_writer.h"
 #include "dialogue/reload.h"
 #include "export/export_program.h"
 #include "fuzz_support.h"
@@ -66,6 +70,34 @@ struct Outcome {
   std::string out;
   std::string err;
 };
+
+Outcome Check(const std::string& path) {
+  const char* const arguments[] = {"--", path.c_str()};
+  std::ostringstream out;
+  std::ostringstream err;
+  Outcome outcome;
+  outcome.status = RunCheck(2, arguments, out, err);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+// Lines as the check compares them: one end mark (code 26) at the very end
+// left out, split at LF, one CR before it and trailing blanks not counted.
+std::vector<std::string> ComparedLines(std::string_view bytes) {
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.remove_suffix(1);
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string line(bytes.substr(0, end));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
+}
 
 Outcome Export(const std::string& path, const char* format) {
   const char* const arguments[] = {"--format", format, path.c_str()};
@@ -133,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Outcome csv = Export(path, "csv");
   const Outcome journal = Export(path, "journal");
+  const Outcome check = Check(path);
   std::string after;
   TARVELONIX_REQUIRE(folder.ReadFile(LedgerName, after) && after == bytes);
   TARVELONIX_REQUIRE(folder.Names().size() == 1);
@@ -157,8 +190,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TARVELONIX_REQUIRE(refused->out.empty());
       TARVELONIX_REQUIRE(refused->err == MessageLines(shown));
     }
+    TARVELONIX_REQUIRE(check.status == CompanionRefused && check.err.empty());
+    // The first error quotes the message the reload showed, its lines joined.
+    std::string quoted = MessageLines(shown);
+    for (char& c : quoted) c = c == '\n' ? ' ' : c;
+    quoted.pop_back();
+    const std::size_t firstEnd = check.out.find('\n');
+    TARVELONIX_REQUIRE(firstEnd != std::string::npos &&
+                       check.out.substr(0, firstEnd).find(": error: ") != std::string::npos &&
+                       check.out.substr(0, firstEnd).find("(tarvelonix: \"" + quoted + "\")") !=
+                           std::string::npos);
     return 0;
   }
+  // WRITE at once after the reload: the lines the check promises, or not.
+  static LedgerText rewrite;
+  ComposeLedgerText(*ledger, LedgerRoad::ContinuedLedger, rewrite);
+  const bool same = ComparedLines(rewrite.View()) == ComparedLines(bytes);
+  TARVELONIX_REQUIRE(check.status == (same ? 0 : 1) && check.err.empty());
+  TARVELONIX_REQUIRE(same == (check.out.find(": warning: ") == std::string::npos));
   TARVELONIX_REQUIRE(result == ReloadResult::Reloaded);
   TARVELONIX_REQUIRE(shown.empty());
   const EntryTable& entries = ledger->entries;

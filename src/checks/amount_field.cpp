@@ -13,17 +13,18 @@ using ScratchRecord = TextField<AmountFieldWidth + 1>;
 
 }  // namespace
 
-std::optional<Amount> ConvertAmountField(const AmountText& field) {
-  AmountText cleanedText;
-  cleanedText.SetBlank();
+std::size_t RefusedCharacterIndex(const AmountText& field) {
   for (std::size_t i = 0; i < field.Length; ++i) {
     const char c = field[i];
-    if (c == ' ') continue;
-    if (!IsDigit(c) && c != '.') return std::nullopt;
-    cleanedText[i] = c;
+    if (c != ' ' && !IsDigit(c) && c != '.') return i;
   }
+  return field.Length;
+}
 
-  ScratchRecord scratchRecord(cleanedText.View());
+std::optional<Amount> ConvertAmountField(const AmountText& field) {
+  if (RefusedCharacterIndex(field) < field.Length) return std::nullopt;
+  // Only blanks, digits and points passed: the column is its own cleaned text.
+  ScratchRecord scratchRecord(field.View());
   const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
   // A column with two points is as wrong as one with a letter. A value too large
   // for the column would be written back as asterisks and the ledger could never

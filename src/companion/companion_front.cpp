@@ -1,7 +1,10 @@
 // The companion programs' command line, messages and read-only ledger reading.
 #include "companion/companion_front.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 #include <sstream>
 
@@ -102,12 +105,44 @@ void TellRefusal(std::ostream& err, const LedgerRefusal& refusal) {
   }
 }
 
+IoErrorNumber LedgerBytes::Open(std::string_view name) {
+  Close();
+  return OpenReadOnly(calls_, name, fd_, status_);
+}
+
+ssize_t LedgerBytes::ReadAt(char* into, std::size_t size, off_t offset) const {
+  ssize_t got = 0;
+  do {
+    got = calls_.pread(fd_, into, size, offset);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+bool LedgerBytes::Unchanged(std::string_view name) const {
+  // A commit renames a new file over the name; a writing in place changes the
+  // time or the length of this one.
+  struct stat now {};
+  struct stat named {};
+  const std::string path(name);
+  if (fd_ < 0 || calls_.fstat(fd_, &now) != 0 || calls_.stat(path.c_str(), &named) != 0) {
+    return false;
+  }
+  return named.st_dev == status_.st_dev && named.st_ino == status_.st_ino &&
+         now.st_size == status_.st_size && now.st_mtim.tv_sec == status_.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == status_.st_mtim.tv_nsec;
+}
+
+void LedgerBytes::Close() {
+  if (fd_ >= 0) calls_.close(fd_);
+  fd_ = -1;
+}
+
 namespace {
 
 // Why the ledger cannot be opened, or empty once it is open as the unit.
-std::string OpenLedger(FileUnits& files, std::string_view name) {
+std::string OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
   if (IsDeviceName(name)) return "a device name, not a ledger file";
-  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name);
+  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name, lock);
   if (failure == 0) return {};
   if (failure == InvalidRequest) return "not a regular file";
   return "cannot open: " + std::string(IoErrorText(failure));
@@ -116,7 +151,9 @@ std::string OpenLedger(FileUnits& files, std::string_view name) {
 }  // namespace
 
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
-                                     LedgerTables& tables, std::ostream& err) {
+                                     LedgerTables& tables, std::ostream& err,
+                                     LedgerFindings* findings, LedgerBytes* bytes,
+                                     ReadingLock lock) {
   // The file layer wants a console; a companion never reads or shows anything on it.
   std::istringstream noInput;
   std::ostringstream noOutput;
@@ -128,7 +165,15 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
     // without the lock, or replacing it) may have been read half old, half
     // new: it is read again, and never told or refused on such a reading.
     for (int attempt = 1;; ++attempt) {
-      const std::string openFault = OpenLedger(files, name);
+      // The bytes are opened first, so that a file put in place of them
+      // before the reading opens is seen as a change; a name they refuse is
+      // told as the reading's opening tells it.
+      IoErrorNumber bytesFailure = 0;
+      if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name);
+      std::string openFault = OpenLedger(files, name, lock);
+      if (openFault.empty() && bytesFailure != 0) {
+        openFault = "cannot open: " + std::string(IoErrorText(bytesFailure));
+      }
       if (!openFault.empty()) {
         Tell(err, program) << name << ": " << openFault << '\n';
         reading.status = CompanionRefused;
@@ -139,9 +184,12 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
       tables.buffer.lineCount = 0;
       tables.entries.nextEntry = 0;
       tables.totals = {};
-      reading.refusal = ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals);
+      reading.refusal =
+          ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals, findings);
       files.Close(LedgerUnit);
-      if (!files.ChangedSinceOpened(LedgerUnit)) break;
+      const bool changed =
+          files.ChangedSinceOpened(LedgerUnit) || (bytes != nullptr && !bytes->Unchanged(name));
+      if (!changed) break;
       if (attempt == MaxCompanionReadings) {
         Tell(err, program) << name << ": changed while it was read, " << MaxCompanionReadings
                            << " times\n";

@@ -3,6 +3,9 @@
 // statuses, and the reading of a ledger that never changes, locks or touches it.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
@@ -11,8 +14,11 @@
 #include <string_view>
 
 #include "ledger/entry_table.h"
+#include "ledger/ledger_findings.h"
 #include "ledger/ledger_reading.h"
 #include "ledger/ledger_refusal.h"
+#include "system/files.h"
+#include "system/system_calls.h"
 
 namespace tarvelonix {
 
@@ -75,14 +81,36 @@ int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault
 // lines and indent, so that a refusal reads the same from every program.
 void TellRefusal(std::ostream& err, const LedgerRefusal& refusal);
 
-// Readings of a ledger that keeps changing under them, before a companion gives up.
-inline constexpr int MaxCompanionReadings = 5;
-
 // One ledger as a companion reads it: ReadLedger fills them.
 struct LedgerTables {
   LineBuffer buffer;
   EntryTable entries;
   RunningTotals totals;
+};
+
+// A ledger's own bytes, for a program that compares them with what the
+// reading made of them: opened by the same read-only opening, never written.
+class LedgerBytes {
+ public:
+  explicit LedgerBytes(const SystemCalls& calls = RealSystemCalls()) : calls_(calls) {}
+  ~LedgerBytes() { Close(); }
+  LedgerBytes(const LedgerBytes&) = delete;
+  LedgerBytes& operator=(const LedgerBytes&) = delete;
+
+  // 0, or the opening's failure number with nothing open.
+  IoErrorNumber Open(std::string_view name);
+  // Up to size bytes from offset on: their count, 0 at the end, -1 on a failed read.
+  ssize_t ReadAt(char* into, std::size_t size, off_t offset) const;
+  // The file as it was when opened.
+  const struct stat& Status() const { return status_; }
+  // True while the name still names the file opened, unchanged since.
+  bool Unchanged(std::string_view name) const;
+  void Close();
+
+ private:
+  const SystemCalls& calls_;
+  int fd_ = -1;
+  struct stat status_ {};
 };
 
 // The outcome of reading one ledger for a companion.
@@ -91,15 +119,25 @@ struct CompanionReading {
   std::optional<LedgerRefusal> refusal;  // set when the old road refuses the ledger
 };
 
-// Opens the named ledger for reading only (no lock is taken, so a ledger that
-// a run holds can be read; its access time is kept where the system lets us;
-// nothing is ever written) and reads it by ReadLedger into the tables. A name that is a device, no
-// regular file, or cannot be opened is told as "PROGRAM: NAME: reason" and CompanionRefused; a
-// failed read is told the same way and is CompanionFailed; a refusal is handed back untold, with
-// CompanionRefused. A ledger that changed while it was read is read again, up to
-// MaxCompanionReadings times, then told "changed while it was read" with CompanionFailed.
-// The file is closed whatever happens.
+// Readings of a ledger that keeps changing under them, before a companion gives up.
+inline constexpr int MaxCompanionReadings = 5;
+
+// Opens the named ledger for reading only (no lock of the runs is taken, so a
+// ledger that a run holds can be read; its access time is kept where the
+// system lets us; nothing is ever written) and reads it by ReadLedger into the
+// tables, with every fault in findings when given. With ReadingLock::None not
+// even the shared lock that waits out a commit in place is taken. A ledger
+// that changed while it was read is read again, up to MaxCompanionReadings
+// times, and only a reading of an unchanged file counts. A name that is a
+// device, no regular file, or cannot be opened is told as
+// "PROGRAM: NAME: reason" and CompanionRefused; a failed read, or a ledger
+// still changing, is told the same way and is CompanionFailed; a refusal is
+// handed back untold, with CompanionRefused. The file is closed whatever
+// happens. With bytes, they are left open on the very file that was read.
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
-                                     LedgerTables& tables, std::ostream& err);
+                                     LedgerTables& tables, std::ostream& err,
+                                     LedgerFindings* findings = nullptr,
+                                     LedgerBytes* bytes = nullptr,
+                                     ReadingLock lock = ReadingLock::WaitForWriter);
 
 }  // namespace tarvelonix

@@ -2,12 +2,14 @@
 // ledger opens, then the old road or the new road, then the closing notice.
 #include "dialogue/ledger_dialogue.h"
 
+#include <array>
 #include <ostream>
 
 #include "dialogue/account_header.h"
 #include "dialogue/entry_loop.h"
 #include "dialogue/ledger_writer.h"
 #include "dialogue/reload.h"
+#include "system/recovery_copies.h"
 
 namespace tarvelonix {
 
@@ -43,6 +45,37 @@ void WriteRecoveryLine(std::ostream& errorOutput, const FileUnits& files) {
   errorOutput.flush();
 }
 
+// A line that points at what helps. It is no message the run depends on: an
+// error output that refuses it leaves the run's status as it was.
+template <typename Write>
+void TellHelp(std::ostream& errorOutput, const Write& write) {
+  const std::ios::iostate before = errorOutput.rdstate();
+  write(errorOutput);
+  errorOutput.flush();
+  errorOutput.clear(before);
+}
+
+// A copy an earlier run kept beside the ledger, the newest of them, so that
+// the entries it holds are not forgotten.
+void TellRecoveryCopy(std::ostream& errorOutput, std::string_view ledgerName) {
+  std::array<RecoveryCopy, 8> copies;
+  const std::size_t found = FindRecoveryCopies(RealSystemCalls(), ledgerName, copies);
+  if (found == 0) return;
+  const RecoveryCopy* newest = &copies[0];
+  for (std::size_t c = 1; c < found; ++c) {
+    const struct timespec& time = copies[c].time;
+    if (time.tv_sec > newest->time.tv_sec ||
+        (time.tv_sec == newest->time.tv_sec && time.tv_nsec > newest->time.tv_nsec)) {
+      newest = &copies[c];
+    }
+  }
+  TellHelp(errorOutput, [&](std::ostream& out) {
+    out << "tarvelonix: a recovery copy " << newest->Path() << " of "
+        << RecoveryTimeText(newest->time).data() << " stands beside " << ledgerName
+        << "; tarvelonix-check " << ledgerName << " tells what it holds\r\n";
+  });
+}
+
 void ShowGreeting(Console& console) {
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"WELCOME TO TARVELONIX " TARVELONIX_VERSION});
@@ -74,7 +107,8 @@ void ShowClosingNotice(Console& console) {
   console.WriteIndentedLine({"ANYTOWN, ST 00000"});
 }
 
-DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
+DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger,
+                           std::ostream* errorOutput) {
   ShowGreeting(console);
   for (;;) {
     console.WriteIndentedLine({"Is output file old or new? "});
@@ -84,6 +118,7 @@ DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger) {
     console.ReadTextField(ledger.ledgerFileName);
     if (OpenLedgerFile(console, files, ledger.ledgerFileName, ledger.oldNewAnswer) != 1) break;
   }
+  if (errorOutput != nullptr) TellRecoveryCopy(*errorOutput, files.NameInUse(LedgerUnit));
 
   // A blank name was filled in by the opening; the rewrite goes to that same
   // file rather than asking again and perhaps overwriting another one.
@@ -120,7 +155,7 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
                      std::ostream& errorOutput) {
   int status = ExitAsAsked;
   try {
-    if (LedgerDialogue(console, files, ledger) == DialogueEnd::LedgerRefused) {
+    if (LedgerDialogue(console, files, ledger, &errorOutput) == DialogueEnd::LedgerRefused) {
       status = ExitLedgerRefused;
     }
   } catch (const FatalStop& stop) {
@@ -144,6 +179,14 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
   // nowhere else to be told; the status is then all that can say it.
   errorOutput.flush();
   if (errorOutput.bad()) status = ExitFatalStop;
+  // Last, so that an error output that takes nothing more cannot turn a
+  // refusal into a fatal stop.
+  if (status == ExitLedgerRefused) {
+    TellHelp(errorOutput, [&files](std::ostream& out) {
+      out << "tarvelonix: tarvelonix-check " << files.NameInUse(LedgerUnit)
+          << " shows the line at fault\r\n";
+    });
+  }
   return status;
 }
 

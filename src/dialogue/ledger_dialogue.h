@@ -16,8 +16,11 @@ namespace tarvelonix {
 enum class DialogueEnd { AsAsked, LedgerRefused };
 
 // One whole dialogue on the one ledger of the run. Returns on every road; only
-// a fatal stop leaves it otherwise.
-DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger);
+// a fatal stop leaves it otherwise. With an error output, a recovery copy
+// standing beside the ledger once it is open is named there in one line; the
+// console is not told.
+DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger,
+                           std::ostream* errorOutput = nullptr);
 
 // Opens the ledger as unit 1. Returns 0 when it is open, 1 after showing the
 // failure message.
@@ -33,7 +36,8 @@ inline constexpr int ExitLedgerRefused = 2;
 
 // The whole program: the dialogue, the fatal-stop report and the end-of-run
 // closing. Returns the exit status: a fatal stop, or an error output that took
-// nothing written to it, is ExitFatalStop.
+// nothing written to it, is ExitFatalStop. A refused ledger gets one line on
+// the error output naming tarvelonix-check, which shows the line at fault.
 int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::ostream& errorOutput);
 
 // For a signal that ends the run during the dialogue: typed entries that the

@@ -27,21 +27,16 @@ void AddNewHeader(LedgerText& text, const Ledger& ledger) {
   }
 }
 
-}  // namespace
-
-void ComposeLedgerText(const Ledger& ledger, LedgerRoad road, LedgerText& text) {
-  const EntryTable& entries = ledger.entries;
-  const auto entryCount = static_cast<std::size_t>(entries.nextEntry - 1);
-  text.Clear();
-  if (road == LedgerRoad::ContinuedLedger) {
-    // The header lines of a continued ledger are the old file's, each its full 80 characters.
-    for (std::size_t j = 1; j <= static_cast<std::size_t>(HeaderLineCount); ++j) {
-      (void)text.AppendLine(ledger.buffer.lines[j].View());
-    }
-  } else {
-    AddNewHeader(text, ledger);
+void AddCopiedHeader(LedgerText& text, const LineBuffer& buffer) {
+  // The header lines of a continued ledger are the old file's, each its full 80 characters.
+  for (std::size_t j = 1; j <= static_cast<std::size_t>(HeaderLineCount); ++j) {
+    (void)text.AppendLine(buffer.lines[j].View());
   }
+}
 
+void AddEntriesAndTrailer(LedgerText& text, const EntryTable& entries,
+                          const RunningTotals& totals) {
+  const auto entryCount = static_cast<std::size_t>(entries.nextEntry - 1);
   LedgerLineValues values;
   for (std::size_t k = 1; k <= entryCount; ++k) {
     values.date = entries.date[k];
@@ -60,10 +55,29 @@ void ComposeLedgerText(const Ledger& ledger, LedgerRoad road, LedgerText& text) 
   } else {
     values.date.SetBlank();
   }
-  values.credit = ledger.totals.totalCredits;
-  values.debit = ledger.totals.totalDebits;
+  values.credit = totals.totalCredits;
+  values.debit = totals.totalDebits;
   values.balance = entries.balance[entryCount];
   AddKind(text, LineKind::TotalsLine, values);
+}
+
+}  // namespace
+
+void ComposeLedgerText(const Ledger& ledger, LedgerRoad road, LedgerText& text) {
+  text.Clear();
+  if (road == LedgerRoad::ContinuedLedger) {
+    AddCopiedHeader(text, ledger.buffer);
+  } else {
+    AddNewHeader(text, ledger);
+  }
+  AddEntriesAndTrailer(text, ledger.entries, ledger.totals);
+}
+
+void ComposeContinuedLedgerText(const LineBuffer& buffer, const EntryTable& entries,
+                                const RunningTotals& totals, LedgerText& text) {
+  text.Clear();
+  AddCopiedHeader(text, buffer);
+  AddEntriesAndTrailer(text, entries, totals);
 }
 
 void WriteLedgerFile(FileUnits& files, Ledger& ledger, LedgerRoad road,

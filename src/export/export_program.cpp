@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/answers_writer.h"
 #include "export/csv_writer.h"
 #include "export/exported_ledger.h"
 #include "export/journal_writer.h"
@@ -17,7 +18,7 @@ namespace tarvelonix {
 namespace {
 
 constexpr std::string_view Usage =
-    "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER\n"
+    "usage: tarvelonix-export [--format csv|journal|answers] [--account NAME] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
 constexpr std::string_view Help =
     "Writes a TARVELONIX ledger to standard output as CSV (the default) or as a\n"
@@ -26,6 +27,8 @@ constexpr std::string_view Help =
     "\n"
     "  --format csv      one row per entry: date,iso_date,code,credit,debit,balance\n"
     "  --format journal  a journal for hledger and ledger\n"
+    "  --format answers  the answers that type the ledger again from NEW:\n"
+    "                    tarvelonix NEW.LED < answers.txt\n"
     "  --account NAME    the journal's account for the ledger (Assets:Checking)\n"
     "  --help, --version this text, the version\n"
     "  --                ends the options\n"
@@ -34,7 +37,7 @@ constexpr std::string_view Help =
     "cannot be read, 64 a wrong command line. See tarvelonix-export(1).\n";
 constexpr CompanionProgram Program = {"tarvelonix-export", Usage, Help};
 
-enum class Format { Csv, Journal };
+enum class Format { Csv, Journal, Answers };
 
 struct Options {
   Format format = Format::Csv;
@@ -53,8 +56,10 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
         options.format = Format::Csv;
       } else if (value == "journal") {
         options.format = Format::Journal;
+      } else if (value == "answers") {
+        options.format = Format::Answers;
       } else {
-        return "--format takes csv or journal, not " + std::string(value);
+        return "--format takes csv, journal or answers, not " + std::string(value);
       }
       return std::string();
     }
@@ -82,6 +87,13 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
   std::string text;
   if (options.format == Format::Csv) {
     text = WriteCsv(*ledger);
+  } else if (options.format == Format::Answers) {
+    AnswersResult answers = WriteAnswers(*ledger);
+    if (!answers.refusal.empty()) {
+      err << answers.refusal << '\n';
+      return ExportRefused;
+    }
+    text = std::move(answers.text);
   } else {
     JournalResult journal = WriteJournal(*ledger, options.account);
     if (!journal.refusal.empty()) {

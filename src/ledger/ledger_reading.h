@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ledger/entry_table.h"
+#include "ledger/ledger_findings.h"
 #include "ledger/ledger_refusal.h"
 #include "system/files.h"
 #include "text/ledger_format.h"
@@ -29,7 +30,12 @@ struct LineBuffer {
 // entry table entries 1 to nextEntry - 1 with their balances from the
 // beginning balance (balance[0]) on, and the totals their sums. A failure to
 // read is the file layer's fatal stop.
+// With findings, the reading goes on past a fault and adds every fault it
+// meets, with its line and columns; the refusal returned is still the first
+// in the order above, the one the old road tells. Entries whose amount was
+// refused, or read after a refused code, are then left out of the balances.
 std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& buffer,
-                                        EntryTable& entries, RunningTotals& totals);
+                                        EntryTable& entries, RunningTotals& totals,
+                                        LedgerFindings* findings = nullptr);
 
 }  // namespace tarvelonix

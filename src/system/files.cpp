@@ -243,10 +243,9 @@ IoErrorNumber FileUnits::OpenByName(int unit, std::string_view name, std::string
   return 0;
 }
 
-IoErrorNumber FileUnits::OpenForReading(int unit, std::string_view path) {
-  Unit* u = Find(unit);
-  if (u == nullptr) return InvalidRequest;
-  if (u->kind != UnitKind::Closed) Close(unit);
+IoErrorNumber OpenReadOnly(const SystemCalls& calls, std::string_view path, int& fd,
+                           struct stat& status) {
+  fd = -1;
   char name[MaxPathLength];
   if (path.empty() || path.size() >= sizeof name || path.find('\0') != std::string_view::npos) {
     return InvalidRequest;
@@ -257,35 +256,48 @@ IoErrorNumber FileUnits::OpenForReading(int unit, std::string_view path) {
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer. O_NOATIME is
   // allowed only to the file's owner; others read without it.
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  int fd = -1;
+  int opened = -1;
   for (const int extra : {O_NOATIME, 0}) {
     do {
-      fd = calls_.open(name, flags | extra, 0);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || errno != EPERM) break;
+      opened = calls.open(name, flags | extra, 0);
+    } while (opened < 0 && errno == EINTR);
+    if (opened >= 0 || errno != EPERM) break;
   }
-  if (fd < 0) return OpeningFailure(errno);
-  struct stat status {};
+  if (opened < 0) return OpeningFailure(errno);
   IoErrorNumber refused = 0;
-  if (calls_.fstat(fd, &status) != 0) {
+  if (calls.fstat(opened, &status) != 0) {
     refused = OpeningFailure(errno);
   } else if (!S_ISREG(status.st_mode)) {
     refused = InvalidRequest;
   }
   if (refused != 0) {
-    calls_.close(fd);
+    calls.close(opened);
     return refused;
   }
-  // A commit in place holds the write lock for its instant: the reading waits
-  // for it, so it never meets a ledger half written. A file system without
-  // such locks is read all the same.
-  struct flock shared {};
-  shared.l_type = F_RDLCK;
-  shared.l_whence = SEEK_SET;
-  while (calls_.lockRange(fd, F_OFD_SETLKW, &shared) != 0 && errno == EINTR) {
+  fd = opened;
+  return 0;
+}
+
+IoErrorNumber FileUnits::OpenForReading(int unit, std::string_view path, ReadingLock lock) {
+  Unit* u = Find(unit);
+  if (u == nullptr) return InvalidRequest;
+  if (u->kind != UnitKind::Closed) Close(unit);
+  int fd = -1;
+  struct stat status {};
+  const IoErrorNumber refused = OpenReadOnly(calls_, path, fd, status);
+  if (refused != 0) return refused;
+  if (lock == ReadingLock::WaitForWriter) {
+    // A commit in place holds the write lock for its instant: the reading waits
+    // for it, so it never meets a ledger half written. A file system without
+    // such locks is read all the same.
+    struct flock shared {};
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    while (calls_.lockRange(fd, F_OFD_SETLKW, &shared) != 0 && errno == EINTR) {
+    }
+    // The file as the reading finds it, once any write in place has ended.
+    (void)calls_.fstat(fd, &status);
   }
-  // The file as the reading finds it, once any write in place has ended.
-  (void)calls_.fstat(fd, &status);
   ResetUnit(*u);
   u->openedAs = status;
   u->kind = UnitKind::Ordinary;

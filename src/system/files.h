@@ -38,6 +38,10 @@ inline constexpr int MaxLockAttempts = 8;
 
 enum class OpenFailures { Returned, Stop };
 
+// Whether a read-only opening waits, under a shared lock, for a commit that
+// writes the file in place, or takes no lock at all.
+enum class ReadingLock { WaitForWriter, None };
+
 // Command-line arguments, each serving once as the name of an opening whose
 // given name is blank. Given without the program's own name: (argc - 1, argv + 1).
 class CommandArguments {
@@ -71,6 +75,14 @@ bool IsOldStatusWord(std::string_view word);
 // than opening a file of that name.
 bool IsDeviceName(std::string_view name);
 
+// The one read-only opening of a file by its exact path: no lock, the access
+// time kept where the system lets us (O_NOATIME is the owner's alone), never a
+// wait (a FIFO opens without a writer and is then refused). Returns 0 with the
+// descriptor open and the file's status, InvalidRequest for a name that is no
+// regular file, or the opening's failure number with nothing left open.
+IoErrorNumber OpenReadOnly(const SystemCalls& calls, std::string_view path, int& fd,
+                           struct stat& status);
+
 class FileUnits {
  public:
   FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,
@@ -98,7 +110,11 @@ class FileUnits {
   // folder, a FIFO, a device: none of them is waited on), or the opening's
   // failure number. Device names are not bound here. Waits while a commit
   // writes the file in place (the lock that commit holds for its instant).
-  IoErrorNumber OpenForReading(int unit, std::string_view path);
+  // With ReadingLock::None no lock of any kind is taken, not even for that
+  // instant: a reader that must never lock reads on, and ChangedSinceOpened
+  // tells it whether to read again.
+  IoErrorNumber OpenForReading(int unit, std::string_view path,
+                               ReadingLock lock = ReadingLock::WaitForWriter);
 
   // After OpenForReading: true when the name no longer leads to the file as it
   // was opened (another file, another size, written or changed since), so

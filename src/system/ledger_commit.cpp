@@ -25,7 +25,6 @@ constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view TemporarySuffix = ".XXXXXX";
 constexpr std::string_view StateFolderName = "/tarvelonix";
 constexpr std::string_view StateHomeDefault = "/.local/state";
-constexpr int MaxRecoveryNumber = 99;
 constexpr mode_t PrivateMode = 0600;
 constexpr mode_t PrivateFolderMode = 0700;
 constexpr gid_t AnyGroup = static_cast<gid_t>(-1);

@@ -55,6 +55,8 @@ namespace tarvelonix {
 inline constexpr std::size_t LedgerTextCapacity = 65536;
 inline constexpr std::size_t MaxPathLength = PATH_MAX;
 inline constexpr std::string_view RecoverySuffix = ".unsaved";
+// The copies beside one ledger: .unsaved, then .unsaved.1 to .unsaved.99.
+inline constexpr int MaxRecoveryNumber = 99;
 
 // A whole file's text, CR LF lines, composed before anything is written.
 // Fixed room; its bytes are left uninitialised until written.

@@ -1,6 +1,10 @@
 #include "dialogue/ledger_dialogue.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
@@ -217,6 +221,34 @@ TEST(LedgerDialogue, CtrlZAtTheEndOfALineIsTheEndOfInput) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, EndOfConsoleInput);
   EXPECT_FALSE(folder.Exists("Z.LED"));
+}
+
+// A copy an earlier run kept is named once the ledger opens, on the error
+// output alone: the console shows what it shows without the copy.
+TEST(LedgerDialogue, RecoveryCopyBesideTheLedgerIsNamedOnTheErrorOutput) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const std::string typed = Typed({"OLD", "H.LED", "END"});
+  const RunOutcome without = RunProgram(typed, folder.Path());
+  EXPECT_EQ(without.errors, "");
+  folder.WriteFile("H.LED.unsaved", CrLfLines(HouseholdLedgerLines()));
+  folder.WriteFile("H.LED.unsaved.1", CrLfLines(HouseholdLedgerLines()));
+  const timespec older[2] = {{1000000000, 0}, {1000000000, 0}};
+  const timespec newer[2] = {{1000003600, 0}, {1000003600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved").c_str(), newer, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved.1").c_str(), older, 0), 0);
+  char when[32];
+  const time_t seconds = 1000003600;
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&seconds));
+  const RunOutcome run = RunProgram(typed, folder.Path());
+  EXPECT_EQ(run.output, without.output);
+  EXPECT_EQ(run.errors, std::string("tarvelonix: a recovery copy H.LED.unsaved of ") + when +
+                            " stands beside H.LED; tarvelonix-check H.LED tells what it holds\r\n");
+  // A new ledger is told of a copy beside its name too.
+  folder.WriteFile("N.LED.unsaved", CrLfLines(HouseholdLedgerLines()));
+  const RunOutcome fresh = RunProgram(Typed({"NEW", "N.LED", "END"}), folder.Path());
+  EXPECT_EQ(fresh.errors.rfind("tarvelonix: a recovery copy N.LED.unsaved of ", 0), 0u)
+      << fresh.errors;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace tarvelonix::testing {
 namespace {
 
 const std::string UsageLines =
-    "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER\n"
+    "usage: tarvelonix-export [--format csv|journal|answers] [--account NAME] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
 
 TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
@@ -27,8 +27,8 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--bogus", "H.LED"}, "unknown option --bogus"},
       {{"-f", "journal", "H.LED"}, "unknown option -f"},
       {{"H.LED", "--format"}, "--format needs a value"},
-      {{"--format", "xml", "H.LED"}, "--format takes csv or journal, not xml"},
-      {{"--format=", "H.LED"}, "--format takes csv or journal, not "},
+      {{"--format", "xml", "H.LED"}, "--format takes csv, journal or answers, not xml"},
+      {{"--format=", "H.LED"}, "--format takes csv, journal or answers, not "},
       {{"H.LED", "I.LED"}, "one ledger at a time: I.LED"},
       {{"--account", "", "H.LED"}, "--account : an account name cannot be empty"},
       {{"--account", "Assets:My  Bank", "H.LED"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "support/sample_ledgers.h"
@@ -104,6 +105,62 @@ TEST_F(LedgerReadingTest, ALedgerAnotherRunHoldsIsReadWithoutItsLock) {
   const auto next = MakeUnits();
   ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED"), 0);
   EXPECT_EQ(next->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+}
+
+// With findings the reading goes on past each fault and names them all, by
+// line and columns, while the refusal it returns is still the old road's.
+TEST_F(LedgerReadingTest, FindingsNameEveryFaultAndTheRefusalStaysTheFirst) {
+  struct Row {
+    const char* why;
+    std::function<void(std::vector<std::string>&)> edit;
+    std::string found;  // each finding as kind:line:first-last, kinds by their FindingKind number
+  };
+  const Row rows[] = {
+      {"an amount, then a code: the code is told first",
+       [](std::vector<std::string>& l) {
+         l[9].replace(47, 1, "-");
+         l[11][18] = 'x';
+       },
+       "3:12:19-19 6:10:48-48 "},
+      {"a balance with two points, a missing TOTALS line",
+       [](std::vector<std::string>& l) {
+         l[4].replace(57, 10, "  5.00.00 ");
+         l.back() = ". ";
+       },
+       "1:5:58-67 4:15:21-26 "},
+      {"a line too many, and a letter in a credit",
+       [](std::vector<std::string>& l) {
+         l.insert(l.begin() + 9, 486, l[9]);
+         l[10 + 486].replace(31, 1, "l");
+       },
+       "0:501:0-0 4:500:21-26 5:497:32-32 "},
+      {"four lines only", [](std::vector<std::string>& l) { l.resize(4); }, "2:5:58-58 "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    row.edit(lines);
+    const std::optional<LedgerRefusal> first = Read(lines);
+    ASSERT_TRUE(first.has_value());
+    WriteFile("R.LED", CrLfLines(lines));
+    ASSERT_EQ(files_->OpenForReading(LedgerUnit, "R.LED"), 0);
+    auto tables = std::make_unique<Tables>();
+    auto findings = std::make_unique<LedgerFindings>();
+    const std::optional<LedgerRefusal> refusal = ReadLedger(
+        *files_, LedgerUnit, tables->buffer, tables->entries, tables->totals, findings.get());
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(Text(*refusal), Text(*first));
+    std::string found;
+    for (std::size_t f = 0; f < findings->Count(); ++f) {
+      const LedgerFinding& finding = (*findings)[f];
+      found += std::to_string(static_cast<int>(finding.kind)) + ":" + std::to_string(finding.line) +
+               ":" + std::to_string(finding.firstColumn) + "-" +
+               std::to_string(finding.lastColumn) + " ";
+      ASSERT_TRUE(finding.refusal.has_value());
+    }
+    EXPECT_EQ(found, row.found);
+    EXPECT_EQ(Text(*(*findings)[0].refusal), Text(*first));
+  }
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ TEST(ExitStatus, RefusedOldLedgerIsTwoAndLeftAsItWas) {
     const RunOutcome run =
         RunProgram(Typed({"OLD", "H.LED", "01/20/89", "C9", "100", "WRITE"}), folder.Path());
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors, "");
+    // The console tells the refusal; the error output only points at the check.
+    EXPECT_EQ(run.errors, "tarvelonix: tarvelonix-check H.LED shows the line at fault\r\n");
     // The message, then the closing notice, as a run that was not refused.
     const std::size_t told = run.output.find(row.message);
     EXPECT_NE(told, std::string::npos);

@@ -1,0 +1,295 @@
+// tarvelonix-check on fixtures: every fault by line and column, each silent
+// change as a warning on its line, recovery copies, and the ledger untouched.
+#include "check/check_program.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "check/check_support.h"
+#include "support/program_session.h"
+#include "support/temp_folder.h"
+
+namespace tarvelonix::testing {
+namespace {
+
+std::string StartOf(const std::string& text, std::size_t length) { return text.substr(0, length); }
+
+TEST(CheckProgram, CommandLineHelpAndVersionAsTheExports) {
+  TempFolder folder;
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+  };
+  const Row rows[] = {
+      {{}, 64, "tarvelonix-check: no ledger named\n"},
+      {{"--format", "csv"}, 64, "tarvelonix-check: unknown option --format\n"},
+      {{"H.LED", ""}, 64, "tarvelonix-check: an empty name is no ledger\n"},
+      {{"NONE.LED"}, 2, "tarvelonix-check: NONE.LED: cannot open: "},
+      {{"--", "--help"}, 2, "tarvelonix-check: --help: cannot open: "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.errors);
+    const RunOutcome run = CheckInProcess(row.arguments);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(StartOf(run.errors, row.errors.size()), row.errors);
+    if (row.status == 64) {
+      EXPECT_NE(run.errors.find("usage: tarvelonix-check"), std::string::npos);
+    }
+    EXPECT_EQ(run.output, "");
+  }
+  const RunOutcome help = CheckProgram({"--help"}, folder.Path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(StartOf(help.output, 39), "usage: tarvelonix-check [--] LEDGER...\n");
+  EXPECT_NE(help.output.find("Exit status: 0"), std::string::npos);
+  const RunOutcome version = CheckProgram({"--version"}, folder.Path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, std::string("tarvelonix-check ") + TARVELONIX_VERSION + "\n");
+}
+
+TEST(CheckProgram, SoundLedgersSayNothing) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  folder.WriteFile("L.LED", Fixture("long.LED"));
+  // LF lines, trailing blanks and a code-26 end mark are no change.
+  std::string plain;
+  for (const std::string& line : HouseholdLedgerLines()) plain += line + "   \n";
+  folder.WriteFile("P.LED", plain + "\x1a");
+  const RunOutcome run = CheckInProcess({"H.LED", "L.LED", "P.LED"});
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
+  TempFolder folder;
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  lines[9] = EntryLineText("01/05/89", "d1001  ", "       .00", "    -45.50", "    454.50");
+  lines[11] = EntryLineText("01/12/89", "D1002  ", "       .00", "    304,75", "   1399.75");
+  folder.WriteFile("H.LED", CrLfLines(lines));
+  const RunOutcome run = CheckInProcess({"H.LED"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(
+      run.output,
+      "H.LED:10:19: error: the code \"d1001\" begins with neither D nor C (tarvelonix: "
+      "\"Transaction no.does not begin with D or C. Correct trans no. on date: 01/05/89\")\n" +
+          lines[9] +
+          "\n"
+          "                  ^\n"
+          "  mend: begin the code with a capital D (a debit) or C (a credit)\n"
+          "H.LED:12:51: error: the debit holds ',', which is no digit, blank or point "
+          "(tarvelonix: \"Error found in file. Non-numerical character. Check file and "
+          "correct.\")\n" +
+          lines[11] +
+          "\n"
+          "                                                  ^\n"
+          "  mend: write the debit in columns 44 to 53 with digits and one point only\n");
+  // The dialogue names the first of them, as the check's first error quotes it.
+  const RunOutcome dialogue = RunProgram(Typed({"OLD", "H.LED"}), folder.Path());
+  EXPECT_EQ(dialogue.status, 2);
+  EXPECT_NE(dialogue.output.find("Correct trans no. on date: 01/05/89"), std::string::npos);
+}
+
+TEST(CheckProgram, OneTypoInALongLedgerIsFoundByLineAndColumn) {
+  TempFolder folder;
+  std::vector<std::string> lines = LinesOf(Fixture("long.LED"));
+  ASSERT_EQ(lines.size(), 499u);
+  // A letter l typed for the digit 1 in a debit near the end of the ledger.
+  std::size_t at = 379;
+  while (at < 490 &&
+         (lines[at][18] != 'D' || lines[at].substr(43, 10).find('1') == std::string::npos)) {
+    ++at;
+  }
+  ASSERT_LT(at, 490u);
+  std::string& typo = lines[at];
+  const std::size_t one = typo.find('1', 43);
+  typo[one] = 'l';
+  folder.WriteFile("L.LED", CrLfLines(lines));
+  const RunOutcome run = CheckProgram({"L.LED"}, folder.Path());
+  EXPECT_EQ(run.status, 2);
+  const std::vector<std::string> found = LinesOf(run.output);
+  ASSERT_EQ(found.size(), 4u) << run.output;
+  EXPECT_EQ(found[0].substr(0, found[0].find(" (")),
+            "L.LED:" + std::to_string(at + 1) + ":" + std::to_string(one + 1) +
+                ": error: the debit holds 'l', which is no digit, blank or point");
+  EXPECT_EQ(found[1], typo);
+  EXPECT_EQ(found[2], std::string(one, ' ') + "^");
+}
+
+// Each edit the old road accepts but changes at the next WRITE, with the
+// line the warning must name.
+TEST(CheckProgram, EverySilentChangeIsAWarningOnItsLine) {
+  struct Row {
+    const char* why;
+    std::function<void(std::vector<std::string>&)> edit;
+    std::vector<std::string> heads;  // the start of each finding's first line
+  };
+  const Row rows[] = {
+      {"one separator before TOTALS deleted: the last entry is dropped",
+       [](std::vector<std::string>& l) { l.erase(l.begin() + 12); },
+       {"H.LED:12:19: warning: an entry line stands where the two separator lines",
+        "H.LED:14:7: warning: the TOTALS line's date", "H.LED:14:44: warning: the total of debits",
+        "H.LED:14:58: warning: the final balance"}},
+      {"both separators deleted: two entries dropped",
+       [](std::vector<std::string>& l) { l.erase(l.begin() + 12, l.begin() + 14); },
+       {"H.LED:11:19: warning: an entry line stands", "H.LED:12:19: warning: an entry line stands",
+        "H.LED:13:7: warning: the TOTALS line's date", "H.LED:13:30: warning: the total of credits",
+        "H.LED:13:44: warning: the total of debits", "H.LED:13:58: warning: the final balance"}},
+      {"a debit moved into the credit column",
+       [](std::vector<std::string>& l) {
+         l[9] = EntryLineText("01/05/89", "D1001  ", "     45.50", "       .00", "    454.50");
+       },
+       {"H.LED:10:30: warning: the credit column is not read", "H.LED:10:58: warning: the balance",
+        "H.LED:11:58: warning: the balance", "H.LED:12:58: warning: the balance",
+        "H.LED:15:44: warning: the total of debits", "H.LED:15:58: warning: the final balance"}},
+      {"a header line deleted: balance 0, first entry buried",
+       [](std::vector<std::string>& l) { l.erase(l.begin() + 3); },
+       {"H.LED:5:58: warning: line 5 is no BEGINNING BALANCE line",
+        "H.LED:9:7: warning: an entry line among the nine header lines",
+        "H.LED:10:58: warning: the balance", "H.LED:11:58: warning: the balance",
+        "H.LED:14:44: warning: the total of debits", "H.LED:14:58: warning: the final balance"}},
+      {"a balance changed by hand",
+       [](std::vector<std::string>& l) { l[10].replace(57, 10, "   1704.05"); },
+       {"H.LED:11:58: warning: the balance shows \"1704.05\"; continuing the ledger gives "
+        "\"1704.50\""}},
+      {"a total changed by hand",
+       [](std::vector<std::string>& l) { l[14].replace(29, 10, "   1250.50"); },
+       {"H.LED:15:30: warning: the total of credits shows \"1250.50\"; continuing the ledger "
+        "gives \"1250.00\""}},
+      {"a note after the TOTALS figures",
+       [](std::vector<std::string>& l) { l[14] += "  checked"; },
+       {"H.LED:15:68: warning: columns 68 to 76 are no part of the TOTALS line"}},
+      {"a header line longer than 80 columns",
+       [](std::vector<std::string>& l) { l[0] += std::string(50, ' ') + "and more"; },
+       {"H.LED:1:81: warning: columns 81 to 93 lie beyond the 80 columns"}},
+      {"an amount without a point",
+       [](std::vector<std::string>& l) { l[9].replace(43, 10, "      4550"); },
+       {"H.LED:10:44: warning: the debit \"4550\" is written back as \"45.50\" (with no point"}},
+      {"a carriage return inside a line",
+       [](std::vector<std::string>& l) { l[10] += "\rnote"; },
+       {"H.LED:11:68: warning: a carriage return in column 68 ends the line"}},
+      {"bytes of code 0 after the TOTALS line",
+       [](std::vector<std::string>& l) { l.push_back(std::string(3, '\0')); },
+       {"H.LED:16:1: warning: bytes after the TOTALS line"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    row.edit(lines);
+    std::string text = CrLfLines(lines);
+    if (lines.back().find('\0') != std::string::npos) text.resize(text.size() - 2);
+    folder.WriteFile("H.LED", text);
+    const RunOutcome run = CheckInProcess({"H.LED"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::vector<std::string> heads = FindingHeads(run.output);
+    ASSERT_EQ(heads.size(), row.heads.size()) << run.output;
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+      EXPECT_EQ(StartOf(heads[i], row.heads[i].size()), row.heads[i]);
+    }
+  }
+}
+
+// A ledger the program wrote itself can still change: an amount of more than
+// seven digits is shown rounded, and continuing it works from what is shown.
+TEST(CheckProgram, LargeAmountsThatTheProgramWroteWarnOfTheirBalances) {
+  TempFolder folder;
+  ASSERT_EQ(RunProgram(Typed({"NEW", "B.LED", "BIG", "B1", "1/1/90", "0", "1/2/90", "C1",
+                              "1234567.4", "1/3/90", "C2", "1234567.4", "WRITE"}),
+                       folder.Path())
+                .status,
+            0);
+  const RunOutcome run = CheckInProcess({"B.LED"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  const std::vector<std::string> heads = FindingHeads(run.output);
+  ASSERT_FALSE(heads.empty()) << run.output;
+  EXPECT_EQ(heads[0],
+            "B.LED:11:58: warning: the balance shows \"2469135.00\"; continuing the ledger gives "
+            "\"2469134.00\"");
+}
+
+TEST(CheckProgram, RecoveryCopiesBesideTheLedgerAreNotes) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  std::vector<std::string> more = HouseholdLedgerLines();
+  more.insert(more.begin() + 12,
+              EntryLineText("01/15/89", "C      ", "     20.00", "       .00", "   1419.75"));
+  folder.WriteFile("H.LED.unsaved", CrLfLines(more));
+  folder.WriteFile("H.LED.unsaved.1", "no ledger\r\n");
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved").c_str(), times, 0), 0);
+  const RunOutcome run = CheckInProcess({"H.LED"});
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> found = LinesOf(run.output);
+  ASSERT_EQ(found.size(), 4u) << run.output;
+  char when[32];
+  const time_t seconds = 1000000000;
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&seconds));
+  EXPECT_EQ(found[0], std::string("H.LED: note: recovery copy H.LED.unsaved, written ") + when +
+                          ", holds 1 entry that the ledger lacks");
+  EXPECT_EQ(found[1],
+            "  mend: look at it with: tarvelonix-check H.LED.unsaved; diff H.LED "
+            "H.LED.unsaved");
+  EXPECT_EQ(StartOf(found[2], 45), "H.LED: note: recovery copy H.LED.unsaved.1, w");
+  EXPECT_NE(found[2].find("which tarvelonix would refuse"), std::string::npos);
+}
+
+TEST(CheckProgram, LedgerKeepsItsBytesAndTimesAlsoWhileARunHoldsIt) {
+  TempFolder folder;
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  lines[11].replace(57, 10, "   1399.70");
+  const std::string bytes = CrLfLines(lines);
+  folder.WriteFile("H.LED", bytes);
+  ProgramSession session(folder.Path());
+  session.Type("OLD\r\nH.LED\r\n");
+  ASSERT_TRUE(session.WaitForOutput("Enter date of transaction."));
+  // An old time for both once the run has read it, so that a read by the
+  // check that updated the access time would show.
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED").c_str(), old, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(folder.PathOf("H.LED").c_str(), &before), 0);
+  const RunOutcome run = CheckProgram({"H.LED"}, folder.Path());
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(StartOf(run.output, 29), "H.LED:12:58: warning: the bal");
+  struct stat after {};
+  ASSERT_EQ(stat(folder.PathOf("H.LED").c_str(), &after), 0);
+  EXPECT_EQ(folder.ReadFile("H.LED"), bytes);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+  EXPECT_EQ(folder.Listing(), "H.LED\n");
+  session.Type("END\r\n");
+  EXPECT_EQ(session.Finish().status, 0);
+}
+
+// The check never locks: a commit in place that holds its write lock does not
+// hold the check up, and no lock call of any kind is made.
+TEST(CheckProgram, TakesNoLockNotEvenTheShareThatWaitsOutACommit) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const int fd = ::open(folder.PathOf("H.LED").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock exclusive {};
+  exclusive.l_type = F_WRLCK;
+  exclusive.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &exclusive), 0);
+  const RunOutcome run = CheckProgram({"H.LED"}, folder.Path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  ::close(fd);
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  std::vector<std::string> command =
+      Strace(folder.PathOf("trace"), {"-f", "-e", "trace=flock,fcntl"});
+  command.push_back(TARVELONIX_CHECK_BINARY);
+  command.push_back("H.LED");
+  ASSERT_EQ(RunCommand(command, "", folder.Path()).status, 0);
+  const std::string trace = folder.ReadFile("trace");
+  EXPECT_EQ(trace.find("flock("), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("LK"), std::string::npos) << trace;
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
