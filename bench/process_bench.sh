@@ -17,7 +17,11 @@
 # measured the same way (instructions and wall median) beside the CSV export:
 #   tarvelonix-check at most 2 x tarvelonix-export's instructions and wall;
 #   tarvelonix-export --format answers at most the CSV export's instructions
-#   and wall (the wall within 5 %, the spread of medians of runs this short).
+#   and wall (the wall within 5 %, the spread of medians of runs this short);
+#   (d) tarvelonix-import of a 487-row bank file and (e) tarvelonix-reconcile
+#       of a full ledger against a 487-row statement: each at most 2 x the
+#       instructions and 2 x the wall median of (f) tarvelonix-export of the
+#       full ledger.
 #
 # Usage: bench/process_bench.sh [BUILD]   (default: build-bench)
 # RUNS (default 21) sets the number of timed runs of each case and side.
@@ -43,7 +47,9 @@ twin=$build/bench/tarvelonix_twin
 recorder=$build/bench/tarvelonix_twin_script
 exporter=$build/tarvelonix-export
 checker=$build/tarvelonix-check
-for binary in "$program" "$twin" "$recorder" "$exporter" "$checker"; do
+importer=$build/tarvelonix-import
+reconciler=$build/tarvelonix-reconcile
+for binary in "$program" "$twin" "$recorder" "$exporter" "$checker" "$importer" "$reconciler"; do
   if [ ! -x "$binary" ]; then
     echo "process_bench: no $binary (build it with: cmake --preset bench && cmake --build --preset bench)" >&2
     exit 1
@@ -254,6 +260,68 @@ if ((haveStrace)); then
 fi
 
 # ---------------------------------------------------------------------------
+# The companions: (d) the import of a 487-row bank file, (e) the reconcile of
+# the full ledger it makes against the same file as the statement, (f) the
+# export of that ledger, each run alone (no twin: the export is the yardstick).
+
+{
+  printf 'Date,Description,Check number,Amount,Balance\r\n'
+  balance=50000
+  for ((k = 1; k <= 487; k++)); do
+    # Two of three rows a check paid, the third a deposit without a number.
+    if ((k % 3 == 0)); then
+      cents=$((10000 + k * 7 % 90000)) check=""
+    else
+      cents=$((-(1000 + k * 13 % 9000))) check=$((1000 + k))
+    fi
+    balance=$((balance + cents))
+    sign="" abs=$cents
+    if ((cents < 0)); then sign="-" abs=$((-cents)); fi
+    printf '%04d-%02d-%02d,"Shop, %d",%s,%s%d.%02d,%d.%02d\r\n' $((1990 + k / 336)) $((k / 28 % 12 + 1)) \
+      $((k % 28 + 1)) "$k" "$check" "$sign" $((abs / 100)) $((abs % 100)) \
+      $((balance / 100)) $((balance % 100))
+  done
+} >bank487.csv
+bankArgs=(--new --account-name HOUSEHOLD --account-id ACCT1001 --opening-date 01/01/90
+  --beginning-balance 500 bank487.csv)
+"$importer" "${bankArgs[@]}" >bank487.answers
+rm -f FULL.LED
+"$program" FULL.LED <bank487.answers >/dev/null
+if [ "$(wc -l <FULL.LED)" != 499 ]; then
+  echo "process_bench: the imported ledger FULL.LED has $(wc -l <FULL.LED) lines, 499 expected" >&2
+  exit 1
+fi
+
+declare -A bankCommand bankStatus
+bankCommand[import]="$importer ${bankArgs[*]}"
+bankStatus[import]=0
+bankCommand[reconcile]="$reconciler FULL.LED bank487.csv"
+bankStatus[reconcile]=0
+bankCommand[export]="$exporter FULL.LED"
+bankStatus[export]=0
+
+measure_bank() {  # id
+  local id=$1 i start end status
+  local times=""
+  for ((i = 0; i < runs; i++)); do
+    start=$(now_ns)
+    status=0
+    eval "${bankCommand[$id]}" >/dev/null 2>&1 || status=$?
+    end=$(now_ns)
+    if [ "$status" != "${bankStatus[$id]}" ]; then
+      echo "process_bench: $id ended with status $status, ${bankStatus[$id]} expected" >&2
+      exit 1
+    fi
+    times+=" $((end - start))"
+  done
+  wallMs[$id.bank]=$(printf '%s\n' $times | median | awk '{ printf "%.3f", $1 / 1e6 }')
+  eval "valgrind --tool=callgrind --callgrind-out-file=$work/callgrind.$id --log-file=$work/valgrind.$id ${bankCommand[$id]}" \
+    >/dev/null 2>&1 || true
+  instructions[$id.bank]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.$id")
+}
+for id in import reconcile export; do measure_bank "$id"; done
+
+# ---------------------------------------------------------------------------
 # The report.
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
@@ -325,6 +393,26 @@ if ((haveStrace)); then
 else
   echo "strace not found: the write calls were not counted."
 fi
+echo
+echo "The companions on a full ledger (instructions: callgrind Ir; wall: median of $runs runs):"
+printf '%-52s %13s %8s %9s %8s\n' "run" "instructions" "x export" "wall ms" "x export"
+for id in import reconcile export; do
+  case $id in
+  import) label="(d) tarvelonix-import, 487 rows" ;;
+  reconcile) label="(e) tarvelonix-reconcile, 487 entries, 487 rows" ;;
+  export) label="(f) tarvelonix-export, 487 entries" ;;
+  esac
+  printf '%-52s %13s %8s %9s %8s\n' "$label" "$(group "${instructions[$id.bank]}")" \
+    "$(ratio "${instructions[$id.bank]}" "${instructions[export.bank]}")" "${wallMs[$id.bank]}" \
+    "$(ratio "${wallMs[$id.bank]}" "${wallMs[export.bank]}")"
+done
+for id in import reconcile; do
+  r=$(ratio "${instructions[$id.bank]}" "${instructions[export.bank]}")
+  awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "$id: $r x the export's instructions (at most 2)"
+  r=$(ratio "${wallMs[$id.bank]}" "${wallMs[export.bank]}")
+  awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "$id: $r x the export's wall median (at most 2)"
+done
+
 extra=$((peakKiB[new487.program] - peakKiB[new487.twin]))
 ((extra <= 512)) || miss "(a): $extra KiB more peak memory than the twin (at most 512)"
 

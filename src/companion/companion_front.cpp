@@ -14,6 +14,13 @@ namespace tarvelonix {
 CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::initializer_list<std::string_view> valueOptions,
                             const OptionTaker& takeOption, const OperandTaker& takeOperand) {
+  return ReadCommandLine(count, arguments, {}, valueOptions, takeOption, takeOperand);
+}
+
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::initializer_list<std::string_view> flagOptions,
+                            std::initializer_list<std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand) {
   CommandLine line;
   bool optionsEnded = false;
   for (int i = 0; i < count; ++i) {
@@ -42,6 +49,15 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
     // --name VALUE or --name=VALUE
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
+    if (std::find(flagOptions.begin(), flagOptions.end(), name) != flagOptions.end()) {
+      if (equals != std::string_view::npos) {
+        line.fault = std::string(name) + " takes no value";
+        return line;
+      }
+      line.fault = takeOption(name, {});
+      if (!line.fault.empty()) return line;
+      continue;
+    }
     if (std::find(valueOptions.begin(), valueOptions.end(), name) == valueOptions.end()) {
       line.fault = "unknown option " + std::string(name);
       return line;

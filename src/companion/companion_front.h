@@ -59,6 +59,13 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::initializer_list<std::string_view> valueOptions,
                             const OptionTaker& takeOption, const OperandTaker& takeOperand);
 
+// The same, where the names of flagOptions stand alone ("--all") and are
+// given to takeOption with an empty value; "--all=x" is a fault.
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::initializer_list<std::string_view> flagOptions,
+                            std::initializer_list<std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand);
+
 // The start of every message on the error output: "PROGRAM: ".
 std::ostream& Tell(std::ostream& err, const CompanionProgram& program);
 

@@ -34,6 +34,36 @@ Read ReadLine(const std::vector<const char*>& arguments) {
   return read;
 }
 
+TEST(CompanionFront, FlagsStandAloneAndTakeNoValue) {
+  struct Row {
+    std::vector<const char*> arguments;
+    std::string taken;
+    std::string fault;
+  };
+  const Row rows[] = {
+      {{"--all", "A", "--format", "--all"}, "--all= A --format=--all ", ""},
+      {{"A", "--all=yes"}, "A ", "--all takes no value"},
+      {{"--", "--all"}, "--all ", ""},
+      {{"--al"}, "", "unknown option --al"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.taken + row.fault);
+    std::string taken;
+    const CommandLine line = ReadCommandLine(
+        static_cast<int>(row.arguments.size()), row.arguments.data(), {"--all"}, {"--format"},
+        [&taken](std::string_view name, std::string_view value) {
+          taken += std::string(name) + "=" + std::string(value) + " ";
+          return std::string();
+        },
+        [&taken](std::string_view operand) {
+          taken += std::string(operand) + " ";
+          return std::string();
+        });
+    EXPECT_EQ(taken, row.taken);
+    EXPECT_EQ(line.fault, row.fault);
+  }
+}
+
 TEST(CompanionFront, CommandLineIsReadInOrderUpToTheFirstFault) {
   struct Row {
     std::vector<const char*> arguments;

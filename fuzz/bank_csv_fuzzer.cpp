@@ -1,0 +1,130 @@
+// A bank's file read as tarvelonix-import reads it, on arbitrary bytes: it
+// never crashes; every fault is told as NAME:LINE:COLUMN: TEXT at a place in
+// the file; and a file that is read gives answers the dialogue takes without
+// one refusal, replayed here through the whole program, whose ledger then
+// holds exactly the rows: their dates, codes and amounts.
+// The first byte of the input chooses the options (decimal comma, delimiter,
+// the day-first format, lines skipped); the rest is the file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank/bank_statement.h"
+#include "dialogue/ledger_dialogue.h"
+#include "fuzz_support.h"
+#include "import/import_rows.h"
+#include "system/files.h"
+
+namespace {
+
+using namespace tarvelonix;
+
+constexpr std::string_view LedgerName = "NEW.LED";
+
+std::string startFolder;
+
+// Fixed storage for the whole process, as the programs keep it.
+CsvTable* const table = new CsvTable();
+BankStatement* const statement = new BankStatement();
+ImportChoice* const choice = new ImportChoice();
+Ledger* const ledger = new Ledger();
+
+// Every fault line begins with the file's name and a place in it.
+void ExpectFaultLines(const std::string& told, std::string_view bytes) {
+  std::istringstream lines(told);
+  std::int32_t fileLines = 1;
+  for (const char c : bytes) fileLines += c == '\n' ? 1 : 0;
+  for (std::string line; std::getline(lines, line);) {
+    TARVELONIX_REQUIRE(line.rfind("B.csv:", 0) == 0);
+    const std::size_t second = line.find(':', 6);
+    const std::size_t third = line.find(':', second + 1);
+    TARVELONIX_REQUIRE(second != std::string::npos && third != std::string::npos);
+    const long lineNumber = std::stol(line.substr(6, second - 6));
+    const long column = std::stol(line.substr(second + 1, third - second - 1));
+    TARVELONIX_REQUIRE(lineNumber >= 1 && lineNumber <= fileLines);
+    TARVELONIX_REQUIRE(column >= 1);
+    TARVELONIX_REQUIRE(line.size() > third + 2 && line[third + 1] == ' ');
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char here[4096];
+  if (::getcwd(here, sizeof here) == nullptr) fuzzing::PropertyFailed("getcwd", __FILE__, __LINE__);
+  startFolder = here;
+  fuzzing::ScratchFolder::Get();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view bytes = fuzzing::AsText(data + 1, size - 1);
+  const std::uint8_t choose = data[0];
+  BankOptions options;
+  options.decimalComma = (choose & 1) != 0;
+  constexpr char Delimiters[] = {',', ';', '\t', '|'};
+  options.csv.delimiter = Delimiters[(choose >> 1) & 3];
+  if ((choose & 8) != 0) options.dateFormat = "%d.%m.%Y";
+  options.csv.skip = (choose >> 4) & 3;
+
+  std::ostringstream faults;
+  const std::int32_t count = statement->Read(bytes, "B.csv", options, *table, faults);
+  ExpectFaultLines(faults.str(), bytes);
+  TARVELONIX_REQUIRE((count == 0) == faults.str().empty());
+  if (count > 0) return 0;
+
+  ChooseRows(*statement, nullptr, *choice);
+  TARVELONIX_REQUIRE(choice->count == statement->RowCount());
+  // More rows than a ledger takes are refused by the import; nothing to replay.
+  if (choice->count > LastEntryIndex) return 0;
+  const NewLedgerAnswers header{"HOUSEHOLD ACCOUNT", "ACCT 1001", "03/01/24", 10000};
+  const std::string typed = ImportAnswers(*statement, *choice, &header, 0);
+
+  const fuzzing::ScratchFolder& folder = fuzzing::ScratchFolder::Get();
+  folder.Clear();
+  TARVELONIX_REQUIRE(::chdir(folder.Path().c_str()) == 0);
+  std::istringstream input(typed);
+  std::ostringstream output;
+  std::ostringstream errors;
+  Console console(input, output, false);
+  *ledger = Ledger{};
+  const char* const names[] = {LedgerName.data()};
+  int status = 0;
+  {
+    FileUnits files(console, errors, CommandArguments(1, names));
+    status = RunLedgerProgram(console, files, *ledger, errors);
+  }
+  TARVELONIX_REQUIRE(::chdir(startFolder.c_str()) == 0);
+  const std::string shown = output.str();
+  if (status != 0 || shown.find("Error in") != std::string::npos ||
+      shown.find("Re-enter trans.code.") != std::string::npos) {
+    std::fprintf(stderr, "\nthe dialogue refused the answers:\n%s\n%s\n", typed.c_str(),
+                 errors.str().c_str());
+  }
+  TARVELONIX_REQUIRE(status == 0);
+  TARVELONIX_REQUIRE(shown.find("Error in") == std::string::npos);
+  TARVELONIX_REQUIRE(shown.find("Re-enter trans.code.") == std::string::npos);
+  // Every answer was taken: the input is used up.
+  TARVELONIX_REQUIRE(input.peek() == std::char_traits<char>::eof());
+
+  std::string written;
+  TARVELONIX_REQUIRE(folder.ReadFile(LedgerName, written));
+  const std::vector<std::string> lines = fuzzing::FileLines(written);
+  TARVELONIX_REQUIRE(lines.size() == static_cast<std::size_t>(choice->count) + 12);
+  for (std::int32_t i = 0; i < choice->count; ++i) {
+    const BankRow& row = statement->Row(choice->order[static_cast<std::size_t>(i)]);
+    const std::string line = fuzzing::Filled(lines[static_cast<std::size_t>(i) + 9], LineWidth);
+    TARVELONIX_REQUIRE(line.substr(EntryDateColumn - 1, EntryDateWidth) == row.date.View());
+    TARVELONIX_REQUIRE(line.substr(EntryCodeColumn - 1, EntryCodeWidth) == row.code.View());
+    const std::size_t column = row.letter == 'C' ? CreditColumn : DebitColumn;
+    const ParsedAmount amount = ParseAmount(line.substr(column - 1, AmountFieldWidth));
+    TARVELONIX_REQUIRE(amount.fault == AmountFault::None && amount.value == HeldAmount(row.cents));
+  }
+  return 0;
+}

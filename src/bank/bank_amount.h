@@ -1,0 +1,53 @@
+// A bank's amount text as a whole number of cents, and the answer a person
+// would type for it, so that no binary fraction comes between the bank's
+// figure and the ledger's.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/amount_text.h"
+#include "text/text_field.h"
+
+namespace tarvelonix {
+
+using Cents = std::int64_t;
+
+// Ten million is where the ledger's amount column runs out of room.
+inline constexpr Cents AmountLimitCents = 1'000'000'000;
+
+struct BankAmount {
+  Cents cents = 0;         // signed as the bank wrote it
+  std::string_view fault;  // empty when the text was read
+  bool blank = false;      // nothing but blanks: no amount in this column
+};
+
+// Blanks around are passed over; then an optional sign, digits with an
+// optional decimal part of one or two digits. With `decimalComma` the
+// decimal mark is a comma and a point or a blank may group thousands;
+// otherwise the mark is a point and a comma may group them. Groups are of
+// three digits each. A value of ten million or more is refused, and so is
+// one the ledger's single precision would round up to it.
+BankAmount ReadBankAmount(std::string_view text, bool decimalComma);
+
+// The line typed at "Enter debt to account." or "Enter credit to account."
+// for a positive number of cents below AmountLimitCents: digits and a point
+// while they fit in the nine characters the entry check converts, else the
+// nine digits of the cents, whose last two the check takes as decimals.
+using AmountAnswer = TextField<9>;
+AmountAnswer AmountAnswerFor(Cents cents);
+
+// The Amount the entry check makes of that answer.
+Amount TypedAmount(Cents cents);
+
+// The Amount the ledger holds for those cents once typed, written and read
+// back: what an entry of the ledger is compared with.
+Amount HeldAmount(Cents cents);
+
+// An amount of the ledger as cents, rounded to the nearest.
+Cents CentsOf(Amount value);
+
+// Cents as a plain decimal: -1234.50, .05 written 0.05.
+std::string_view FormatCents(Cents cents, TextField<16>& room);
+
+}  // namespace tarvelonix

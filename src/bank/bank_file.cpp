@@ -1,0 +1,50 @@
+// BankFileBytes::Read.
+#include "bank/bank_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tarvelonix {
+
+std::string_view BankFileBytes::Read(const SystemCalls& calls, const char* path) {
+  size_ = 0;
+  const auto because = [this](const char* what, int number) {
+    const int length = std::snprintf(reason_.data(), reason_.size(), "%s%s", what,
+                                     number != 0 ? std::strerror(number) : "");
+    const auto written = static_cast<std::size_t>(std::max(length, 0));
+    return std::string_view(reason_.data(), std::min(written, reason_.size() - 1));
+  };
+  const int fd = calls.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) return because("cannot open: ", errno);
+  struct stat status {};
+  if (calls.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    calls.close(fd);
+    return because("not a regular file", 0);
+  }
+  for (;;) {
+    const ssize_t got = calls.read(fd, bytes_.data() + size_, bytes_.size() - size_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int number = errno;
+      calls.close(fd);
+      size_ = 0;
+      return because("cannot read: ", number);
+    }
+    if (got == 0) break;
+    size_ += static_cast<std::size_t>(got);
+    if (size_ > MaxBankFileBytes) {
+      calls.close(fd);
+      size_ = 0;
+      return because("larger than 1048576 bytes, more than a bank file is read", 0);
+    }
+  }
+  calls.close(fd);
+  return {};
+}
+
+}  // namespace tarvelonix

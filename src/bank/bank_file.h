@@ -1,0 +1,28 @@
+// A bank's file read whole into fixed storage, through the system-call seam.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "bank/bank_limits.h"
+#include "system/system_calls.h"
+
+namespace tarvelonix {
+
+class BankFileBytes {
+ public:
+  // Reads the regular file at `path` whole. Returns an empty text when it
+  // was read, else why not ("cannot open: ...", "not a regular file", "larger
+  // than 1048576 bytes", "cannot read: ..."); the descriptor is closed either way.
+  std::string_view Read(const SystemCalls& calls, const char* path);
+  std::string_view Bytes() const { return {bytes_.data(), size_}; }
+
+ private:
+  // One byte more than a file may have, to see that a longer one is longer.
+  std::array<char, MaxBankFileBytes + 1> bytes_{};
+  std::size_t size_ = 0;
+  std::array<char, 96> reason_{};
+};
+
+}  // namespace tarvelonix

@@ -1,0 +1,73 @@
+// TakeBankOption and the options' help.
+#include "bank/bank_options.h"
+
+namespace tarvelonix {
+
+const std::string_view BankOptionsHelp =
+    "  --delimiter C           the field delimiter: one character, or tab (,)\n"
+    "  --decimal-comma         amounts as 1.234,56: a comma before the cents\n"
+    "  --skip N                lines before the header row to pass over\n"
+    "  --date-format FMT       the dates' form: %Y %y %m %d %b and other characters\n"
+    "  --date COL              the date column (Date, Booking date)\n"
+    "  --code COL              the column the code is made from (Reference, Check\n"
+    "                          number, Number; else Description, Payee, Memo, Details)\n"
+    "  --amount COL            a signed amount: negative is a debit (Amount)\n"
+    "  --debit COL             money out (Debit, Withdrawal)\n"
+    "  --credit COL            money in (Credit, Deposit)\n"
+    "  --balance COL           the balance after each row (Balance)\n"
+    "                          COL is a header name or a column number from 1\n";
+
+std::optional<std::string> TakeBankOption(std::string_view name, std::string_view value,
+                                          BankOptions& options) {
+  const auto column = [&](std::optional<std::string_view>& into) {
+    const std::string_view fault = ColumnOptionFault(value);
+    if (!fault.empty())
+      return std::string(name) + " " + std::string(value) + ": " + std::string(fault);
+    into = value;
+    return std::string();
+  };
+  if (name == "--decimal-comma") {
+    options.decimalComma = true;
+    return std::string();
+  }
+  if (name == "--delimiter") {
+    if (value == "tab" || value == "\\t") value = "\t";
+    if (value.size() != 1 || value[0] == '"' || value[0] == '\r' || value[0] == '\n') {
+      return "--delimiter takes one character other than a quote or a line end, or tab";
+    }
+    options.csv.delimiter = value[0];
+    return std::string();
+  }
+  if (name == "--skip") {
+    std::int32_t lines = 0;
+    if (value.empty() || value.size() > 4 ||
+        value.find_first_not_of("0123456789") != std::string_view::npos) {
+      return "--skip takes a number of lines from 0 to 9999, not " + std::string(value);
+    }
+    for (const char c : value) lines = lines * 10 + (c - '0');
+    options.csv.skip = lines;
+    return std::string();
+  }
+  if (name == "--date-format") {
+    const std::string_view fault = DateFormatFault(value);
+    if (!fault.empty()) return "--date-format " + std::string(value) + ": " + std::string(fault);
+    options.dateFormat = value;
+    return std::string();
+  }
+  if (name == "--date") return column(options.dateColumn);
+  if (name == "--code") return column(options.codeColumn);
+  if (name == "--amount") return column(options.amountColumn);
+  if (name == "--debit") return column(options.debitColumn);
+  if (name == "--credit") return column(options.creditColumn);
+  if (name == "--balance") return column(options.balanceColumn);
+  return std::nullopt;
+}
+
+std::string BankOptionsFault(const BankOptions& options) {
+  if (options.amountColumn && (options.debitColumn || options.creditColumn)) {
+    return "--amount, or --debit and --credit: not both";
+  }
+  return {};
+}
+
+}  // namespace tarvelonix

@@ -1,0 +1,66 @@
+// The rows of a bank's file as the ledger would take them: the date, the
+// letter and amount, the code, and the balance where the bank gives one.
+// Import and reconcile read a file the same way, through this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+
+#include "bank/bank_amount.h"
+#include "bank/bank_date.h"
+#include "bank/csv_table.h"
+#include "text/ledger_format.h"
+
+namespace tarvelonix {
+
+// How to read the file, from the command line. A column is a header name
+// (any letter case, blanks around ignored) or a number from 1.
+struct BankOptions {
+  CsvOptions csv;
+  bool decimalComma = false;
+  std::string_view dateFormat;  // empty: the forms that show the day order
+  std::optional<std::string_view> dateColumn;
+  std::optional<std::string_view> codeColumn;
+  std::optional<std::string_view> amountColumn;
+  std::optional<std::string_view> debitColumn;
+  std::optional<std::string_view> creditColumn;
+  std::optional<std::string_view> balanceColumn;
+};
+
+struct BankRow {
+  std::int32_t line = 0;
+  EntryDate date;
+  std::int32_t day = 0;      // DayNumber of the date
+  char letter = CreditMark;  // C money in, D money out
+  Cents cents = 0;           // the amount, never negative
+  TransactionCode code;
+  bool hasBalance = false;
+  Cents balance = 0;
+};
+
+class BankStatement {
+ public:
+  std::int32_t RowCount() const { return rowCount_; }
+  const BankRow& Row(std::int32_t index) const { return rows_[static_cast<std::size_t>(index)]; }
+  bool HasBalanceColumn() const { return hasBalanceColumn_; }
+
+  // Reads every row of the file's bytes; each fault is one line
+  // "NAME:LINE:COLUMN: TEXT" on `faults`, every row's faults told. Returns
+  // the number of faults; with any, the rows are not to be used. The table
+  // is the reader's scratch storage.
+  std::int32_t Read(std::string_view bytes, std::string_view name, const BankOptions& options,
+                    CsvTable& table, std::ostream& faults);
+
+ private:
+  std::array<BankRow, MaxBankRows + 1> rows_{};
+  std::int32_t rowCount_ = 0;
+  bool hasBalanceColumn_ = false;
+};
+
+// The option value of a column as usable, or why not (an empty name, 0).
+std::string_view ColumnOptionFault(std::string_view value);
+
+}  // namespace tarvelonix

@@ -1,0 +1,214 @@
+// RunImport: options, the bank's rows, the ledger continued where asked, the
+// rows it already has left out, the room in the ledger, then the answers.
+#include "import/import_program.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "bank/bank_file.h"
+#include "bank/bank_options.h"
+#include "bank/bank_statement.h"
+#include "checks/calendar_date.h"
+#include "dialogue/ledger.h"
+#include "import/import_rows.h"
+
+namespace tarvelonix {
+
+namespace {
+
+constexpr std::string_view Usage =
+    "usage: tarvelonix-import [BANK OPTIONS] --new --account-name TEXT --account-id TEXT\n"
+    "                         --opening-date MM/DD/YY --beginning-balance AMOUNT BANK.csv\n"
+    "       tarvelonix-import [BANK OPTIONS] --continue LEDGER [--all] BANK.csv\n"
+    "       tarvelonix-import --help | --version\n";
+constexpr std::string_view HelpStart =
+    "Turns a bank's CSV file into the answers TARVELONIX takes, on standard output:\n"
+    "  tarvelonix-import --new ... BANK.csv > answers.txt; tarvelonix NEW.LED < answers.txt\n"
+    "  tarvelonix-import --continue OLD.LED BANK.csv > answers.txt; tarvelonix OLD.LED < "
+    "answers.txt\n"
+    "Nothing is written unless every row can be read and fits in the ledger.\n"
+    "\n"
+    "  --new                   answers for a new ledger, with its header:\n"
+    "  --account-name TEXT     at most 20 characters\n"
+    "  --account-id TEXT       at most 20 characters\n"
+    "  --opening-date MM/DD/YY\n"
+    "  --beginning-balance AMOUNT\n"
+    "  --continue LEDGER       answers for the old ledger, leaving out the rows it has\n"
+    "  --all                   keep the rows the ledger has\n";
+constexpr std::string_view HelpEnd =
+    "  --help, --version       this text, the version\n"
+    "  --                      ends the options\n"
+    "\n"
+    "Exit status: 0 done, 1 a read or write failed, 2 a file was refused (each\n"
+    "fault told as BANK.csv:LINE:COLUMN: TEXT), 64 a wrong command line.\n"
+    "See tarvelonix-import(1).\n";
+
+struct Options {
+  BankOptions bank;
+  std::optional<std::string_view> bankFile;
+  bool newLedger = false;
+  std::optional<std::string_view> continued;
+  bool all = false;
+  std::optional<std::string_view> accountName;
+  std::optional<std::string_view> accountId;
+  std::optional<std::string_view> openingDate;
+  std::optional<std::string_view> beginningBalance;
+};
+
+// A header text as the dialogue's 20-character field keeps it whole.
+std::string HeaderTextFault(std::string_view name, std::string_view value) {
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return std::string(name) + ": no control characters";
+  }
+  if (value.size() > AccountNameWidth) {
+    return std::string(name) + " " + std::string(value) + ": at most 20 characters";
+  }
+  return {};
+}
+
+std::string OptionsFault(const Options& options) {
+  if (!options.bankFile) return "no bank file named";
+  if (options.newLedger == options.continued.has_value()) return "--new or --continue LEDGER";
+  if (options.newLedger) {
+    if (options.all) return "--all keeps rows a continued ledger has: with --continue only";
+    if (!options.accountName) return "--new needs --account-name";
+    if (!options.accountId) return "--new needs --account-id";
+    if (!options.openingDate) return "--new needs --opening-date";
+    if (!options.beginningBalance) return "--new needs --beginning-balance";
+  } else if (options.accountName || options.accountId || options.openingDate ||
+             options.beginningBalance) {
+    return "the header options are for --new only";
+  }
+  return BankOptionsFault(options.bank);
+}
+
+// The tables in the program's fixed storage, zero from the start: a run
+// spends no time clearing them, and untouched pages are never even mapped.
+struct ImportStorage {
+  BankFileBytes bytes;
+  CsvTable table;
+  BankStatement statement;
+  LedgerTables ledger;
+  ImportChoice choice;
+};
+constinit ImportStorage storage;
+
+}  // namespace
+
+int RunImport(int argumentCount, const char* const* arguments, std::ostream& out, std::ostream& err,
+              const SystemCalls& calls) {
+  static const std::string Help =
+      std::string(HelpStart) + std::string(BankOptionsHelp) + std::string(HelpEnd);
+  const CompanionProgram program = {"tarvelonix-import", Usage, Help};
+  Options options;
+  Cents beginningBalance = 0;
+  const auto takeOption = [&](std::string_view name, std::string_view value) -> std::string {
+    if (const std::optional<std::string> fault = TakeBankOption(name, value, options.bank)) {
+      return *fault;
+    }
+    if (name == "--new") {
+      options.newLedger = true;
+    } else if (name == "--all") {
+      options.all = true;
+    } else if (name == "--continue") {
+      if (value.empty()) return "an empty name is no ledger";
+      options.continued = value;
+    } else if (name == "--account-name" || name == "--account-id") {
+      const std::string fault = HeaderTextFault(name, value);
+      if (!fault.empty()) return fault;
+      (name == "--account-name" ? options.accountName : options.accountId) = value;
+    } else if (name == "--opening-date") {
+      if (value.size() != EntryDateWidth || !CalendarDate(EntryDate(value))) {
+        return "--opening-date takes a date as MM/DD/YY, not " + std::string(value);
+      }
+      options.openingDate = value;
+    } else {  // --beginning-balance
+      options.beginningBalance = value;
+    }
+    return {};
+  };
+  const auto takeBankFile = [&options](std::string_view name) {
+    if (options.bankFile) return "one bank file at a time: " + std::string(name);
+    options.bankFile = name;
+    return std::string();
+  };
+  CommandLine line =
+      ReadCommandLine(argumentCount, arguments, {"--decimal-comma", "--new", "--all"},
+                      {"--delimiter", "--skip", "--date-format", "--date", "--code", "--amount",
+                       "--debit", "--credit", "--balance", "--continue", "--account-name",
+                       "--account-id", "--opening-date", "--beginning-balance"},
+                      takeOption, takeBankFile);
+  if (line.help || line.version) return TellHelpOrVersion(program, line, out);
+  if (line.fault.empty()) line.fault = OptionsFault(options);
+  if (line.fault.empty() && options.beginningBalance) {
+    const BankAmount amount = ReadBankAmount(*options.beginningBalance, options.bank.decimalComma);
+    if (amount.blank || !amount.fault.empty() || amount.cents < 0) {
+      line.fault = "--beginning-balance " + std::string(*options.beginningBalance) + ": " +
+                   std::string(amount.fault.empty() ? "an amount of 0 or more" : amount.fault);
+    }
+    beginningBalance = amount.cents;
+  }
+  if (!line.fault.empty()) return TellWrongCommandLine(program, line.fault, err);
+
+  const std::string bankName(*options.bankFile);
+  BankFileBytes* const bytes = &storage.bytes;
+  const std::string_view readFault = bytes->Read(calls, bankName.c_str());
+  if (!readFault.empty()) {
+    Tell(err, program) << bankName << ": " << readFault << '\n';
+    return readFault.substr(0, 12) == "cannot read:" ? CompanionFailed : CompanionRefused;
+  }
+  CsvTable* const table = &storage.table;
+  BankStatement* const statement = &storage.statement;
+  if (statement->Read(bytes->Bytes(), bankName, options.bank, *table, err) > 0) {
+    return CompanionRefused;
+  }
+
+  LedgerTables* const ledger = &storage.ledger;
+  std::int32_t entriesBefore = 0;
+  if (options.continued) {
+    const CompanionReading reading = ReadCompanionLedger(program, *options.continued, *ledger, err);
+    if (reading.refusal) TellRefusal(err, *reading.refusal);
+    if (reading.status != CompanionDone) return reading.status;
+    entriesBefore = ledger->entries.nextEntry - 1;
+  }
+
+  ImportChoice* const choice = &storage.choice;
+  ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr, *choice);
+  for (std::int32_t r = 1; r <= statement->RowCount(); ++r) {
+    const std::int32_t at = choice->knownAt[static_cast<std::size_t>(r)];
+    if (at == 0) continue;
+    const BankRow& row = statement->Row(r);
+    Tell(err, program) << bankName << ':' << row.line << ": left out, the ledger has it on line "
+                       << at << ": " << row.date.View() << ' ' << row.letter << ' '
+                       << TrimBlanks(AmountAnswerFor(row.cents).View()) << '\n';
+  }
+
+  const std::int32_t room = std::max(0, LastEntryIndex - entriesBefore);
+  if (choice->count > room) {
+    const BankRow& first = statement->Row(choice->order[static_cast<std::size_t>(room)]);
+    err << bankName << ':' << first.line << ":1: the ledger holds " << LastEntryIndex
+        << " entries and has " << entriesBefore << ": " << room << " of the " << choice->count
+        << " rows fit, this row (" << first.date.View() << ") and the " << choice->count - room - 1
+        << " after it do not\n";
+    return CompanionRefused;
+  }
+
+  NewLedgerAnswers header;
+  if (options.newLedger) {
+    header = {*options.accountName, *options.accountId, *options.openingDate, beginningBalance};
+  }
+  const std::string typed =
+      ImportAnswers(*statement, *choice, options.newLedger ? &header : nullptr, entriesBefore);
+  out.write(typed.data(), static_cast<std::streamsize>(typed.size()));
+  out.flush();
+  if (!out) {
+    Tell(err, program) << "standard output: write failed\n";
+    return CompanionFailed;
+  }
+  return CompanionDone;
+}
+
+}  // namespace tarvelonix

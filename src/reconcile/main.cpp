@@ -1,0 +1,14 @@
+// Starts tarvelonix-reconcile on the real standard output and error output.
+#include <iostream>
+
+#include "reconcile/reconcile_program.h"
+#include "system/program_start.h"
+
+int main(int argc, char** argv) {
+  // Before anything can be opened or written.
+  tarvelonix::PrepareProcess();
+  std::ios::sync_with_stdio(false);
+  const int status = tarvelonix::RunReconcile(argc - 1, argv + 1, std::cout, std::cerr);
+  std::cerr.flush();
+  return status;
+}

@@ -1,0 +1,179 @@
+// ReconcileText and ReconcileCsv.
+#include "reconcile/reconcile_report.h"
+
+#include <cstdio>
+
+#include "bank/bank_date.h"
+#include "text/ledger_format.h"
+
+namespace tarvelonix {
+
+namespace {
+
+// At most this many hints of each kind: a difference that many entries equal
+// says little about any one of them.
+constexpr int MaxHints = 5;
+
+std::string PlainCents(Cents cents) {
+  TextField<16> room;
+  return std::string(FormatCents(cents, room));
+}
+
+std::string WithoutPadding(std::string_view field) {
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  return std::string(field);
+}
+
+Cents EntryCents(const EntryTable& entries, std::int32_t k) {
+  const auto at = static_cast<std::size_t>(k);
+  return CentsOf(IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at]);
+}
+
+std::string ListLine(std::int32_t line, std::string_view date, std::string_view code, Cents cents) {
+  char text[96];
+  const int length = std::snprintf(text, sizeof text, "  line %3d  %.8s  %-7.7s %12s\n", line,
+                                   std::string(date).c_str(), std::string(code).c_str(),
+                                   PlainCents(cents).c_str());
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+// "line L (DATE CODE AMOUNT)", as a hint names an entry or a row.
+std::string Named(std::int32_t line, std::string_view date, std::string_view code, Cents cents) {
+  return "line " + std::to_string(line) + " (" + WithoutPadding(date) + " " + WithoutPadding(code) +
+         " " + PlainCents(cents) + ")";
+}
+
+std::string EntryLine(const EntryTable& entries, std::int32_t k) {
+  const auto at = static_cast<std::size_t>(k);
+  return ListLine(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(),
+                  EntryCents(entries, k));
+}
+
+std::string RowLine(const BankRow& row) {
+  return ListLine(row.line, row.date.View(), row.code.View(), row.cents);
+}
+
+void AppendCsvField(std::string& csv, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    csv.append(text);
+    return;
+  }
+  csv.push_back('"');
+  for (const char c : text) {
+    if (c == '"') csv.push_back('"');
+    csv.push_back(c);
+  }
+  csv.push_back('"');
+}
+
+void AppendCsvRow(std::string& csv, std::string_view list, std::int32_t ledgerLine,
+                  std::string_view ledgerDate, std::int32_t statementLine,
+                  std::string_view statementDate, std::string_view code, char letter, Cents cents) {
+  csv.append(list);
+  csv.push_back(',');
+  if (ledgerLine != 0) csv.append(std::to_string(ledgerLine));
+  csv.push_back(',');
+  AppendCsvField(csv, WithoutPadding(ledgerDate));
+  csv.push_back(',');
+  if (statementLine != 0) csv.append(std::to_string(statementLine));
+  csv.push_back(',');
+  AppendCsvField(csv, WithoutPadding(statementDate));
+  csv.push_back(',');
+  AppendCsvField(csv, WithoutPadding(code));
+  csv.push_back(',');
+  const std::string amount = PlainCents(cents);
+  csv.append(letter == CreditMark ? amount + "," : "," + amount);
+  csv.append("\r\n");
+}
+
+}  // namespace
+
+std::string ReconcileText(const EntryTable& entries, const BankStatement& statement,
+                          const Reconciliation& result) {
+  std::string text = "matched: " + std::to_string(result.matched) + "\n";
+  const std::int32_t entryCount = entries.nextEntry - 1;
+  text += "in the ledger, not on the statement: " + std::to_string(result.entriesLacking) + "\n";
+  for (std::int32_t k = 1; k <= entryCount; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (result.entryCounts[at] && result.rowOfEntry[at] == 0) text += EntryLine(entries, k);
+  }
+  text += "on the statement, not in the ledger: " + std::to_string(result.rowsLacking) + "\n";
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    if (result.rowCounts[at] && result.entryOfRow[at] == 0) text += RowLine(statement.Row(r));
+  }
+  if (!result.balanceCompared) return text;
+
+  const Cents difference = result.statementBalance - result.ledgerBalance;
+  text += "balance";
+  if (!result.balanceDate.IsBlank()) text += " on " + std::string(result.balanceDate.View());
+  text += ": ledger " + PlainCents(result.ledgerBalance) + ", statement " +
+          PlainCents(result.statementBalance) + ", difference " + PlainCents(difference) + "\n";
+  if (difference == 0) return text;
+
+  // The statement above the ledger: a credit the ledger lacks, or a debit it
+  // has too many; half of it, a credit typed as a debit. Below: the reverse.
+  const Cents size = difference < 0 ? -difference : difference;
+  const char twiceLetter = difference > 0 ? DebitMark : CreditMark;
+  int equal = 0;
+  int half = 0;
+  for (std::int32_t k = 1; k <= entryCount; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (!result.entryCounts[at]) continue;
+    const Cents cents = EntryCents(entries, k);
+    const std::string entry =
+        Named(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(), cents);
+    if (cents == size && equal < MaxHints) {
+      text += "  hint: the entry on " + entry + " equals the difference\n";
+      ++equal;
+    }
+    if (cents * 2 == size && entries.code[at][0] == twiceLetter && half < MaxHints) {
+      text += "  hint: the entry on " + entry + " is half the difference: " +
+              (twiceLetter == DebitMark ? "a credit typed as a debit?\n"
+                                        : "a debit typed as a credit?\n");
+      ++half;
+    }
+  }
+  for (std::int32_t r = 1; r <= statement.RowCount() && equal < MaxHints; ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    const BankRow& row = statement.Row(r);
+    if (!result.rowCounts[at] || result.entryOfRow[at] != 0 || row.cents != size) continue;
+    text += "  hint: the statement's row on " +
+            Named(row.line, row.date.View(), row.code.View(), row.cents) +
+            " equals the difference\n";
+    ++equal;
+  }
+  return text;
+}
+
+std::string ReconcileCsv(const EntryTable& entries, const BankStatement& statement,
+                         const Reconciliation& result) {
+  std::string csv =
+      "list,ledger_line,ledger_date,statement_line,statement_date,code,credit,debit\r\n";
+  const std::int32_t entryCount = entries.nextEntry - 1;
+  for (std::int32_t k = 1; k <= entryCount; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const std::int32_t r = result.rowOfEntry[at];
+    if (r == 0) continue;
+    const BankRow& row = statement.Row(r);
+    AppendCsvRow(csv, "matched", k + FirstEntryLine - 1, entries.date[at].View(), row.line,
+                 row.date.View(), entries.code[at].View(), entries.code[at][0],
+                 EntryCents(entries, k));
+  }
+  for (std::int32_t k = 1; k <= entryCount; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (!result.entryCounts[at] || result.rowOfEntry[at] != 0) continue;
+    AppendCsvRow(csv, "ledger only", k + FirstEntryLine - 1, entries.date[at].View(), 0, {},
+                 entries.code[at].View(), entries.code[at][0], EntryCents(entries, k));
+  }
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    if (!result.rowCounts[at] || result.entryOfRow[at] != 0) continue;
+    const BankRow& row = statement.Row(r);
+    AppendCsvRow(csv, "statement only", 0, {}, row.line, row.date.View(), row.code.View(),
+                 row.letter, row.cents);
+  }
+  return csv;
+}
+
+}  // namespace tarvelonix

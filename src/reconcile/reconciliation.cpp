@@ -1,0 +1,148 @@
+// Reconcile: the entries sorted once by letter, amount and day, so that each
+// row finds its candidates by a binary search rather than a pass over the ledger.
+#include "reconcile/reconciliation.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "bank/bank_date.h"
+
+namespace tarvelonix {
+
+namespace {
+
+struct Candidate {
+  char letter = CreditMark;
+  Amount amount = 0;
+  std::int32_t day = 0;
+  std::int32_t k = 0;
+};
+
+bool Before(const Candidate& a, const Candidate& b) {
+  if (a.letter != b.letter) return a.letter < b.letter;
+  if (a.amount != b.amount) return a.amount < b.amount;
+  if (a.day != b.day) return a.day < b.day;
+  return a.k < b.k;
+}
+
+Amount EntryAmount(const EntryTable& entries, std::int32_t k) {
+  const auto at = static_cast<std::size_t>(k);
+  return IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at];
+}
+
+}  // namespace
+
+std::optional<std::int32_t> EntryDay(const EntryTable& entries, std::int32_t k) {
+  const std::optional<CivilDate> date = CivilDateOf(entries.date[static_cast<std::size_t>(k)]);
+  if (!date) return std::nullopt;
+  return DayNumber(*date);
+}
+
+void Reconcile(const EntryTable& entries, const BankStatement& statement,
+               const ReconcileOptions& options, Reconciliation& result) {
+  result = Reconciliation{};
+  constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t through = options.throughDay.value_or(Never);
+
+  // The statement's days, and its balance on the last of them: of the rows of
+  // that day, the one the bank did last.
+  std::int32_t firstDay = Never;
+  std::int32_t lastDay = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t rows = statement.RowCount();
+  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const BankRow& row = statement.Row(r);
+    if (row.day > through) continue;
+    result.rowCounts[static_cast<std::size_t>(r)] = true;
+    firstDay = std::min(firstDay, row.day);
+    lastDay = std::max(lastDay, row.day);
+  }
+  std::int32_t balanceRow = 0;
+  for (std::int32_t i = 0; i < rows; ++i) {
+    const std::int32_t r = backwards ? rows - i : i + 1;
+    const BankRow& row = statement.Row(r);
+    if (row.day == lastDay && row.hasBalance) balanceRow = r;
+  }
+  const bool anyRow = firstDay != Never;
+  const std::int32_t windowStart =
+      anyRow ? firstDay - options.days : std::numeric_limits<std::int32_t>::min();
+  const std::int32_t windowEnd = options.throughDay ? through : (anyRow ? lastDay : Never);
+
+  // The entries that take part, sorted for the search. Without --through, an
+  // entry up to the allowed days past the statement's last date may still be
+  // the one a row stands for; it is listed only when it is.
+  const std::int32_t matchEnd =
+      options.throughDay || windowEnd == Never ? windowEnd : windowEnd + options.days;
+  std::array<Candidate, MaxLedgerLines> candidates{};
+  std::size_t count = 0;
+  const std::int32_t entryCount = entries.nextEntry - 1;
+  for (std::int32_t k = 1; k <= entryCount; ++k) {
+    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    const auto at = static_cast<std::size_t>(k);
+    if (day && (*day < windowStart || *day > matchEnd)) continue;
+    result.entryCounts[at] = !day || *day <= windowEnd;
+    if (day) candidates[count++] = {entries.code[at][0], EntryAmount(entries, k), *day, k};
+  }
+  std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), Before);
+
+  // Each row's amount as the ledger would hold it, converted once.
+  std::array<Amount, MaxBankRows + 1> held{};
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    held[static_cast<std::size_t>(r)] = HeldAmount(statement.Row(r).cents);
+  }
+  for (std::int32_t distance = 0; distance <= options.days; ++distance) {
+    for (std::int32_t r = 1; r <= rows; ++r) {
+      if (!result.rowCounts[static_cast<std::size_t>(r)] ||
+          result.entryOfRow[static_cast<std::size_t>(r)] != 0) {
+        continue;
+      }
+      const BankRow& row = statement.Row(r);
+      const Candidate key{row.letter, held[static_cast<std::size_t>(r)], row.day - distance, 0};
+      auto it = std::lower_bound(
+          candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), key, Before);
+      for (; it != candidates.begin() + static_cast<std::ptrdiff_t>(count) &&
+             it->letter == key.letter && it->amount == key.amount && it->day <= row.day + distance;
+           ++it) {
+        const auto at = static_cast<std::size_t>(it->k);
+        if (std::abs(it->day - row.day) != distance || result.rowOfEntry[at] != 0) continue;
+        result.rowOfEntry[at] = r;
+        result.entryOfRow[static_cast<std::size_t>(r)] = it->k;
+        ++result.matched;
+        break;
+      }
+    }
+  }
+  // The ledger's balance on the last date: an entry the bank has counts on
+  // the bank's date, so a date some days off makes no difference.
+  Cents balance = CentsOf(entries.balance[0]);
+  for (std::int32_t k = 1; k <= entryCount; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const std::int32_t r = result.rowOfEntry[at];
+    if (r != 0) result.entryCounts[at] = true;
+    if (result.entryCounts[at] && r == 0) ++result.entriesLacking;
+    const std::optional<std::int32_t> day =
+        r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : EntryDay(entries, k);
+    if (!day || *day > windowEnd) continue;
+    const Cents cents = CentsOf(EntryAmount(entries, k));
+    balance += IsCreditCode(entries.code[at]) ? cents : -cents;
+  }
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    if (result.rowCounts[at] && result.entryOfRow[at] == 0) ++result.rowsLacking;
+  }
+
+  if (options.statementBalance || balanceRow != 0) {
+    result.balanceCompared = true;
+    result.statementBalance =
+        options.statementBalance ? *options.statementBalance : statement.Row(balanceRow).balance;
+    result.ledgerBalance = balance;
+    if (windowEnd != Never) {
+      result.balanceDate = LedgerDateOf(CivilDateOfDay(windowEnd));
+    } else {
+      result.balanceDate.SetBlank();
+    }
+  }
+}
+
+}  // namespace tarvelonix

@@ -1,0 +1,114 @@
+// Bank amounts as cents, the answer typed for them, and the value the ledger
+// then holds: checked against the program's own entry check and columns.
+#include "bank/bank_amount.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "checks/amount_entry.h"
+#include "system/console.h"
+
+namespace tarvelonix {
+namespace {
+
+TEST(BankAmount, ReadsTheFormsBanksWrite) {
+  struct Case {
+    const char* text;
+    bool decimalComma;
+    Cents cents;
+  };
+  const Case cases[] = {
+      {"12.50", false, 1250},
+      {"-12.50", false, -1250},
+      {"+3", false, 300},
+      {" 1,234.56 ", false, 123456},
+      {"1,234,567.8", false, 123456780},
+      {".5", false, 50},
+      {"7.", false, 700},
+      {"12,50", true, 1250},
+      {"1.234,56", true, 123456},
+      {"1 234 567,89", true, 123456789},
+      {"-0,05", true, -5},
+      {"9999999.49", false, 999999949},
+      {"0", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BankAmount amount = ReadBankAmount(c.text, c.decimalComma);
+    EXPECT_EQ(amount.fault, "");
+    EXPECT_EQ(amount.cents, c.cents);
+  }
+  EXPECT_TRUE(ReadBankAmount("  ", false).blank);
+}
+
+TEST(BankAmount, RefusesWhatIsNoAmountOfTheLedger) {
+  struct Case {
+    const char* text;
+    bool decimalComma;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"abc", false, "no number"},
+      {"12,50", false, "a number grouped in other than thousands"},
+      {"1.234,56", false, "no number"},
+      {"1,2345.00", false, "a number grouped in other than thousands"},
+      {"1,234 567.00", false, "no number"},
+      {"1.234 567,00", true, "a number grouped in other than thousands"},
+      {"12.345", false, "more than two decimals: the ledger keeps cents"},
+      {"10000000.00", false, "an amount of 10,000,000 or more, which the ledger cannot hold"},
+      {"99999999999999999999", false,
+       "an amount of 10,000,000 or more, which the ledger cannot hold"},
+      {"9999999.50", false, "an amount the ledger would round to 10,000,000, which it cannot hold"},
+      {"-", false, "no number"},
+      {".", false, "no number"},
+      {"$12.50", false, "no number"},
+      {"1e3", false, "no number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadBankAmount(c.text, c.decimalComma).fault, c.fault);
+  }
+}
+
+// The answer goes through the very entry check of the dialogue.
+Amount Typed(const AmountAnswer& answer) {
+  std::istringstream input;
+  std::ostringstream output;
+  Console console(input, output, false);
+  TextField<10> field;
+  field.AssignTyped(answer.View());
+  const Amount value = CheckAmountEntry(console, field);
+  EXPECT_EQ(output.str(), "") << "the answer was refused";
+  return value;
+}
+
+TEST(BankAmount, TheAnswerIsTakenAsTheBankWroteIt) {
+  const Cents cases[] = {0, 5, 1250, 99999999, 100000000, 123456789, 999999949, 100000};
+  for (const Cents cents : cases) {
+    SCOPED_TRACE(cents);
+    const AmountAnswer answer = AmountAnswerFor(cents);
+    EXPECT_NE(answer[0], ' ');
+    // The value typed is the float nearest the exact cents.
+    EXPECT_EQ(Typed(answer), static_cast<Amount>(static_cast<double>(cents) / 100.0));
+  }
+  EXPECT_EQ(AmountAnswerFor(1250).View(), "12.50    ");
+  EXPECT_EQ(AmountAnswerFor(123456789).View(), "123456789");
+}
+
+TEST(BankAmount, TheHeldAmountIsWhatTheLedgerReadsBack) {
+  // Seven significant digits stand in the column: from 100000 one decimal,
+  // from 1000000 none.
+  EXPECT_EQ(HeldAmount(1250), 12.5f);
+  EXPECT_EQ(HeldAmount(12345678), 123456.8f);
+  EXPECT_EQ(HeldAmount(123456789), 1234568.0f);
+  EXPECT_EQ(HeldAmount(99999999), 1000000.0f);
+  EXPECT_EQ(CentsOf(HeldAmount(9999999)), 9999999);
+  TextField<16> room;
+  EXPECT_EQ(FormatCents(-5, room), "-0.05");
+  EXPECT_EQ(FormatCents(123456, room), "1234.56");
+}
+
+}  // namespace
+}  // namespace tarvelonix

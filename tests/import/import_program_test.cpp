@@ -1,0 +1,338 @@
+// The built tarvelonix-import on bank files of every shape, each import
+// replayed through the built tarvelonix and the ledger it writes compared;
+// re-imports, every refusal, and a ledger filled to its last entry.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "import/import_support.h"
+#include "support/file_identity.h"
+#include "support/program_session.h"
+
+namespace tarvelonix::testing {
+namespace {
+
+// Salary in, the rent paid by check 1007, a coffee: whatever the bank's shape.
+const std::string ThreeRowLedger = CrLfLines({
+    ".     ACCOUNT: HOUSEHOLD ACCOUNT   ",
+    ".     ACCOUNT I.D.: ACCT 1001           ",
+    ".     OPENING DATE:  03/01/24",
+    ". ",
+    ".                    BEGINNING BALANCE IS:                   100.00",
+    ". ",
+    ". ",
+    ".         DATE   CHECK NO.       CREDIT          DEBT       BALANCE",
+    ". ",
+    ".     03/01/24    CSalary       1250.00           .00       1350.00",
+    ".     03/02/24    D1007             .00        300.50       1049.50",
+    ".     03/05/24    DCoffee           .00          3.20       1046.30",
+    ". ",
+    ". ",
+    ".     03/05/24      TOTALS      1250.00        303.70       1046.30",
+});
+
+TEST(ImportProgram, EveryShapeOfBankFileReplaysToTheSameLedger) {
+  struct Shape {
+    const char* name;
+    std::string bank;
+    std::vector<std::string> options;
+  };
+  const Shape shapes[] = {
+      {"plain, a quoted comma",
+       "Date,Description,Check number,Amount\n2024-03-01,Salary,,1250.00\n"
+       "2024-03-02,\"Rent, March\",1007,-300.50\n2024-03-05,Coffee,,-3.2\n",
+       {}},
+      {"byte-order mark, CR LF, every field quoted, doubled quotes, a blank line",
+       "\xEF\xBB\xBF\"Booking date\",\"Payee\",\"Reference\",\"Amount\"\r\n"
+       "\"2024-03-01\",\"Salary\",\"\",\"1,250.00\"\r\n"
+       "\"2024-03-02\",\"Rent \"\"March\"\"\",\"1007\",\"-300.50\"\r\n\r\n"
+       "\"2024-03-05\",\"Coffee\",,\"-3.20\"\r\n",
+       {}},
+      {"semicolons, decimal commas, day-first dates by format",
+       "Datum;Details;Number;Betrag\n01.03.2024;Salary;;1.250,00\n02.03.2024;Rent;1007;-300,50\n"
+       "05.03.2024;Coffee;;-3,20\n",
+       {"--delimiter", ";", "--decimal-comma", "--date", "Datum", "--amount", "Betrag",
+        "--date-format", "%d.%m.%Y"}},
+      {"day-first with slashes",
+       "Date,Memo,Ref,Amount\n01/03/2024,Salary,,1250\n"
+       "02/03/2024,Rent,1007,-300.5\n05/03/2024,Coffee,,-3.20\n",
+       {"--date-format=%d/%m/%Y"}},
+      {"numbered columns",
+       "a,b,c,d\nSalary,1250.00,2024-03-01,\n1007,-300.50,2024-03-02,x\n"
+       "Coffee,-3.20,2024-03-05,\n",
+       {"--date", "3", "--amount", "2", "--code", "1"}},
+      {"separate withdrawal and deposit columns, month first",
+       "Posted,Memo,Check No.,Withdrawal,Deposit\n03/01/2024,Salary,,,1250.00\n"
+       "03/02/2024,Rent,1007,300.50,\n03/05/2024,Coffee,,3.20,0.00\n",
+       {"--date", "Posted", "--date-format", "%m/%d/%Y"}},
+      {"named debit and credit columns, month names",
+       "When,Text,Out,In\n1 Mar 2024,Salary,,1250\n2 Mar 2024,1007,300.50,\n"
+       "5 Mar 2024,Coffee,3.20,\n",
+       {"--date", "When", "--code", "Text", "--debit", "Out", "--credit", "In"}},
+      {"newest first after two lines of preamble, tabs",
+       "Account 1001\n\"Exported\" today\nDate\tDescription\tReference\tAmount\n"
+       "2024-03-05\tCoffee\t\t-3.20\n2024-03-02\tRent\t1007\t-300.50\n2024-03-01\tSalary\t\t1250\n",
+       {"--skip", "2", "--delimiter", "tab"}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const TempFolder folder;
+    std::vector<std::string> options = NewLedgerOptions();
+    options.insert(options.end(), shape.options.begin(), shape.options.end());
+    RunOutcome replay;
+    const RunOutcome imported = ImportAndReplay(folder, shape.bank, options, "NEW.LED", &replay);
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_EQ(imported.errors, "");
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(folder.ReadFile("NEW.LED"), ThreeRowLedger);
+  }
+}
+
+TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
+  const TempFolder folder;
+  RunOutcome replay;
+  ASSERT_EQ(ImportAndReplay(folder,
+                            "Date,Description,Check number,Amount\n2024-03-01,Salary,,1250.00\n"
+                            "2024-03-02,Rent,1007,-300.50\n2024-03-05,Coffee,,-3.2\n",
+                            NewLedgerOptions(), "H.LED")
+                .status,
+            0);
+  ASSERT_EQ(folder.ReadFile("H.LED"), ThreeRowLedger);
+  // Overlapping: the rent and the coffee again, a second coffee the same day,
+  // and two new rows.
+  const std::string overlap =
+      "Date,Description,Check number,Amount\n2024-03-02,Rent,1007,-300.50\n"
+      "2024-03-05,Coffee,,-3.20\n2024-03-05,Coffee,,-3.20\n2024-03-08,Gas,,-40\n"
+      "2024-03-09,Refund,,5.00\n";
+  const RunOutcome imported =
+      ImportAndReplay(folder, overlap, {"--continue", "H.LED"}, "H.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(imported.errors,
+            "tarvelonix-import: B.csv:2: left out, the ledger has it on line 11: 03/02/24 D "
+            "300.50\n"
+            "tarvelonix-import: B.csv:3: left out, the ledger has it on line 12: 03/05/24 D "
+            "3.20\n");
+  EXPECT_EQ(imported.output.substr(0, 5), "OLD\n\n");
+  EXPECT_EQ(replay.status, 0) << replay.errors;
+  const std::string ledger = folder.ReadFile("H.LED");
+  const std::string added =
+      ".     03/05/24    DCoffee           .00          3.20       1043.10\r\n"
+      ".     03/08/24    DGas              .00         40.00       1003.10\r\n"
+      ".     03/09/24    CRefund          5.00           .00       1008.10\r\n"
+      ". \r\n. \r\n"
+      ".     03/09/24      TOTALS      1255.00        346.90       1008.10\r\n";
+  ASSERT_GE(ledger.size(), added.size());
+  EXPECT_EQ(ledger.substr(ledger.size() - added.size()), added);
+
+  // Imported again, the file adds nothing; with --all, all five rows.
+  folder.WriteFile("B.csv", overlap);
+  const RunOutcome again = ImportProgram({"--continue", "H.LED", "B.csv"}, folder.Path());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.output, "OLD\n\nWRITE\n");
+  EXPECT_EQ(Occurrences(again.errors, "left out"), 5);
+  const RunOutcome all = ImportProgram({"--continue", "H.LED", "--all", "B.csv"}, folder.Path());
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.errors, "");
+  EXPECT_EQ(Occurrences(all.output, "\n"), 2 + 5 * 3 + 1);
+}
+
+TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    std::string bank;
+    std::vector<std::string> options;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a date off the calendar, an amount that is no number, one too large, a missing field",
+       "Date,Description,Amount\n2024-02-30,A,1.00\n2024-03-01,B,12,50\n"
+       "2024-03-02,C,10000000.00\n2024-03-03,D\n2024-03-04,E,1\n",
+       {},
+       "B.csv:2:1: 2024-02-30: a day the month does not have\n"
+       "B.csv:3:17: a row of 4 fields under a header of 3: a delimiter inside an unquoted field?\n"
+       "B.csv:4:14: 10000000.00: an amount of 10,000,000 or more, which the ledger cannot hold\n"
+       "B.csv:5:1: the row has no amount field (column 3)\n"},
+      {"a field too many shifts the amount",
+       "Date,Description,Amount\n2024-03-01,A,B,1.00\n",
+       {},
+       "B.csv:2:16: a row of 4 fields under a header of 3: a delimiter inside an unquoted "
+       "field?\n"},
+      {"a missing column",
+       "Date,Description\n2024-03-01,A\n",
+       {},
+       "B.csv:1:1: no amount column: name it with --amount, or with --debit and --credit\n"},
+      {"a named column the file lacks",
+       "Date,Amount\n2024-03-01,1\n",
+       {"--date", "Datum"},
+       "B.csv:1:1: --date Datum: the header row has no such column\n"},
+      {"day and month either way round",
+       "Date,Amount\n01/02/2024,1\n",
+       {},
+       "B.csv:2:1: 01/02/2024: the day and the month could be either way round; give "
+       "--date-format (%d/%m/%Y or %m/%d/%Y)\n"},
+      {"a quote that never ends",
+       "Date,Amount\n2024-03-01,\"1\n",
+       {},
+       "B.csv:2:12: a quoted field that never ends\n"},
+      {"more decimals than cents",
+       "Date,Amount\n2024-03-01,1.005\n",
+       {},
+       "B.csv:2:12: 1.005: more than two decimals: the ledger keeps cents\n"},
+  };
+  const TempFolder folder;
+  ASSERT_EQ(
+      ImportAndReplay(folder, "Date,Amount\n2024-03-01,1\n", NewLedgerOptions(), "H.LED").status,
+      0);
+  const std::string before = folder.ReadFile("H.LED");
+  struct stat was {};
+  ASSERT_EQ(::stat(folder.PathOf("H.LED").c_str(), &was), 0);
+  const FileIdentity identity = IdentityOf(folder.PathOf("H.LED"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool continued : {false, true}) {
+      std::vector<std::string> options =
+          continued ? std::vector<std::string>{"--continue", "H.LED"} : NewLedgerOptions();
+      options.insert(options.end(), c.options.begin(), c.options.end());
+      folder.WriteFile("B.csv", c.bank);
+      options.push_back("B.csv");
+      const RunOutcome outcome = ImportProgram(options, folder.Path());
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_EQ(outcome.output, "");
+      EXPECT_EQ(outcome.errors, c.errors);
+    }
+  }
+  EXPECT_EQ(folder.ReadFile("H.LED"), before);
+  EXPECT_EQ(IdentityOf(folder.PathOf("H.LED")), identity);
+  struct stat is {};
+  ASSERT_EQ(::stat(folder.PathOf("H.LED").c_str(), &is), 0);
+  EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+  EXPECT_EQ(is.st_mtim.tv_sec, was.st_mtim.tv_sec);
+}
+
+TEST(ImportProgram, ALedgerFullTo487EntriesAndRowsThatWouldNotFit) {
+  const TempFolder folder;
+  RunOutcome replay;
+  const RunOutcome imported =
+      ImportAndReplay(folder, ManyRows(487), NewLedgerOptions(), "FULL.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  // The 487th entry writes the ledger at once: no WRITE follows it.
+  EXPECT_EQ(imported.output.find("WRITE"), std::string::npos);
+  EXPECT_EQ(replay.status, 0) << replay.errors;
+  const std::string full = folder.ReadFile("FULL.LED");
+  EXPECT_EQ(Occurrences(full, "\r\n"), 487 + 12);
+  EXPECT_NE(full.find(".     06/11/01    DROW486"), std::string::npos);
+
+  folder.WriteFile("B.csv", ManyRows(488));
+  const RunOutcome tooMany = ImportProgram(
+      [] {
+        std::vector<std::string> o = NewLedgerOptions();
+        o.push_back("B.csv");
+        return o;
+      }(),
+      folder.Path());
+  EXPECT_EQ(tooMany.status, 2);
+  EXPECT_EQ(tooMany.output, "");
+  EXPECT_EQ(tooMany.errors,
+            "B.csv:489:1: the ledger holds 487 entries and has 0: 487 of the 488 rows fit, this "
+            "row (06/12/01) and the 0 after it do not\n");
+
+  // A ledger of 480 entries takes 7 more of 9.
+  ASSERT_EQ(ImportAndReplay(folder, ManyRows(480), NewLedgerOptions(), "OLD.LED").status, 0);
+  folder.WriteFile("B.csv", ManyRows(9, 480));
+  const RunOutcome nine = ImportProgram({"--continue", "OLD.LED", "B.csv"}, folder.Path());
+  EXPECT_EQ(nine.status, 2);
+  EXPECT_EQ(nine.output, "");
+  EXPECT_EQ(nine.errors,
+            "B.csv:9:1: the ledger holds 487 entries and has 480: 7 of the 9 rows fit, this row "
+            "(06/12/01) and the 1 after it do not\n");
+  folder.WriteFile("B.csv", ManyRows(7, 480));
+  const RunOutcome seven =
+      ImportAndReplay(folder, ManyRows(7, 480), {"--continue", "OLD.LED"}, "OLD.LED", &replay);
+  ASSERT_EQ(seven.status, 0) << seven.errors;
+  EXPECT_EQ(replay.status, 0);
+  // Continued to the last entry, it has the entries and TOTALS of the ledger
+  // imported at once; only its header lines are kept at 80 characters.
+  const std::string continued = folder.ReadFile("OLD.LED");
+  const std::string entriesOf = ".     01/01/00";
+  ASSERT_NE(continued.find(entriesOf), std::string::npos);
+  EXPECT_EQ(continued.substr(continued.find(entriesOf)), full.substr(full.find(entriesOf)));
+  EXPECT_EQ(Occurrences(folder.ReadFile("OLD.LED"), "\r\n"), 487 + 12);
+}
+
+TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"B.csv"}, "--new or --continue LEDGER"},
+      {{"--new", "--continue", "H.LED", "B.csv"}, "--new or --continue LEDGER"},
+      {{"--continue", "H.LED"}, "no bank file named"},
+      {{"--continue", "H.LED", "--account-id", "X", "B.csv"},
+       "the header options are for --new only"},
+      {{"--new", "--account-name", "A", "--account-id", "B", "--opening-date", "03/01/24", "B.csv"},
+       "--new needs --beginning-balance"},
+      {{"--new", "--all", "B.csv"},
+       "--all keeps rows a continued ledger has: with --continue only"},
+      {{"--account-name", "TWENTY-ONE CHARACTERS", "B.csv"},
+       "--account-name TWENTY-ONE CHARACTERS: at most 20 characters"},
+      {{"--opening-date", "2024-03-01", "B.csv"},
+       "--opening-date takes a date as MM/DD/YY, not 2024-03-01"},
+      {{"--opening-date", "02/30/24", "B.csv"},
+       "--opening-date takes a date as MM/DD/YY, not 02/30/24"},
+      {{"--delimiter", "\"", "B.csv"},
+       "--delimiter takes one character other than a quote or a line end, or tab"},
+      {{"--skip", "x", "B.csv"}, "--skip takes a number of lines from 0 to 9999, not x"},
+      {{"--date-format", "%d/%m", "B.csv"},
+       "--date-format %d/%m: it must give the day, the month and the year once each"},
+      {{"--date", "0", "B.csv"}, "--date 0: a column number runs from 1 to 9999"},
+      {{"--decimal-comma=yes", "B.csv"}, "--decimal-comma takes no value"},
+      {{"--continue", "H.LED", "--amount", "2", "--debit", "3", "B.csv"},
+       "--amount, or --debit and --credit: not both"},
+      {{"--continue", "H.LED", "B.csv", "C.csv"}, "one bank file at a time: C.csv"},
+      {{"--new", "--account-name", "A", "--account-id", "B", "--opening-date", "03/01/24",
+        "--beginning-balance", "-5", "B.csv"},
+       "--beginning-balance -5: an amount of 0 or more"},
+  };
+  const TempFolder folder;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    const RunOutcome outcome = ImportProgram(row.arguments, folder.Path());
+    EXPECT_EQ(outcome.status, 64);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find('\n')),
+              "tarvelonix-import: " + row.message);
+    EXPECT_NE(outcome.errors.find("\nusage: tarvelonix-import "), std::string::npos);
+  }
+}
+
+TEST(ImportProgram, FilesThatCannotBeReadAreRefused) {
+  const TempFolder folder;
+  folder.WriteFile("H.LED", "not a ledger\r\n");
+  folder.WriteFile("B.csv", "Date,Amount\n2024-03-01,1\n");
+  ASSERT_EQ(::mkdir(folder.PathOf("DIR").c_str(), 0700), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"--continue", "H.LED", "NONE.csv"},
+       "tarvelonix-import: NONE.csv: cannot open: No such file or directory\n"},
+      {{"--continue", "H.LED", "DIR"}, "tarvelonix-import: DIR: not a regular file\n"},
+      {{"--continue", "H.LED", "B.csv"},
+       "Error found in file.\nNon-numerical character.\nCheck file and correct.\n"},
+      {{"--continue", "NONE.LED", "B.csv"},
+       "tarvelonix-import: NONE.LED: cannot open: file not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errors);
+    const RunOutcome outcome = ImportProgram(c.arguments, folder.Path());
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, c.errors);
+  }
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
