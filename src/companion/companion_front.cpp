@@ -104,19 +104,16 @@ void TellRefusal(std::ostream& err, const LedgerRefusal& refusal) {
   }
 }
 
-IoErrorNumber LedgerBytes::Open(std::string_view name) {
+Result<> LedgerBytes::Open(std::string_view name) {
   Close();
   Result<int> opened = OpenReadOnly(calls_, name, status_);
-  fd_ = opened ? opened.Value() : -1;
-  return opened.Number();
+  if (!opened) return opened.Fail();
+  fd_ = Descriptor(calls_, opened.Value());
+  return Done{};
 }
 
 ssize_t LedgerBytes::ReadAt(char* into, std::size_t size, off_t offset) const {
-  ssize_t got = 0;
-  do {
-    got = calls_.pread(fd_, into, size, offset);
-  } while (got < 0 && errno == EINTR);
-  return got;
+  return Retrying([&] { return calls_.pread(fd_.Get(), into, size, offset); });
 }
 
 bool LedgerBytes::Unchanged(std::string_view name) const {
@@ -125,7 +122,8 @@ bool LedgerBytes::Unchanged(std::string_view name) const {
   struct stat now {};
   struct stat named {};
   const std::string path(name);
-  if (fd_ < 0 || calls_.fstat(fd_, &now) != 0 || calls_.stat(path.c_str(), &named) != 0) {
+  if (!fd_.IsOpen() || calls_.fstat(fd_.Get(), &now) != 0 ||
+      calls_.stat(path.c_str(), &named) != 0) {
     return false;
   }
   return named.st_dev == status_.st_dev && named.st_ino == status_.st_ino &&
@@ -133,10 +131,7 @@ bool LedgerBytes::Unchanged(std::string_view name) const {
          now.st_mtim.tv_nsec == status_.st_mtim.tv_nsec;
 }
 
-void LedgerBytes::Close() {
-  if (fd_ >= 0) calls_.close(fd_);
-  fd_ = -1;
-}
+void LedgerBytes::Close() { fd_.Close(); }
 
 namespace {
 
@@ -167,7 +162,7 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
       // before the reading opens is seen as a change; a name they refuse is
       // told as the reading's opening tells it.
       IoErrorNumber bytesFailure = 0;
-      if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name);
+      if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name).Number();
       std::string openFault = OpenLedger(files, name, lock);
       if (openFault.empty() && bytesFailure != 0) {
         openFault = "cannot open: " + std::string(IoErrorText(bytesFailure));
