@@ -111,7 +111,7 @@ void ReloadFullBuffer(benchmark::State& state) {
   const auto ledger = std::make_unique<Ledger>();
   for (auto _ : state) {
     ledger->totals = RunningTotals{};
-    if (run->files.OpenByName(LedgerUnit, file.Path(), "OLD", OpenFailures::Returned) != 0) {
+    if (!run->files.OpenByName(LedgerUnit, file.Path(), "OLD", OpenFailures::Returned).Ok()) {
       state.SkipWithError("the full ledger did not open");
       break;
     }

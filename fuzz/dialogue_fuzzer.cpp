@@ -128,7 +128,7 @@ void ExpectReloads(const std::string& name, const SystemCalls& calls) {
   files.emplace(console, errors, CommandArguments(), calls);
   // By the name the run used, which may be as long as the opening allows.
   TARVELONIX_REQUIRE(::chdir(fuzzing::ScratchFolder::Get().Path().c_str()) == 0);
-  TARVELONIX_REQUIRE(files->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned) == 0);
+  TARVELONIX_REQUIRE(files->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned).Ok());
   const ReloadResult result = ReloadLedger(console, *files, *ledger);
   files->CloseAll();
   files.reset();

@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   *ledger = Ledger{};
   Run run;
   files.emplace(run.console, run.errors, CommandArguments());
-  TARVELONIX_REQUIRE(files->OpenByName(LedgerUnit, path, "OLD", OpenFailures::Returned) == 0);
+  TARVELONIX_REQUIRE(files->OpenByName(LedgerUnit, path, "OLD", OpenFailures::Returned).Ok());
   const ReloadResult result = ReloadLedger(run.console, *files, *ledger);
   files->CloseAll();
   files.reset();

@@ -1,4 +1,5 @@
-// BankFileBytes::Read.
+// BankFileBytes::Read: the whole file through one fixed buffer, its descriptor
+// closed on every way out.
 #include "bank/bank_file.h"
 
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "system/descriptor.h"
 
 namespace tarvelonix {
 
@@ -19,31 +22,29 @@ std::string_view BankFileBytes::Read(const SystemCalls& calls, const char* path)
     const auto written = static_cast<std::size_t>(std::max(length, 0));
     return std::string_view(reason_.data(), std::min(written, reason_.size() - 1));
   };
-  const int fd = calls.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-  if (fd < 0) return because("cannot open: ", errno);
+  const Descriptor fd(calls, Retrying([&] {
+                        return calls.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+                      }));
+  if (!fd.IsOpen()) return because("cannot open: ", errno);
   struct stat status {};
-  if (calls.fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    calls.close(fd);
+  if (calls.fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return because("not a regular file", 0);
   }
   for (;;) {
-    const ssize_t got = calls.read(fd, bytes_.data() + size_, bytes_.size() - size_);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = Retrying(
+        [&] { return calls.read(fd.Get(), bytes_.data() + size_, bytes_.size() - size_); });
     if (got < 0) {
       const int number = errno;
-      calls.close(fd);
       size_ = 0;
       return because("cannot read: ", number);
     }
     if (got == 0) break;
     size_ += static_cast<std::size_t>(got);
     if (size_ > MaxBankFileBytes) {
-      calls.close(fd);
       size_ = 0;
       return because("larger than 1048576 bytes, more than a bank file is read", 0);
     }
   }
-  calls.close(fd);
   return {};
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <ostream>
-#include <sstream>
 
 #include "system/files.h"
 
@@ -105,17 +104,16 @@ void TellRefusal(std::ostream& err, const LedgerRefusal& refusal) {
   }
 }
 
-IoErrorNumber LedgerBytes::Open(std::string_view name) {
+Result<> LedgerBytes::Open(std::string_view name) {
   Close();
-  return OpenReadOnly(calls_, name, fd_, status_);
+  Result<int> opened = OpenReadOnly(calls_, name, status_);
+  if (!opened) return opened.Fail();
+  fd_ = Descriptor(calls_, opened.Value());
+  return Done{};
 }
 
 ssize_t LedgerBytes::ReadAt(char* into, std::size_t size, off_t offset) const {
-  ssize_t got = 0;
-  do {
-    got = calls_.pread(fd_, into, size, offset);
-  } while (got < 0 && errno == EINTR);
-  return got;
+  return Retrying([&] { return calls_.pread(fd_.Get(), into, size, offset); });
 }
 
 bool LedgerBytes::Unchanged(std::string_view name) const {
@@ -124,7 +122,8 @@ bool LedgerBytes::Unchanged(std::string_view name) const {
   struct stat now {};
   struct stat named {};
   const std::string path(name);
-  if (fd_ < 0 || calls_.fstat(fd_, &now) != 0 || calls_.stat(path.c_str(), &named) != 0) {
+  if (!fd_.IsOpen() || calls_.fstat(fd_.Get(), &now) != 0 ||
+      calls_.stat(path.c_str(), &named) != 0) {
     return false;
   }
   return named.st_dev == status_.st_dev && named.st_ino == status_.st_ino &&
@@ -132,17 +131,14 @@ bool LedgerBytes::Unchanged(std::string_view name) const {
          now.st_mtim.tv_nsec == status_.st_mtim.tv_nsec;
 }
 
-void LedgerBytes::Close() {
-  if (fd_ >= 0) calls_.close(fd_);
-  fd_ = -1;
-}
+void LedgerBytes::Close() { fd_.Close(); }
 
 namespace {
 
 // Why the ledger cannot be opened, or empty once it is open as the unit.
 std::string OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
   if (IsDeviceName(name)) return "a device name, not a ledger file";
-  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name, lock);
+  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name, lock).Number();
   if (failure == 0) return {};
   if (failure == InvalidRequest) return "not a regular file";
   return "cannot open: " + std::string(IoErrorText(failure));
@@ -154,11 +150,8 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
                                      LedgerTables& tables, std::ostream& err,
                                      LedgerFindings* findings, LedgerBytes* bytes,
                                      ReadingLock lock) {
-  // The file layer wants a console; a companion never reads or shows anything on it.
-  std::istringstream noInput;
-  std::ostringstream noOutput;
-  Console console(noInput, noOutput, false);
-  FileUnits files(console, err, CommandArguments());
+  // No console and no names asked for: a companion opens one path, to read it.
+  FileUnits files(err);
   CompanionReading reading;
   try {
     // A ledger that changed while it was read (another program writing it
@@ -169,7 +162,7 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
       // before the reading opens is seen as a change; a name they refuse is
       // told as the reading's opening tells it.
       IoErrorNumber bytesFailure = 0;
-      if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name);
+      if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name).Number();
       std::string openFault = OpenLedger(files, name, lock);
       if (openFault.empty() && bytesFailure != 0) {
         openFault = "cannot open: " + std::string(IoErrorText(bytesFailure));

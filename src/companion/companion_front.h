@@ -17,6 +17,7 @@
 #include "ledger/ledger_findings.h"
 #include "ledger/ledger_reading.h"
 #include "ledger/ledger_refusal.h"
+#include "system/descriptor.h"
 #include "system/files.h"
 #include "system/system_calls.h"
 
@@ -93,12 +94,12 @@ struct LedgerTables {
 class LedgerBytes {
  public:
   explicit LedgerBytes(const SystemCalls& calls = RealSystemCalls()) : calls_(calls) {}
-  ~LedgerBytes() { Close(); }
+  ~LedgerBytes() = default;
   LedgerBytes(const LedgerBytes&) = delete;
   LedgerBytes& operator=(const LedgerBytes&) = delete;
 
-  // 0, or the opening's failure number with nothing open.
-  IoErrorNumber Open(std::string_view name);
+  // Nothing, or the opening's failure with nothing open.
+  Result<> Open(std::string_view name);
   // Up to size bytes from offset on: their count, 0 at the end, -1 on a failed read.
   ssize_t ReadAt(char* into, std::size_t size, off_t offset) const;
   // The file as it was when opened.
@@ -109,7 +110,7 @@ class LedgerBytes {
 
  private:
   const SystemCalls& calls_;
-  int fd_ = -1;
+  Descriptor fd_;
   struct stat status_ {};
 };
 

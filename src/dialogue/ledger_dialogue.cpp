@@ -88,7 +88,7 @@ void ShowGreeting(Console& console) {
 
 std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const LedgerFileName& fileName,
                             const StatusAnswer& status) {
-  if (files.OpenByName(LedgerUnit, fileName, status, OpenFailures::Returned) == 0) return 0;
+  if (files.OpenByName(LedgerUnit, fileName, status, OpenFailures::Returned).Ok()) return 0;
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"Error occured opening file :", fileName});
   console.WriteIndentedLine({"Make correction and re-enter file information."});

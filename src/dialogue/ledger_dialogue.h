@@ -23,7 +23,8 @@ DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger,
                            std::ostream* errorOutput = nullptr);
 
 // Opens the ledger as unit 1. Returns 0 when it is open, 1 after showing the
-// failure message.
+// failure message: the dialogue's own 0/1, which its loop counts on, over the
+// file layer's Result.
 std::int32_t OpenLedgerFile(Console& console, FileUnits& files, const LedgerFileName& fileName,
                             const StatusAnswer& status);
 

@@ -86,11 +86,11 @@ void WriteLedgerFile(FileUnits& files, Ledger& ledger, LedgerRoad road,
   ComposeLedgerText(ledger, road, newLedger);
 
   if (road == LedgerRoad::ContinuedLedger) {
-    const IoErrorNumber reopened =
+    const Result<> reopened =
         files.OpenByName(LedgerUnit, reopenName, ledger.oldNewAnswer, OpenFailures::Returned);
-    if (reopened != 0) {
-      files.SaveRecoveryCopy(LedgerUnit, newLedger.View());
-      FatalIoStop(reopened, IoStatement::Open, TrimBlanks(reopenName));
+    if (!reopened) {
+      (void)files.SaveRecoveryCopy(LedgerUnit, newLedger.View());
+      FatalIoStop(reopened.Number(), IoStatement::Open, TrimBlanks(reopenName));
     }
   }
   try {

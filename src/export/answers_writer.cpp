@@ -1,4 +1,4 @@
-// WriteAnswers: the answers composed from the ledger, then read back through
+// FormatAnswers: the answers composed from the ledger, then read back through
 // the dialogue's own readings of a typed line, field by field.
 #include "export/answers_writer.h"
 
@@ -94,7 +94,7 @@ class Replay {
 
 }  // namespace
 
-AnswersResult WriteAnswers(const ExportedLedger& ledger) {
+AnswersResult FormatAnswers(const ExportedLedger& ledger) {
   AnswersResult result;
   const LineBuffer& buffer = ledger.buffer;
   const auto held = [&buffer](std::int32_t j) {

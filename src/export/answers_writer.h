@@ -21,6 +21,6 @@ struct AnswersResult {
   std::string refusal;  // one line without its end; empty when the text is whole
 };
 
-AnswersResult WriteAnswers(const ExportedLedger& ledger);
+AnswersResult FormatAnswers(const ExportedLedger& ledger);
 
 }  // namespace tarvelonix

@@ -1,4 +1,5 @@
-// WriteCsv.
+// FormatCsv: the header row, then one row per entry, each field quoted only
+// where its text needs it.
 #include "export/csv_writer.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::string WithBlanksForNuls(std::string_view field) {
 
 }  // namespace
 
-std::string WriteCsv(const ExportedLedger& ledger) {
+std::string FormatCsv(const ExportedLedger& ledger) {
   std::string csv = "date,iso_date,code,credit,debit,balance";
   csv.append(RowEnd);
   for (std::int32_t k = 1; k <= ledger.EntryCount(); ++k) {

@@ -11,6 +11,6 @@ namespace tarvelonix {
 // entry in ledger order, every row ended by CR LF. Texts keep their bytes as
 // stored, without their padding blanks, and are quoted when they hold a comma,
 // a quote or a line end; the amount stands in its own direction's column only.
-std::string WriteCsv(const ExportedLedger& ledger);
+std::string FormatCsv(const ExportedLedger& ledger);
 
 }  // namespace tarvelonix

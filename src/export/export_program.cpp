@@ -86,16 +86,16 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
 
   std::string text;
   if (options.format == Format::Csv) {
-    text = WriteCsv(*ledger);
+    text = FormatCsv(*ledger);
   } else if (options.format == Format::Answers) {
-    AnswersResult answers = WriteAnswers(*ledger);
+    AnswersResult answers = FormatAnswers(*ledger);
     if (!answers.refusal.empty()) {
       err << answers.refusal << '\n';
       return ExportRefused;
     }
     text = std::move(answers.text);
   } else {
-    JournalResult journal = WriteJournal(*ledger, options.account);
+    JournalResult journal = FormatJournal(*ledger, options.account);
     if (!journal.refusal.empty()) {
       err << journal.refusal << '\n';
       return ExportRefused;

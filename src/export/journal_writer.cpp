@@ -1,4 +1,5 @@
-// WriteJournal.
+// FormatJournal: the comment block, the opening transaction, one transaction
+// per entry, and the texts made safe for a journal reader.
 #include "export/journal_writer.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ std::string_view JournalAccountFault(std::string_view account) {
   return {};
 }
 
-JournalResult WriteJournal(const ExportedLedger& ledger, std::string_view account) {
+JournalResult FormatJournal(const ExportedLedger& ledger, std::string_view account) {
   JournalResult result;
   const std::int32_t count = ledger.EntryCount();
 

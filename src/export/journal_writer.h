@@ -27,7 +27,7 @@ struct JournalResult {
 // opening account to `account`; then one transaction per entry, described by
 // its code. Amounts are the ledger's, with two decimals and no balance
 // assertion, since the ledger's balances are single-precision sums.
-JournalResult WriteJournal(const ExportedLedger& ledger, std::string_view account);
+JournalResult FormatJournal(const ExportedLedger& ledger, std::string_view account);
 
 // Why an account name cannot stand in a journal posting, or empty when it can.
 std::string_view JournalAccountFault(std::string_view account);

@@ -61,14 +61,14 @@ std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& 
   FaultLog faults(findings);
 
   for (std::int32_t j = 1; j <= MaxLedgerLines; ++j) {
-    if (files.ReadLine(unit, line(j), true) == -1) break;
+    if (!files.ReadLine(unit, line(j), true)) break;
     buffer.lineCount = j;
   }
   // A line beyond what the buffer holds would be lost by the rewrite.
   bool tooManyLines = false;
   if (buffer.lineCount == MaxLedgerLines) {
     LedgerLineText extra;
-    tooManyLines = files.ReadLine(unit, extra, true) != -1;
+    tooManyLines = files.ReadLine(unit, extra, true);
   }
   files.Close(unit);
   if (tooManyLines && faults.Stop(LedgerRefusal::FileInError("More lines than a ledger can hold."),

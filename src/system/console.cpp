@@ -1,8 +1,6 @@
 // Console line output and input, including the width rule and the two modes.
 #include "system/console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -165,7 +163,7 @@ inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size
   return true;
 }
 
-bool Console::ReadLine(char* line, std::size_t capacity, std::size_t& length) {
+bool Console::ReadTypedLine(char* line, std::size_t capacity, std::size_t& length) {
   // A whole line already read from the system needs no wait, so nothing is
   // handed on before it is taken.
   char waitingLast = '\0';
@@ -224,7 +222,7 @@ void Console::ReadField(char* field, std::size_t length) {
     lineOpen_ = false;
   }
   std::size_t got = 0;
-  if (!ReadLine(field, length, got)) FatalIoStop(EndOfFile, IoStatement::Read, "CON");
+  if (!ReadTypedLine(field, length, got)) FatalIoStop(EndOfFile, IoStatement::Read, "CON");
   std::fill(field + got, field + length, ' ');
 }
 
@@ -245,21 +243,21 @@ void Console::FinishRun() {
   Flush();
 }
 
-StandardInputBuffer::StandardInputBuffer(int fd) : fd_(fd) {
+StandardInputBuffer::StandardInputBuffer(int fd, const SystemCalls& calls)
+    : calls_(calls), fd_(fd) {
   setg(space_.data(), space_.data(), space_.data());
 }
 
 StandardInputBuffer::int_type StandardInputBuffer::underflow() {
-  for (;;) {
-    const ssize_t count = ReadWatchingStopSignals(fd_, space_.data(), space_.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return traits_type::eof();
-    setg(space_.data(), space_.data(), space_.data() + count);
-    return traits_type::to_int_type(space_[0]);
-  }
+  // An interrupted read is taken again by the read itself.
+  const ssize_t count = ReadWatchingStopSignals(calls_, fd_, space_.data(), space_.size());
+  if (count <= 0) return traits_type::eof();
+  setg(space_.data(), space_.data(), space_.data() + count);
+  return traits_type::to_int_type(space_[0]);
 }
 
-StandardOutputBuffer::StandardOutputBuffer(int fd) : fd_(fd), limit_(WriteLimitOf(fd)) {
+StandardOutputBuffer::StandardOutputBuffer(int fd, const SystemCalls& calls)
+    : calls_(calls), fd_(fd), limit_(WriteLimitOf(calls, fd)) {
   setp(space_.data(), space_.data() + space_.size());
 }
 
@@ -292,7 +290,7 @@ bool StandardOutputBuffer::WriteHeld() {
   bool written = true;
   while (from < end) {
     const ssize_t count =
-        WriteWatchingStopSignals(fd_, from, static_cast<std::size_t>(end - from), limit_);
+        WriteWatchingStopSignals(calls_, fd_, from, static_cast<std::size_t>(end - from), limit_);
     if (count <= 0) {
       written = false;
       break;
@@ -303,9 +301,9 @@ bool StandardOutputBuffer::WriteHeld() {
   return written;
 }
 
-StandardStreams::StandardStreams(std::ostream& errorOutput)
-    : inputBuffer_(0),
-      outputBuffer_(1),
+StandardStreams::StandardStreams(std::ostream& errorOutput, const SystemCalls& calls)
+    : inputBuffer_(0, calls),
+      outputBuffer_(1, calls),
       input_(&inputBuffer_),
       output_(&outputBuffer_),
       errorOutput_(errorOutput),

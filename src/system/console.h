@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "system/stop_signals.h"
+#include "system/system_calls.h"
 #include "text/text_field.h"
 
 namespace tarvelonix {
@@ -66,7 +67,7 @@ class Console {
   // One typed line, its first `capacity` characters kept, the rest passed over.
   // Returns false at the end of console input (nothing read, or Ctrl-Z just
   // before the line end). Leaves lineOpen alone: the callers decide.
-  bool ReadLine(char* line, std::size_t capacity, std::size_t& length);
+  [[nodiscard]] bool ReadTypedLine(char* line, std::size_t capacity, std::size_t& length);
 
   // A record whose first character is its carriage control, as a ledger line
   // sent to the console device is.
@@ -125,7 +126,7 @@ class StandardInputBuffer : public std::streambuf {
  public:
   static constexpr std::size_t Size = 65536;
 
-  explicit StandardInputBuffer(int fd = 0);
+  explicit StandardInputBuffer(int fd = 0, const SystemCalls& calls = RealSystemCalls());
 
   // What was read from the system and not yet taken.
   std::string_view Waiting() const { return {gptr(), static_cast<std::size_t>(egptr() - gptr())}; }
@@ -136,6 +137,7 @@ class StandardInputBuffer : public std::streambuf {
   int_type underflow() override;
 
  private:
+  const SystemCalls& calls_;
   int fd_;
   std::array<char, Size> space_;
 };
@@ -148,7 +150,7 @@ class StandardOutputBuffer : public std::streambuf {
  public:
   static constexpr std::size_t Size = 65536;
 
-  explicit StandardOutputBuffer(int fd = 1);
+  explicit StandardOutputBuffer(int fd = 1, const SystemCalls& calls = RealSystemCalls());
 
   // Room for `count` characters at the end of what is held, the held ones
   // handed on first where needed; nullptr when that write failed.
@@ -171,6 +173,7 @@ class StandardOutputBuffer : public std::streambuf {
   // a write failed (what was held is dropped then).
   bool WriteHeld();
 
+  const SystemCalls& calls_;
   int fd_;
   WriteLimit limit_;  // so that no write waits where a signal cannot end the wait
   std::array<char, Size> space_;
@@ -181,7 +184,7 @@ class StandardOutputBuffer : public std::streambuf {
 // goes there comes after what was shown before.
 class StandardStreams {
  public:
-  explicit StandardStreams(std::ostream& errorOutput);
+  explicit StandardStreams(std::ostream& errorOutput, const SystemCalls& calls = RealSystemCalls());
   // Hands on what is left of the output and unties the error output.
   ~StandardStreams();
   StandardStreams(const StandardStreams&) = delete;

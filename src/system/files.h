@@ -1,40 +1,37 @@
-// Opening files by name, reading them line by line, writing them safely, and
-// the devices a name can stand for. The ledger is unit 1.
+// FileUnits, the file layer's front: a name opened or bound as a numbered
+// unit, and each call handed to the unit's own kind (ordinary_file.h,
+// device_units.h); the locks (ledger_locks.h), the reading (line_reader.h) and
+// the commit (ledger_commit.h) are jobs of their own. The ledger is unit 1.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
-#include <climits>
 #include <cstddef>
-#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string_view>
+#include <variant>
 
-#include "system/console.h"
+#include "system/device_units.h"
 #include "system/fatal_stop.h"
+#include "system/file_unit.h"
 #include "system/ledger_commit.h"
+#include "system/ledger_locks.h"
+#include "system/missing_file_name.h"
+#include "system/ordinary_file.h"
 #include "system/system_calls.h"
 #include "text/text_field.h"
 
 namespace tarvelonix {
 
+class Console;
+
 inline constexpr int LedgerUnit = 1;
-inline constexpr std::size_t MaxFileNameLength = 81;
-inline constexpr std::size_t ArgumentNameLength = 80;
-inline constexpr std::size_t PromptedNameLength = 79;
 
 // Units 1 to MaxUnitNumber can be opened; the console is no numbered unit.
 inline constexpr int MaxUnitNumber = 4;
-// Lines of any length are read through this fixed buffer; a file's new text
-// is held whole in a LedgerText until it is committed.
-inline constexpr std::size_t FileReadBufferSize = 8192;
-// Files a run can hold locked at once: every ledger it opened, until it ends.
-inline constexpr std::size_t MaxHeldLocks = 8;
-// Openings of a name that another run replaced between the opening and the lock.
-inline constexpr int MaxLockAttempts = 8;
 
 enum class OpenFailures { Returned, Stop };
 
@@ -42,30 +39,8 @@ enum class OpenFailures { Returned, Stop };
 // writes the file in place, or takes no lock at all.
 enum class ReadingLock { WaitForWriter, None };
 
-// Command-line arguments, each serving once as the name of an opening whose
-// given name is blank. Given without the program's own name: (argc - 1, argv + 1).
-class CommandArguments {
- public:
-  CommandArguments() = default;
-  CommandArguments(int count, const char* const* values) : count_(count), values_(values) {}
-  // The next unused argument, or nullptr when none is left.
-  const char* TakeNext();
-
- private:
-  int count_ = 0;
-  const char* const* values_ = nullptr;
-  int next_ = 0;
-};
-
 // A name as the opening uses it: blanks around it removed.
 using FileName = TextField<MaxFileNameLength>;
-
-// Supplies the name for an opening whose name is blank: the next command-line
-// argument, otherwise the "File name missing or blank" prompt on the console.
-// Writes the name into `name` and returns its length. The end of console input
-// while asking is a fatal stop (EndOfFile, "READ", "CON").
-std::size_t AskMissingFileName(Console& console, CommandArguments& arguments, int unit,
-                               char (&name)[MaxFileNameLength]);
 
 // True when the opening takes the word as the status OLD: any letter case,
 // blanks around it ignored.
@@ -77,14 +52,21 @@ bool IsDeviceName(std::string_view name);
 
 // The one read-only opening of a file by its exact path: no lock, the access
 // time kept where the system lets us (O_NOATIME is the owner's alone), never a
-// wait (a FIFO opens without a writer and is then refused). Returns 0 with the
-// descriptor open and the file's status, InvalidRequest for a name that is no
-// regular file, or the opening's failure number with nothing left open.
-IoErrorNumber OpenReadOnly(const SystemCalls& calls, std::string_view path, int& fd,
-                           struct stat& status);
+// wait (a FIFO opens without a writer and is then refused). The value is the
+// descriptor, open, with the file's status in `status`; the failure is
+// InvalidRequest for a name that is no regular file, or the opening's, with
+// nothing left open.
+Result<int> OpenReadOnly(const SystemCalls& calls, std::string_view path, struct stat& status);
 
 class FileUnits {
  public:
+  // `missingNames` supplies the name of an opening whose name is blank (none:
+  // such an opening is InvalidRequest); `console` is the unit that CON and
+  // USER are bound to (none: they are InvalidRequest).
+  explicit FileUnits(std::ostream& errorOutput, MissingNames* missingNames = nullptr,
+                     Console* console = nullptr, const SystemCalls& calls = RealSystemCalls());
+  // The program's own: the command line's arguments, then the console's
+  // prompt, for blank names, and the console bound to CON.
   FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,
             const SystemCalls& calls = RealSystemCalls());
   // Text not committed is dropped: nothing half-written replaces a ledger.
@@ -93,28 +75,29 @@ class FileUnits {
   FileUnits& operator=(const FileUnits&) = delete;
 
   // Opens the unit by name and status word (OLD or NEW, any case, blanks
-  // around ignored). Returns 0 or the IoErrorNumber of the failure; with
-  // OpenFailures::Stop a failure is a fatal stop for "OPEN" instead. A unit
+  // around ignored). Returns the failure (its IoErrorNumber, the call and the
+  // step) when the unit did not open; with OpenFailures::Stop a failure is a
+  // fatal stop for "OPEN" instead. A unit
   // still open is closed first. Only a regular file or a device name opens: a
   // FIFO, a socket or a device file is InvalidRequest, never a wait. An
   // ordinary file stays locked against other runs until CloseAll; another
   // run's lock is AccessDenied, and a name that another run replaced while it
   // was being opened is opened again.
-  IoErrorNumber OpenByName(int unit, std::string_view name, std::string_view status,
-                           OpenFailures failures);
+  Result<> OpenByName(int unit, std::string_view name, std::string_view status,
+                      OpenFailures failures);
 
   // Opens an existing regular file under exactly this path for reading only:
   // no lock is taken, so a ledger another run holds can be read, and no write
   // can follow (WriteLine is refused). The access time is kept where the system
-  // lets us. Returns 0, InvalidRequest for a name that is no regular file (a
-  // folder, a FIFO, a device: none of them is waited on), or the opening's
-  // failure number. Device names are not bound here. Waits while a commit
+  // lets us. Fails with InvalidRequest for a name that is no regular file (a
+  // folder, a FIFO, a device: none of them is waited on), or with the
+  // opening's failure. Device names are not bound here. Waits while a commit
   // writes the file in place (the lock that commit holds for its instant).
   // With ReadingLock::None no lock of any kind is taken, not even for that
   // instant: a reader that must never lock reads on, and ChangedSinceOpened
   // tells it whether to read again.
-  IoErrorNumber OpenForReading(int unit, std::string_view path,
-                               ReadingLock lock = ReadingLock::WaitForWriter);
+  Result<> OpenForReading(int unit, std::string_view path,
+                          ReadingLock lock = ReadingLock::WaitForWriter);
 
   // After OpenForReading: true when the name no longer leads to the file as it
   // was opened (another file, another size, written or changed since), so
@@ -123,12 +106,13 @@ class FileUnits {
 
   // Reads the next line, cut to the field or filled with blanks. A CR or LF
   // ends the line; after a CR everything up to the next LF is passed over.
-  // Ctrl-Z and NUL bytes at the very end of a file are no content. Returns 0,
-  // or -1 at the end of the file when endOfFileExit is true; without it the end
-  // of the file is a fatal stop (EndOfFile, "READ"). A failed read is a fatal
-  // stop (ReadFailed). After the unit was written, the file has ended.
+  // Ctrl-Z and NUL bytes at the very end of a file are no content. True when
+  // a line was read; false at the end of the file when endOfFileExit is true,
+  // and without it the end of the file is a fatal stop (EndOfFile, "READ"). A
+  // failed read is a fatal stop (ReadFailed). After the unit was written, the
+  // file has ended.
   template <std::size_t N>
-  int ReadLine(int unit, TextField<N>& line, bool endOfFileExit) {
+  [[nodiscard]] bool ReadLine(int unit, TextField<N>& line, bool endOfFileExit) {
     return ReadInto(unit, line.chars.data(), N, endOfFileExit);
   }
 
@@ -173,96 +157,54 @@ class FileUnits {
   std::string_view RecoveryPath() const { return commit_.RecoveryPath(); }
 
  private:
-  enum class UnitKind { Closed, Ordinary, Console, ErrorOutput, Null, Device };
-  enum class Access { ReadWrite, ReadOnly, WriteOnly };
-  // An ordinary file's writing: not begun, new text held for the commit, or
-  // stopped by a failure (nothing more is taken).
-  enum class WriteMode { NotStarted, Pending, Failed };
-
-  struct Unit {
-    // The buffers are left uninitialised: a run opens one ledger, and clearing
-    // every unit's room at start-up would cost more than the whole dialogue.
-    Unit() noexcept {}
-    UnitKind kind = UnitKind::Closed;
-    Access access = Access::ReadWrite;
-    bool readingOnly = false;  // opened by OpenForReading
-    struct stat openedAs {};   // the file as OpenForReading found it; kept after closing
-    WriteMode writeMode = WriteMode::NotStarted;
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-    const char* devicePath = nullptr;  // printer or serial line, opened when first used
-    bool deviceLineOpen = false;
+  // One numbered unit: what it is bound to now, and what is kept across its
+  // closing (its name, the file read under it, the file as OpenForReading
+  // found it).
+  struct Slot {
+    // The units' buffers are left uninitialised: a run opens one ledger, and
+    // clearing every unit's room at start-up would cost more than the whole
+    // dialogue.
+    Slot() noexcept {}
+    std::variant<std::monostate, OrdinaryFile, ConsoleUnit, ErrorOutputUnit, NullUnit, DeviceUnit>
+        unit;
     std::array<char, MaxFileNameLength + 1> name{};  // NUL-ended, for the system calls
     std::size_t nameLength = 0;
-    // The file read under this name, kept across closing: a rewrite must go
-    // to that same file.
-    bool readKnown = false;
-    dev_t readDevice = 0;
-    ino_t readInode = 0;
+    FileIdentity readAs;
+    struct stat openedAs {};
 
-    // Reading: the fixed buffer, the bytes taken from the file so far, and the
-    // end of the file's content once known (trailing Ctrl-Z and NULs left out).
-    std::array<char, FileReadBufferSize> readBuffer;
-    std::size_t readPos = 0;
-    std::size_t readLength = 0;
-    off_t fileOffset = 0;
-    off_t contentEnd = -1;
-
-    // Writing: an ordinary file's new text, or a device's line on its way.
-    LedgerText text;
+    std::string_view Name() const { return {name.data(), nameLength}; }
+    void SetName(std::string_view given);
+    // The unit open in the slot, or nullptr.
+    FileUnit* Open();
+    OrdinaryFile* File() { return std::get_if<OrdinaryFile>(&unit); }
   };
 
-  struct HeldLock {
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-  };
-
-  int ReadInto(int unit, char* line, std::size_t length, bool endOfFileExit);
-  Unit* Find(int unit);
-  const Unit* Find(int unit) const;
-  Unit& FindWritable(int unit);
-  std::string_view NameOf(const Unit& u) const { return {u.name.data(), u.nameLength}; }
-
-  static void ResetUnit(Unit& u);
-  IoErrorNumber OpenOrdinary(Unit& u, std::string_view name, bool createNew);
-  // accessRefused: the system refused this kind of access to the file, so
-  // another kind may still be granted.
-  IoErrorNumber OpenAndLock(const char* path, int flags, int& fd, struct stat& status,
-                            bool& accessRefused);
-  HeldLock* FindHeldLock(dev_t device, ino_t inode);
-  HeldLock* FreeLockSlot();
-  bool UsedByUnit(int fd) const;
-  bool HeldByLock(int fd) const;
-  void CloseDescriptor(int fd);
-
-  bool FillReadBuffer(Unit& u);
-  void FindContentEnd(Unit& u);
-  int EndOfInput(const Unit& u, bool endOfFileExit) const;
-  void OpenDeviceOnFirstUse(Unit& u, int accessFlags, IoErrorNumber failure, IoStatement statement);
-
-  void WriteDeviceLine(Unit& u, std::string_view record);
-  void WriteDeviceBytes(Unit& u, std::string_view bytes);
-  void StartWriting(Unit& u);
-  void TookReplacement(Unit& u, int replacement);
-  [[noreturn]] void WriteFailed(Unit& u, int error);
-  [[noreturn]] void CommitFailed(Unit& u, int error);
+  bool ReadInto(int unit, char* line, std::size_t length, bool endOfFileExit);
+  Slot* Find(int unit);
+  const Slot* Find(int unit) const;
+  FileUnit& FindWritable(int unit);
+  Result<Done> OpenOrdinary(Slot& slot, std::string_view name, bool createNew);
+  // Whether an open unit other than the ordinary file uses the descriptor.
+  bool UsedByUnit(int fd);
+  void TookReplacement(OrdinaryFile& file, int replacement);
+  [[noreturn]] void CommitFailed(Slot& slot, OrdinaryFile& file, int error);
   // The ledger whose bits and group a recovery copy beside it takes, or -1.
-  int LedgerDescriptor(const Unit& u);
-  void Release(Unit& u);
+  int LedgerDescriptor(Slot& slot);
+  // Closes what the slot holds; its name and what was read under it stay.
+  void Release(Slot& slot);
 
-  Console& console_;
-  std::ostream& errorOutput_;
-  CommandArguments arguments_;
   SystemCalls calls_;
+  std::optional<ArgumentsThenPrompt> ownNames_;
+  MissingNames* missingNames_;
+  Console* console_;
+  ErrorDevice errorDevice_;
+  LedgerLocks locks_{calls_};
+  UnitContext context_{calls_, console_, errorDevice_, locks_};
   LedgerCommit commit_{calls_};
   // Held from a commit or a recovery copy to the end of the run when a copy
   // was kept: the stop that names it comes first, then a pending Ctrl-C acts.
   std::optional<HeldSignals> untilTold_;
-  bool errorLineOpen_ = false;
-  std::array<Unit, MaxUnitNumber> units_;
-  std::array<HeldLock, MaxHeldLocks> held_{};
+  std::array<Slot, MaxUnitNumber> units_;
 };
 
 }  // namespace tarvelonix

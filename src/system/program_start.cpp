@@ -9,15 +9,17 @@
 
 namespace tarvelonix {
 
-void PrepareProcess() {
+void PrepareProcess(const SystemCalls& calls) {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (calls.descriptorFlags(fd) >= 0 || errno != EBADF) continue;
     // The lowest free number is taken: the one just found closed, since every
     // number below it is open already.
-    const int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    const int opened = calls.open("/dev/null", O_RDWR | O_NOCTTY, 0);
     if (opened != fd) ::_exit(1);
   }
-  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  calls.sigaction(SIGXFSZ, &ignored, nullptr);
 }
 
 }  // namespace tarvelonix

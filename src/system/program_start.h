@@ -1,6 +1,8 @@
 // What every program of the system does first, before it opens any file.
 #pragma once
 
+#include "system/system_calls.h"
+
 namespace tarvelonix {
 
 // Makes the process safe to open files in, whatever started it:
@@ -11,6 +13,6 @@ namespace tarvelonix {
 //   having opened nothing;
 // - SIGXFSZ is ignored, so a write beyond the file-size limit is a failed
 //   write (EFBIG) that the commit answers, never a kill in the middle of it.
-void PrepareProcess();
+void PrepareProcess(const SystemCalls& calls = RealSystemCalls());
 
 }  // namespace tarvelonix

@@ -23,6 +23,8 @@ volatile sig_atomic_t arrived = 0;
 // whose absence may have brought the signal).
 bool acting = false;
 StopAction stopAction = nullptr;
+// The calls the signals are watched and acted on with.
+const SystemCalls* system = &RealSystemCalls();
 // SIGHUP is watched: the run was not started ignoring it.
 bool watchingHangUp = false;
 
@@ -32,18 +34,20 @@ extern "C" void NoteStopSignal(int signal) { arrived = signal; }
 // the questions any more. Ctrl-C quits at once; SIGXFSZ is never let end a run.
 bool IsWatched(int signal) { return signal != SIGINT && signal != SIGXFSZ; }
 
-sigset_t Watched() {
-  sigset_t watched = TerminatingSignalSet();
-  sigdelset(&watched, SIGINT);
-  sigdelset(&watched, SIGXFSZ);
-  return watched;
-}
-
-// Every signal of the set, in order.
+// Every signal of the set, in order: the list, then the real-time signals.
 template <typename Action>
 void ForEachTerminatingSignal(Action action) {
   for (int signal : TerminatingSignals) action(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
+}
+
+sigset_t Watched() {
+  sigset_t watched;
+  sigemptyset(&watched);
+  ForEachTerminatingSignal([&watched](int signal) {
+    if (IsWatched(signal)) sigaddset(&watched, signal);
+  });
+  return watched;
 }
 
 }  // namespace
@@ -51,23 +55,26 @@ void ForEachTerminatingSignal(Action action) {
 sigset_t TerminatingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : TerminatingSignals) sigaddset(&set, signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  ForEachTerminatingSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
-void WatchStopSignals(StopAction action) {
+void WatchStopSignals(StopAction action, const SystemCalls& calls) {
   stopAction = action;
-  ForEachTerminatingSignal([](int signal) {
+  system = &calls;
+  // Each handler runs with every watched signal held; the set is made once.
+  const sigset_t watched = Watched();
+  ForEachTerminatingSignal([&watched](int signal) {
     if (!IsWatched(signal)) return;
     struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+    if (system->sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+      return;
     struct sigaction noted {};
     noted.sa_handler = NoteStopSignal;
-    noted.sa_mask = Watched();
+    noted.sa_mask = watched;
     // No SA_RESTART: a wait that a signal ends returns, and the run acts on it.
     noted.sa_flags = 0;
-    sigaction(signal, &noted, nullptr);
+    system->sigaction(signal, &noted, nullptr);
     if (signal == SIGHUP) watchingHangUp = true;
   });
 }
@@ -77,12 +84,14 @@ void ActOnStopSignal() {
   if (signal == 0 || acting) return;
   acting = true;
   if (stopAction != nullptr) stopAction(signal);
-  ::signal(signal, SIG_DFL);
+  struct sigaction original {};
+  original.sa_handler = SIG_DFL;
+  system->sigaction(signal, &original, nullptr);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
+  system->sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  system->raise(signal);
   _exit(128 + signal);
 }
 
@@ -92,41 +101,41 @@ namespace {
 // during the wait itself, so none can slip in between the test and the wait;
 // then acts on a signal that arrived. While that action runs, nothing waits:
 // false when `fd` is not ready at once.
-bool WaitUntilReady(int fd, short events) {
+bool WaitUntilReady(const SystemCalls& calls, int fd, short events) {
   if (acting) {
     pollfd ready{fd, events, 0};
-    return poll(&ready, 1, 0) == 1 && (ready.revents & events) != 0;
+    return calls.poll(&ready, 1, 0) == 1 && (ready.revents & events) != 0;
   }
   const sigset_t watched = Watched();
   sigset_t previous;
-  sigprocmask(SIG_BLOCK, &watched, &previous);
+  calls.sigprocmask(SIG_BLOCK, &watched, &previous);
   if (arrived == 0) {
     sigset_t during = previous;
     ForEachTerminatingSignal([&during](int signal) {
       if (IsWatched(signal)) sigdelset(&during, signal);
     });
     pollfd ready{fd, events, 0};
-    (void)ppoll(&ready, 1, nullptr, &during);
+    (void)calls.ppoll(&ready, 1, nullptr, &during);
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  calls.sigprocmask(SIG_SETMASK, &previous, nullptr);
   ActOnStopSignal();
   return true;
 }
 
 // A terminal that has hung up: it reads as an end of input, as Ctrl-D does,
 // but it also reports POLLHUP, which a terminal that is still there never does.
-bool TerminalHungUp(int fd) {
+bool TerminalHungUp(const SystemCalls& calls, int fd) {
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  if (calls.fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
   pollfd ready{fd, POLLIN, 0};
-  return poll(&ready, 1, 0) == 1 && (ready.revents & POLLHUP) != 0;
+  return calls.poll(&ready, 1, 0) == 1 && (ready.revents & POLLHUP) != 0;
 }
 
 // The terminal that closed sends its hang-up to the shell that owns it, which
 // passes it on to the run only later, if at all: the run, which meets the
 // closed terminal first, acts as on the hang-up itself.
-void ActOnHangUpOf(int fd) {
-  if (watchingHangUp && arrived == 0 && !acting && TerminalHungUp(fd)) {
+void ActOnHangUpOf(const SystemCalls& calls, int fd) {
+  if (watchingHangUp && arrived == 0 && !acting && TerminalHungUp(calls, fd)) {
     arrived = SIGHUP;
     ActOnStopSignal();
   }
@@ -134,33 +143,34 @@ void ActOnHangUpOf(int fd) {
 
 }  // namespace
 
-ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size) {
-  for (;;) {
-    if (!WaitUntilReady(fd, POLLIN)) {
+ssize_t ReadWatchingStopSignals(const SystemCalls& calls, int fd, char* data, std::size_t size) {
+  const ssize_t got = Retrying([&]() -> ssize_t {
+    if (!WaitUntilReady(calls, fd, POLLIN)) {
       errno = EAGAIN;
       return -1;
     }
-    const ssize_t got = ::read(fd, data, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) ActOnHangUpOf(fd);
-    return got;
-  }
+    return calls.read(fd, data, size);
+  });
+  if (got <= 0) ActOnHangUpOf(calls, fd);
+  return got;
 }
 
-WriteLimit WriteLimitOf(int fd) {
+WriteLimit WriteLimitOf(const SystemCalls& calls, int fd) {
   // A pipe, FIFO or socket that reports room takes PIPE_BUF bytes without
   // waiting, and a terminal's writes are kept as small; a file or another
   // device takes a whole buffer in one write.
   struct stat status {};
-  if (fstat(fd, &status) != 0) return {PIPE_BUF, false};
+  if (calls.fstat(fd, &status) != 0) return {PIPE_BUF, false};
   if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return {PIPE_BUF, true};
-  if (isatty(fd) != 0) return {PIPE_BUF, false};
+  if (calls.isatty(fd) != 0) return {PIPE_BUF, false};
   return {SIZE_MAX, false};
 }
 
-ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, WriteLimit& limit) {
-  for (;;) {
-    if (!WaitUntilReady(fd, POLLOUT)) {
+ssize_t WriteWatchingStopSignals(const SystemCalls& calls, int fd, const char* data,
+                                 std::size_t size, WriteLimit& limit) {
+  // An interrupted write waits and is tried again.
+  const ssize_t written = Retrying([&]() -> ssize_t {
+    if (!WaitUntilReady(calls, fd, POLLOUT)) {
       errno = EAGAIN;
       return -1;
     }
@@ -168,7 +178,7 @@ ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, Wri
     bool piece = !limit.takeWhatFits;
     if (limit.takeWhatFits) {
       iovec all{const_cast<char*>(data), size};
-      put = ::pwritev2(fd, &all, 1, -1, RWF_NOWAIT);
+      put = calls.pwritev2(fd, &all, 1, -1, RWF_NOWAIT);
       // A system that cannot take what fits (an older one, another kind of
       // pipe) is not asked again; room that was gone again by the time it was
       // asked for gets the piece below.
@@ -179,13 +189,13 @@ ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, Wri
       if (put < 0 && errno == EAGAIN) piece = true;
     }
     // A piece of at most `most` bytes never waits where room was reported.
-    if (piece) put = ::write(fd, data, std::min(size, limit.most));
-    if (put < 0 && errno == EINTR) continue;
-    // A broken pipe has raised its signal: it acts now.
-    if (put <= 0) ActOnStopSignal();
-    if (put < 0) ActOnHangUpOf(fd);
+    if (piece) put = calls.write(fd, data, std::min(size, limit.most));
     return put;
-  }
+  });
+  // A broken pipe has raised its signal: it acts now.
+  if (written <= 0) ActOnStopSignal();
+  if (written < 0) ActOnHangUpOf(calls, fd);
+  return written;
 }
 
 }  // namespace tarvelonix

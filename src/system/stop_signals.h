@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "system/system_calls.h"
+
 namespace tarvelonix {
 
 // Every signal whose default action ends the process and that the process can
@@ -31,7 +33,7 @@ using StopAction = void (*)(int signal);
 // ignoring stays ignored. Their handler only notes the signal, which acts at
 // the next wait for input or output, or at ActOnStopSignal: Ctrl-\ (SIGQUIT)
 // keeps the typed entries as SIGTERM does.
-void WatchStopSignals(StopAction action);
+void WatchStopSignals(StopAction action, const SystemCalls& calls = RealSystemCalls());
 
 // When a watched signal arrived: the action, then the signal raised again
 // with its default action, so the run ends with the signal's own status.
@@ -41,7 +43,7 @@ void ActOnStopSignal();
 // is read: the wait lets the watched signals in only while it waits, so none
 // can slip in between the test and the wait, and one that arrives acts at
 // once. Returns what read returns; an interrupted read is tried again.
-ssize_t ReadWatchingStopSignals(int fd, char* data, std::size_t size);
+ssize_t ReadWatchingStopSignals(const SystemCalls& calls, int fd, char* data, std::size_t size);
 
 // How the writes to one descriptor keep from waiting once it reports room.
 struct WriteLimit {
@@ -53,13 +55,14 @@ struct WriteLimit {
   // system cannot.
   bool takeWhatFits;
 };
-WriteLimit WriteLimitOf(int fd);
+WriteLimit WriteLimitOf(const SystemCalls& calls, int fd);
 
 // Writes some of the `size` bytes, within `limit`, as the standard output is
 // written: the wait for a reader that takes nothing (a pager left alone, a
 // terminal stopped by Ctrl-S) lets the watched signals in, like the read
 // above. Returns what write returns; after a refused write a broken pipe's
 // signal acts.
-ssize_t WriteWatchingStopSignals(int fd, const char* data, std::size_t size, WriteLimit& limit);
+ssize_t WriteWatchingStopSignals(const SystemCalls& calls, int fd, const char* data,
+                                 std::size_t size, WriteLimit& limit);
 
 }  // namespace tarvelonix

@@ -1,12 +1,18 @@
-// The operating-system calls the file layer makes, gathered so that a test can
-// make one of them fail the way a full disk or a refusing system would.
+// Every operating-system call the program makes, gathered in one table that
+// each user is handed, so that a test can make one of them fail the way a full
+// disk, a refusing system or a reader that takes nothing would. The one retry
+// of an interrupted call is here too.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
+#include <cerrno>
 #include <cstddef>
 
 namespace tarvelonix {
@@ -42,9 +48,40 @@ struct SystemCalls {
   int (*lockRange)(int fd, int command, struct flock* lock);
   // ioctl FS_IOC_GETFLAGS or FS_IOC_SETFLAGS: the inode flags chattr shows.
   int (*inodeFlags)(int fd, unsigned long request, int* flags);
+
+  // The console's and the stop signals' calls.
+  ssize_t (*pwritev2)(int fd, const struct iovec* pieces, int count, off_t offset, int flags);
+  int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
+  int (*ppoll)(struct pollfd* fds, nfds_t count, const struct timespec* timeout,
+               const sigset_t* mask);
+  int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* previous);
+  int (*raise)(int signal);
+  int (*isatty)(int fd);
+  // fcntl F_GETFD: whether the descriptor is open.
+  int (*descriptorFlags)(int fd);
+  int (*getrlimit)(int resource, struct rlimit* limit);
+  uid_t (*geteuid)();
 };
 
 // The calls of the running system.
 const SystemCalls& RealSystemCalls();
+
+// The one retry of an interrupted call: `attempt` is made again for as long as
+// it fails with EINTR, `interrupted` run before each new attempt (a stop
+// signal noted meanwhile acts there). Returns what the last attempt returned,
+// errno as it left it.
+template <typename Attempt, typename Interrupted>
+auto Retrying(Attempt attempt, Interrupted interrupted) {
+  for (;;) {
+    auto result = attempt();
+    if (!(result < 0 && errno == EINTR)) return result;
+    interrupted();
+  }
+}
+
+template <typename Attempt>
+auto Retrying(Attempt attempt) {
+  return Retrying(attempt, [] {});
+}
 
 }  // namespace tarvelonix

@@ -7,6 +7,8 @@
 
 namespace tarvelonix {
 
-bool ConsoleIsTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+bool ConsoleIsTerminal(const SystemCalls& calls) {
+  return calls.isatty(STDIN_FILENO) == 1 && calls.isatty(STDOUT_FILENO) == 1;
+}
 
 }  // namespace tarvelonix

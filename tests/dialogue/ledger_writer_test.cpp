@@ -61,7 +61,7 @@ TEST(LedgerWriter, NewLedgerHeaderLinesStandInTheirOrder) {
 }
 
 TEST_F(LedgerWriterTest, NewLedgerIsBuiltFromTheHeaderAndTheEntries) {
-  ASSERT_EQ(files_.OpenByName(LedgerUnit, "N.LED", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(files_.OpenByName(LedgerUnit, "N.LED", "NEW", OpenFailures::Returned).Number(), 0);
   Ledger& ledger = *ledger_;
   ledger.header.accountName.Assign("A NAME OF TWENTY CHR");
   ledger.header.accountId.Assign("X");
@@ -103,7 +103,7 @@ TEST_F(LedgerWriterTest, ContinuedLedgerKeepsItsHeaderLinesAndRebuildsTheRest) {
   old[11].replace(57, 10, "  wrong!! ");
   old[12] = ". " + std::string(500, ' ');  // a long separator: the rewrite is shorter
   folder_.WriteFile("H.LED", CrLfLines(old));
-  ASSERT_EQ(files_.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(files_.OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned).Number(), 0);
   ASSERT_EQ(ReloadLedger(run_.console, files_, *ledger_), ReloadResult::Reloaded);
   ledger_->oldNewAnswer.Assign("OLD");
   WriteLedgerFile(files_, *ledger_, LedgerRoad::ContinuedLedger, "H.LED");

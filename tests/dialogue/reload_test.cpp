@@ -23,7 +23,8 @@ class ReloadTest : public ::testing::Test {
     folder_.WriteFile("OLD.LED", bytes);
     run_ = std::make_unique<RedirectedRun>();
     ledger_ = std::make_unique<Ledger>();
-    EXPECT_EQ(run_->Files().OpenByName(LedgerUnit, "OLD.LED", "OLD", OpenFailures::Returned), 0);
+    EXPECT_EQ(
+        run_->Files().OpenByName(LedgerUnit, "OLD.LED", "OLD", OpenFailures::Returned).Number(), 0);
     return ReloadLedger(run_->console, run_->Files(), *ledger_);
   }
   ReloadResult Reload(const std::vector<std::string>& lines) { return Reload(CrLfLines(lines)); }

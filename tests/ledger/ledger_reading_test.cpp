@@ -25,7 +25,7 @@ class LedgerReadingTest : public FilesTest {
  protected:
   std::optional<LedgerRefusal> Read(const std::vector<std::string>& lines) {
     WriteFile("R.LED", CrLfLines(lines));
-    EXPECT_EQ(files_->OpenForReading(LedgerUnit, "R.LED"), 0);
+    EXPECT_EQ(files_->OpenForReading(LedgerUnit, "R.LED").Number(), 0);
     tables_ = std::make_unique<Tables>();
     return ReadLedger(*files_, LedgerUnit, tables_->buffer, tables_->entries, tables_->totals);
   }
@@ -94,8 +94,8 @@ TEST_F(LedgerReadingTest, ARefusalOutlivesTheTablesItWasReadFrom) {
 TEST_F(LedgerReadingTest, ALedgerAnotherRunHoldsIsReadWithoutItsLock) {
   WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
   const auto holder = MakeUnits();
-  ASSERT_EQ(holder->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
-  ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED"), 0);
+  ASSERT_EQ(holder->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned).Number(), 0);
+  ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED").Number(), 0);
   auto tables = std::make_unique<Tables>();
   EXPECT_FALSE(ReadLedger(*files_, LedgerUnit, tables->buffer, tables->entries, tables->totals));
   EXPECT_EQ(tables->entries.nextEntry, 4);
@@ -103,8 +103,8 @@ TEST_F(LedgerReadingTest, ALedgerAnotherRunHoldsIsReadWithoutItsLock) {
   // out by the first.
   holder->CloseAll();
   const auto next = MakeUnits();
-  ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED"), 0);
-  EXPECT_EQ(next->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(files_->OpenForReading(LedgerUnit, "H.LED").Number(), 0);
+  EXPECT_EQ(next->OpenByName(LedgerUnit, "H.LED", "OLD", OpenFailures::Returned).Number(), 0);
 }
 
 // With findings the reading goes on past each fault and names them all, by
@@ -143,7 +143,7 @@ TEST_F(LedgerReadingTest, FindingsNameEveryFaultAndTheRefusalStaysTheFirst) {
     const std::optional<LedgerRefusal> first = Read(lines);
     ASSERT_TRUE(first.has_value());
     WriteFile("R.LED", CrLfLines(lines));
-    ASSERT_EQ(files_->OpenForReading(LedgerUnit, "R.LED"), 0);
+    ASSERT_EQ(files_->OpenForReading(LedgerUnit, "R.LED").Number(), 0);
     auto tables = std::make_unique<Tables>();
     auto findings = std::make_unique<LedgerFindings>();
     const std::optional<LedgerRefusal> refusal = ReadLedger(

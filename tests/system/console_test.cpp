@@ -1,8 +1,12 @@
 #include "system/console.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "system/fatal_stop.h"
+#include "system/system_calls.h"
 
 namespace tarvelonix {
 namespace {
@@ -438,6 +443,109 @@ TEST(ConsoleOutput, ARefusedWriteIsOneFatalStop) {
     // Told once: what follows is dropped without a second stop.
     EXPECT_NO_THROW(console.WriteBlankLines(2));
     EXPECT_NO_THROW(console.FinishRun());
+  }
+}
+
+// The standard streams' own buffers, driven through the seam: reads and writes
+// the system interrupts are taken again, and a write it refuses is the
+// console's one fatal stop, without a real descriptor or strace.
+namespace through_seam {
+
+int interruptions = 0;  // calls still to be interrupted, reads and writes alike
+bool refuseWrites = false;
+std::string typed;
+std::string written;
+
+ssize_t Read(int, void* data, std::size_t size) {
+  if (interruptions > 0) {
+    --interruptions;
+    errno = EINTR;
+    return -1;
+  }
+  const std::size_t count = std::min(size, typed.size());
+  std::copy_n(typed.data(), count, static_cast<char*>(data));
+  typed.erase(0, count);
+  return static_cast<ssize_t>(count);
+}
+
+ssize_t Write(int, const void* data, std::size_t size) {
+  if (interruptions > 0) {
+    --interruptions;
+    errno = EINTR;
+    return -1;
+  }
+  if (refuseWrites) {
+    errno = EIO;
+    return -1;
+  }
+  written.append(static_cast<const char*>(data), size);
+  return static_cast<ssize_t>(size);
+}
+
+// Always ready: the wait returns at once.
+int Ready(pollfd* fds, nfds_t, const timespec*, const sigset_t*) {
+  fds[0].revents = fds[0].events;
+  return 1;
+}
+
+// A regular file: the writes are not cut to pieces.
+int RegularFile(int, struct stat* status) {
+  *status = {};
+  status->st_mode = S_IFREG | 0600;
+  return 0;
+}
+
+int NoTerminal(int) { return 0; }
+
+}  // namespace through_seam
+
+TEST(ConsoleSeam, StandardStreamsReadAndWriteThroughTheSeam) {
+  SystemCalls calls = RealSystemCalls();
+  calls.read = through_seam::Read;
+  calls.write = through_seam::Write;
+  calls.ppoll = through_seam::Ready;
+  calls.fstat = through_seam::RegularFile;
+  calls.isatty = through_seam::NoTerminal;
+  const struct {
+    std::string_view why;
+    int interruptions;
+    bool refuseWrites;
+  } rows[] = {
+      {"every call as it comes", 0, false},
+      {"the first calls interrupted", 3, false},
+      {"the write refused", 0, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.why));
+    through_seam::interruptions = row.interruptions;
+    through_seam::refuseWrites = row.refuseWrites;
+    through_seam::typed = "HOUSE.LED\r\nEND\r\n";
+    through_seam::written.clear();
+    StandardInputBuffer inputBuffer(0, calls);
+    StandardOutputBuffer outputBuffer(1, calls);
+    std::istream input(&inputBuffer);
+    std::ostream output(&outputBuffer);
+    Console console(input, output, false);
+    console.WriteIndentedLine({"Enter file name."});
+    TextField<9> name;
+    if (row.refuseWrites) {
+      // The output is handed on before the read that would wait, and refused.
+      try {
+        console.ReadTextField(name);
+        ADD_FAILURE() << "no fatal stop";
+      } catch (const FatalStop& stop) {
+        EXPECT_EQ(stop.Number(), WriteRefused);
+        EXPECT_EQ(stop.Statement(), IoStatement::Write);
+        EXPECT_EQ(stop.UnitName(), "CON");
+      }
+      EXPECT_EQ(through_seam::written, "");
+      continue;
+    }
+    console.ReadTextField(name);
+    EXPECT_EQ(name.View(), "HOUSE.LED");
+    console.FinishRun();
+    EXPECT_EQ(through_seam::written, "          Enter file name.\r\n");
+    EXPECT_EQ(through_seam::interruptions, 0);
   }
 }
 

@@ -163,7 +163,8 @@ TEST_F(CommitTest, LedgerKeepsOwnerGroupBitsAclAndAttributesOnEveryPath) {
     const ino_t inode = Inode("LEDGER.TXT");
     std::vector<std::string> listing = Entries();
     auto units = MakeUnits({}, calls);
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
     CommitText(*units, ".NEW LEDGER\r\n.LONGER THAN THE OLD ONE\r\n");
     units->CloseAll();
     EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW LEDGER\r\n.LONGER THAN THE OLD ONE\r\n");
@@ -179,7 +180,7 @@ TEST_F(CommitTest, LedgerKeepsOwnerGroupBitsAclAndAttributesOnEveryPath) {
 TEST_F(CommitTest, ReplacementIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   CommitText(*units, ".NEW\r\n");
   const std::string real = std::filesystem::canonical(folder).string();
   ASSERT_EQ(injected.events.size(), 3u);
@@ -193,7 +194,7 @@ TEST_F(CommitTest, InPlaceWriteIsSyncedBehindASyncedRecoveryCopy) {
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   ASSERT_EQ(::link("LEDGER.TXT", "OTHER.TXT"), 0);
   auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   CommitText(*units, ".NEW\r\n");
   const std::string real = std::filesystem::canonical(folder).string();
   const std::vector<std::string> expected = {
@@ -214,7 +215,8 @@ TEST_F(CommitTest, WriteThatTakesNothingIsARefusalNotAnEndlessLoop) {
     }
     injected = Injected{};
     auto units = MakeUnits({}, calls);
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
     injected.writeTakesNothing = true;
     const FatalStop stop = StopOf([&] { CommitText(*units, ".NEW\r\n"); });
     EXPECT_EQ(stop.Number(), WriteRefused);
@@ -233,7 +235,8 @@ TEST_F(CommitTest, RecoveryCopyIsANewFileNeverOneThatWasThere) {
   ASSERT_EQ(::symlink("VICTIM", "LEDGER.TXT.unsaved.1"), 0);
   const int result = RunRefused([&] {
     auto units = MakeUnits({}, calls);
-    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) != 0) return 1;
+    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number() != 0)
+      return 1;
     const FatalStop stop = StopOf([&] { CommitText(*units, ".NEW\r\n"); });
     if (stop.Number() != WriteRefused) return 2;
     if (units->RecoveryPath() != "LEDGER.TXT.unsaved.2") return 3;
@@ -292,8 +295,8 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
       ::setenv("HOME", row.home.c_str(), 1);
       ::setenv("TMPDIR", row.temporary.c_str(), 1);
       auto units = MakeUnits({}, calls);
-      if (units->OpenByName(LedgerUnit, ("RO/" + row.ledger).c_str(), "OLD",
-                            OpenFailures::Returned) != 0)
+      if (units->OpenByName(LedgerUnit, ("RO/" + row.ledger).c_str(), "OLD", OpenFailures::Returned)
+              .Number() != 0)
         return 1;
       StopOf([&] { CommitText(*units, ".NEW\r\n"); });
       if (units->RecoveryPath() == row.expected) return 0;
@@ -323,29 +326,31 @@ TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheN
   // run puts its new ledger in place and ends, letting the old file go.
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   auto first = MakeUnits();
-  ASSERT_EQ(first->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(first->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   auto second = MakeUnits({}, calls);
   injected.beforeLock = [&] {
     first->WriteText(LedgerUnit, ".NEW\r\n");
     first->Commit(LedgerUnit);
     first->CloseAll();
   };
-  ASSERT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+            0);
   TextField<4> line;
-  ASSERT_EQ(second->ReadLine(LedgerUnit, line, true), 0);
+  ASSERT_TRUE(second->ReadLine(LedgerUnit, line, true));
   EXPECT_EQ(line.View(), ".NEW");
 
   // While the first run still holds the new file, the second is refused.
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   second->CloseAll();
   auto holder = MakeUnits();
-  ASSERT_EQ(holder->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(holder->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+            0);
   auto third = MakeUnits({}, calls);
   injected.beforeLock = [&] {
     holder->WriteText(LedgerUnit, ".NEWER\r\n");
     holder->Commit(LedgerUnit);
   };
-  EXPECT_EQ(third->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+  EXPECT_EQ(third->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
             AccessDenied);
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEWER\r\n");
 }
@@ -356,18 +361,20 @@ TEST_F(CommitTest, RunRefusedTheLockIsToldSoThoughTheHolderEndsJustAfter) {
   // descriptor that cannot read the ledger back or cannot write it.
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   auto holder = MakeUnits();
-  ASSERT_EQ(holder->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(holder->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+            0);
   auto second = MakeUnits({}, calls);
   // The holder ends just after the second run's lock is refused.
   injected.beforeLock = [&] { injected.beforeLock = [&] { holder->CloseAll(); }; };
-  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
             AccessDenied);
   injected.beforeLock = nullptr;
   holder->CloseAll();
   // Asked again, the run has the ledger to read.
-  ASSERT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+            0);
   TextField<4> line;
-  ASSERT_EQ(second->ReadLine(LedgerUnit, line, true), 0);
+  ASSERT_TRUE(second->ReadLine(LedgerUnit, line, true));
   EXPECT_EQ(line.View(), ".OLD");
 }
 
@@ -375,13 +382,13 @@ TEST_F(CommitTest, FileSwappedInUnderTheLedgersNameIsNotWrittenOver) {
   WriteFile("LEDGER.TXT", ".MINE\r\n");
   WriteFile("THEIRS.TXT", ".ANOTHER ACCOUNT\r\n");
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   TextField<80> line;
-  while (units->ReadLine(LedgerUnit, line, true) == 0) {
+  while (units->ReadLine(LedgerUnit, line, true)) {
   }
   units->Close(LedgerUnit);
   ASSERT_EQ(::rename("THEIRS.TXT", "LEDGER.TXT"), 0);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Stop), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Stop).Number(), 0);
   const FatalStop stop = StopOf([&] { CommitText(*units, ".MINE\r\n.AND MORE\r\n"); });
   EXPECT_EQ(stop.Number(), WriteRefused);
   EXPECT_EQ(stop.UnitName(), "LEDGER.TXT");
@@ -398,7 +405,7 @@ TEST_F(CommitTest, NewLedgerThatLostItsNameIsNotWrittenWhereNoNameLeadsTo) {
     SCOPED_TRACE(removed ? "the name removed" : "another file renamed over it");
     for (const std::string& name : Entries()) ::unlink(name.c_str());
     auto units = MakeUnits();
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "NEW.TXT", "NEW", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "NEW.TXT", "NEW", OpenFailures::Returned).Number(), 0);
     if (removed) {
       ASSERT_EQ(::unlink("NEW.TXT"), 0);
     } else {
@@ -430,7 +437,8 @@ TEST_F(FilesTest, NamesOfFilesThatAreNoRegularFileAreOpenFailuresWithoutAWait) {
   for (std::string_view name : {"FIFO", "ZERO", "NULL", "SOCKET", "BLOCK"}) {
     if (name == "BLOCK" && !block) continue;
     SCOPED_TRACE(std::string(name));
-    const IoErrorNumber opened = units->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned);
+    const IoErrorNumber opened =
+        units->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned).Number();
     EXPECT_NE(opened, 0);
     EXPECT_EQ(OpenDescriptors(), before);
   }
@@ -439,7 +447,8 @@ TEST_F(FilesTest, NamesOfFilesThatAreNoRegularFileAreOpenFailuresWithoutAWait) {
   ASSERT_EQ(::chmod("FIFO", 0444), 0);
   const int result = RunRefused([&] {
     auto other = MakeUnits();
-    return other->OpenByName(LedgerUnit, "FIFO", "OLD", OpenFailures::Returned) == InvalidRequest
+    return other->OpenByName(LedgerUnit, "FIFO", "OLD", OpenFailures::Returned).Number() ==
+                   InvalidRequest
                ? 0
                : 1;
   });
@@ -497,7 +506,7 @@ TEST_F(CommitTest, NulTailAfterTheTextIsNotZeroFilledToItsWholeLength) {
   calls.write = hostile::CountingWrite;
   hostile::written = 0;
   auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   CommitText(*units, ".N\r\n");
   units->CloseAll();
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".N\r\n");
@@ -523,7 +532,8 @@ TEST_F(CommitTest, InodeFlagsGoOverOrTheLedgerIsWrittenInPlace) {
     SystemCalls used = calls;
     if (refused) used.inodeFlags = hostile::RefusedSetFlags;
     auto units = MakeUnits({}, used);
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
     CommitText(*units, ".NEW\r\n");
     units->CloseAll();
     EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW\r\n");
@@ -555,7 +565,7 @@ TEST_F(CommitTest, AppendOnlyFolderIsLeftWithNoTemporaryFileOrCopy) {
     SCOPED_TRACE(name);
     const ino_t before = Inode(name);
     auto units = MakeUnits();
-    ASSERT_EQ(units->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned).Number(), 0);
     CommitText(*units, ".NEW\r\n");
     units->CloseAll();
     EXPECT_EQ(ReadFile(name), ".NEW\r\n");

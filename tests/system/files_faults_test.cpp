@@ -182,7 +182,8 @@ TEST_F(FaultsTest, FailedCommitKeepsTheOldLedgerAndTheNewTextInARecoveryCopy) {
       injected = Injected{};
       auto units = MakeUnits({}, calls);
       ASSERT_EQ(
-          units->OpenByName(LedgerUnit, "LEDGER.TXT", old ? "OLD" : "NEW", OpenFailures::Returned),
+          units->OpenByName(LedgerUnit, "LEDGER.TXT", old ? "OLD" : "NEW", OpenFailures::Returned)
+              .Number(),
           0);
       injected.*row.call = row.error;
       injected.writeBudget = row.budget;
@@ -215,7 +216,7 @@ TEST_F(FaultsTest, InPlaceCutThatFailsLeavesNoOldTextBehindTheShorterNewOne) {
   WriteFile("LEDGER.TXT", oldLedger);
   ASSERT_EQ(::link("LEDGER.TXT", "OTHER.TXT"), 0);
   auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   injected.ftruncateError = EIO;
   const FatalStop stop = StopOf([&] {
     units->WriteLine(LedgerUnit, ".NEW");
@@ -284,7 +285,8 @@ TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
     if (row.call != nullptr) injected.*row.call = ENOSPC;
     const auto commit = [&] {
       auto units = MakeUnits({}, calls);
-      if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) != 0) return 1;
+      if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number() != 0)
+        return 1;
       StopOf([&] {
         units->WriteLine(LedgerUnit, ".NEW, LONGER THAN THE OLD");
         units->Commit(LedgerUnit);
@@ -314,7 +316,7 @@ TEST_F(FaultsTest, RecoveryCopyBesideTheLedgerLetsInNobodyTheLedgerKeptOut) {
 TEST_F(FaultsTest, RecoveryCopyThatFitsNowhereIsToldAsNotKept) {
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   injected.writeError = ENOSPC;
   injected.everywhere = true;
   units->WriteLine(LedgerUnit, ".NEW");
@@ -329,8 +331,8 @@ TEST_F(FaultsTest, RecoveryCopyThatFitsNowhereIsToldAsNotKept) {
 TEST_F(FaultsTest, EndOfTheRunNeverCommits) {
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
-  ASSERT_EQ(units->OpenByName(2, "ERR", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
+  ASSERT_EQ(units->OpenByName(2, "ERR", "OLD", OpenFailures::Returned).Number(), 0);
   units->WriteLine(2, ".OWED");
   units->WriteLine(LedgerUnit, ".NEW");
   injected.writeError = ENOSPC;
@@ -340,7 +342,7 @@ TEST_F(FaultsTest, EndOfTheRunNeverCommits) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
   EXPECT_EQ(units->Recovery(), RecoveryState::None);
   auto next = MakeUnits();
-  EXPECT_EQ(next->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  EXPECT_EQ(next->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
 }
 
 TEST_F(FaultsTest, WithoutReplacementTheLedgerIsWrittenInPlace) {
@@ -365,7 +367,8 @@ TEST_F(FaultsTest, WithoutReplacementTheLedgerIsWrittenInPlace) {
     // Without fallocate, a file is only extended, never shortened, by the reservation.
     if (row.call == &Injected::fallocateError) injected.mkstempError = EACCES;
     auto units = MakeUnits({}, calls);
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
     units->WriteLine(LedgerUnit, ".NEW LEDGER, LONGER THAN THE OLD ONE");
     units->Commit(LedgerUnit);
     units->CloseAll();
@@ -379,10 +382,10 @@ TEST_F(FaultsTest, WithoutReplacementTheLedgerIsWrittenInPlace) {
 TEST_F(FaultsTest, FailedReadIsAFatalStop) {
   WriteFile("LEDGER.TXT", ".LINE\r\n");
   auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   injected.readError = EIO;
   TextField<80> line;
-  const FatalStop stop = StopOf([&] { units->ReadLine(LedgerUnit, line, true); });
+  const FatalStop stop = StopOf([&] { (void)units->ReadLine(LedgerUnit, line, true); });
   EXPECT_EQ(stop.Number(), ReadFailed);
   EXPECT_EQ(stop.Statement(), IoStatement::Read);
   EXPECT_EQ(stop.UnitName(), "LEDGER.TXT");
@@ -391,7 +394,7 @@ TEST_F(FaultsTest, FailedReadIsAFatalStop) {
 TEST_F(FaultsTest, PrinterIsOpenedAtItsFirstLineAndFollowsTheCarriageControl) {
   injected.deviceFile = Path("printer.out");
   auto units = MakeUnits({}, calls);
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "PRN.TXT", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "PRN.TXT", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_FALSE(Exists("printer.out"));
   units->WriteLine(LedgerUnit, ".L1");
   units->WriteLine(LedgerUnit, "1PAGE");
@@ -403,7 +406,7 @@ TEST_F(FaultsTest, PrinterIsOpenedAtItsFirstLineAndFollowsTheCarriageControl) {
 
   // A printer that is not there fails at the first line, not at the opening.
   injected.deviceFile = Path("NOPE/printer.out");
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LPT1", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LPT1", "OLD", OpenFailures::Returned).Number(), 0);
   const FatalStop stop = StopOf([&] { units->WriteLine(LedgerUnit, ".X"); });
   EXPECT_EQ(stop.Number(), WriteRefused);
   EXPECT_EQ(stop.UnitName(), "LPT1");
@@ -418,9 +421,10 @@ TEST_F(FilesTest, LedgerThatCanOnlyBeReadIsNotReplaced) {
   ASSERT_EQ(::chmod("LEDGER.TXT", 0444), 0);
   const int result = RunRefused([&] {
     auto units = MakeUnits();
-    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) != 0) return 1;
+    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number() != 0)
+      return 1;
     TextField<5> line;
-    if (units->ReadLine(LedgerUnit, line, false) != 0 || line.View() != ".KEEP") return 2;
+    if (!units->ReadLine(LedgerUnit, line, false) || line.View() != ".KEEP") return 2;
     try {
       units->WriteLine(LedgerUnit, ".NEW");
       units->Commit(LedgerUnit);
@@ -455,9 +459,11 @@ TEST_F(FilesTest, RefusedAccessIsAnOpenFailure) {
   ASSERT_EQ(::chmod("RO", 0555), 0);
   const int result = RunRefused([&] {
     auto units = MakeUnits();
-    if (units->OpenByName(LedgerUnit, "SHUT.TXT", "OLD", OpenFailures::Returned) != AccessDenied)
+    if (units->OpenByName(LedgerUnit, "SHUT.TXT", "OLD", OpenFailures::Returned).Number() !=
+        AccessDenied)
       return 1;
-    if (units->OpenByName(LedgerUnit, "RO/NEW.TXT", "NEW", OpenFailures::Returned) != AccessDenied)
+    if (units->OpenByName(LedgerUnit, "RO/NEW.TXT", "NEW", OpenFailures::Returned).Number() !=
+        AccessDenied)
       return 2;
     return 0;
   });
@@ -475,7 +481,7 @@ TEST_F(FilesTest, LedgerInAFolderThatRefusesNewFilesIsWrittenInPlace) {
   const ino_t before = Inode("RO/LEDGER.TXT");
   const int result = RunRefused([&] {
     auto units = MakeUnits();
-    if (units->OpenByName(LedgerUnit, "RO/LEDGER.TXT", "OLD", OpenFailures::Returned) != 0)
+    if (units->OpenByName(LedgerUnit, "RO/LEDGER.TXT", "OLD", OpenFailures::Returned).Number() != 0)
       return 1;
     units->WriteLine(LedgerUnit, ".NEW");
     units->Commit(LedgerUnit);
@@ -502,17 +508,18 @@ TEST_F(FilesTest, TooManyOpenFilesIsAnOpenFailure) {
     std::vector<int> taken;
     for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) taken.push_back(fd);
     int code = 0;
-    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) !=
+    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number() !=
         TooManyOpenFiles)
       code = 1;
-    else if (units->OpenByName(LedgerUnit, "FRESH.TXT", "NEW", OpenFailures::Returned) !=
+    else if (units->OpenByName(LedgerUnit, "FRESH.TXT", "NEW", OpenFailures::Returned).Number() !=
              TooManyOpenFiles)
       code = 2;
     else if (Exists("FRESH.TXT"))
       code = 3;
     for (int fd : taken) ::close(fd);
     if (::setrlimit(RLIMIT_NOFILE, &usual) != 0) code = 12;
-    if (code == 0 && units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned))
+    if (code == 0 &&
+        units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number())
       code = 4;
     ::_exit(code);
   }

@@ -18,7 +18,7 @@ TEST_F(FilesTest, OpenForReadingTakesOnlyARegularFile) {
                          Row{"/dev/null", InvalidRequest}, Row{"NONE", FileNotFound},
                          Row{"", InvalidRequest}, Row{"A FILE", 0}}) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(files->OpenForReading(LedgerUnit, row.name), row.result);
+    EXPECT_EQ(files->OpenForReading(LedgerUnit, row.name).Number(), row.result);
     // A refused name leaves nothing open; the one file holds one descriptor.
     EXPECT_EQ(OpenDescriptors(), descriptors + (row.result == 0 ? 1 : 0));
   }
@@ -30,10 +30,10 @@ TEST_F(FilesTest, OpenForReadingReadsByTheLineRulesAndNeverWrites) {
   const std::string bytes = "one\r\ntwo\rrest\nthree\x1a";
   WriteFile("R.LED", bytes);
   const auto files = MakeUnits();
-  ASSERT_EQ(files->OpenForReading(LedgerUnit, "R.LED"), 0);
+  ASSERT_EQ(files->OpenForReading(LedgerUnit, "R.LED").Number(), 0);
   TextField<6> line;
   std::string read;
-  while (files->ReadLine(LedgerUnit, line, true) == 0) read += std::string(line.View()) + "|";
+  while (files->ReadLine(LedgerUnit, line, true)) read += std::string(line.View()) + "|";
   EXPECT_EQ(read, "one   |two   |three |");
   EXPECT_EQ(StopOf([&] { files->WriteLine(LedgerUnit, "x"); }).Number(), WriteRefused);
   files->CloseAll();

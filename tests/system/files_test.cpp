@@ -39,12 +39,13 @@ TEST_F(FilesTest, StatusWordsOtherThanOldOrNewAreRefusedBeforeAnythingIsTouched)
   auto units = MakeUnits();
   for (std::string_view status : {"xyz", "o", "", "   ", "OL", "OLDX", "N W"}) {
     SCOPED_TRACE(std::string(status));
-    EXPECT_EQ(units->OpenByName(LedgerUnit, "A.TXT", status, OpenFailures::Returned),
+    EXPECT_EQ(units->OpenByName(LedgerUnit, "A.TXT", status, OpenFailures::Returned).Number(),
               UnknownStatusWord);
     EXPECT_FALSE(Exists("A.TXT"));
   }
-  ExpectStop(StopOf([&] { units->OpenByName(LedgerUnit, " A.TXT", "xyz", OpenFailures::Stop); }),
-             UnknownStatusWord, IoStatement::Open, "A.TXT");
+  ExpectStop(
+      StopOf([&] { units->OpenByName(LedgerUnit, " A.TXT", "xyz", OpenFailures::Stop).Number(); }),
+      UnknownStatusWord, IoStatement::Open, "A.TXT");
 }
 
 TEST_F(FilesTest, StatusWordsInAnyCaseWithBlanksAroundAreAccepted) {
@@ -52,13 +53,13 @@ TEST_F(FilesTest, StatusWordsInAnyCaseWithBlanksAroundAreAccepted) {
   auto units = MakeUnits();
   for (std::string_view status : {"old", "Old", " oLD ", "OLD"}) {
     SCOPED_TRACE(std::string(status));
-    EXPECT_EQ(units->OpenByName(LedgerUnit, "OLD.TXT", status, OpenFailures::Returned), 0);
+    EXPECT_EQ(units->OpenByName(LedgerUnit, "OLD.TXT", status, OpenFailures::Returned).Number(), 0);
   }
   int n = 0;
   for (std::string_view status : {"new", "New", "  NEW"}) {
     SCOPED_TRACE(std::string(status));
     const std::string name = "NEW" + std::to_string(++n) + ".TXT";
-    EXPECT_EQ(units->OpenByName(LedgerUnit, name, status, OpenFailures::Returned), 0);
+    EXPECT_EQ(units->OpenByName(LedgerUnit, name, status, OpenFailures::Returned).Number(), 0);
     EXPECT_TRUE(Exists(name));
   }
 }
@@ -66,19 +67,22 @@ TEST_F(FilesTest, StatusWordsInAnyCaseWithBlanksAroundAreAccepted) {
 TEST_F(FilesTest, OldNeedsTheFileAndNewMustNotFindIt) {
   WriteFile("THERE.TXT", "KEEP\r\n");
   auto units = MakeUnits();
-  EXPECT_EQ(units->OpenByName(LedgerUnit, "GONE.TXT", "OLD", OpenFailures::Returned), FileNotFound);
+  EXPECT_EQ(units->OpenByName(LedgerUnit, "GONE.TXT", "OLD", OpenFailures::Returned).Number(),
+            FileNotFound);
   EXPECT_FALSE(Exists("GONE.TXT"));
-  EXPECT_EQ(units->OpenByName(LedgerUnit, "THERE.TXT", "NEW", OpenFailures::Returned),
+  EXPECT_EQ(units->OpenByName(LedgerUnit, "THERE.TXT", "NEW", OpenFailures::Returned).Number(),
             FileAlreadyExists);
   EXPECT_EQ(ReadFile("THERE.TXT"), "KEEP\r\n");
-  ExpectStop(StopOf([&] { units->OpenByName(LedgerUnit, "GONE.TXT", "OLD", OpenFailures::Stop); }),
+  ExpectStop(StopOf([&] {
+               units->OpenByName(LedgerUnit, "GONE.TXT", "OLD", OpenFailures::Stop).Number();
+             }),
              FileNotFound, IoStatement::Open, "GONE.TXT");
   EXPECT_EQ(units->NameInUse(LedgerUnit), "");
 }
 
 TEST_F(FilesTest, NewCreatesAnEmptyFileAtOnceThatStaysWhenNothingIsWritten) {
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "FRESH.TXT", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "FRESH.TXT", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_TRUE(Exists("FRESH.TXT"));
   units->CloseAll();
   EXPECT_TRUE(Exists("FRESH.TXT"));
@@ -93,11 +97,12 @@ TEST_F(FilesTest, NewCreatesAnEmptyFileAtOnceThatStaysWhenNothingIsWritten) {
 
 TEST_F(FilesTest, NameIsUsedWithoutTheBlanksAroundItAndAtMost81Characters) {
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "  A.TXT    ", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "  A.TXT    ", "NEW", OpenFailures::Returned).Number(),
+            0);
   EXPECT_EQ(units->NameInUse(LedgerUnit), "A.TXT");
   EXPECT_TRUE(Exists("A.TXT"));
   const std::string longName(90, 'L');
-  ASSERT_EQ(units->OpenByName(2, longName, "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(2, longName, "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_EQ(units->NameInUse(2), std::string(81, 'L'));
   EXPECT_TRUE(Exists(std::string(81, 'L')));
   EXPECT_EQ(shown.str(), "");
@@ -108,11 +113,12 @@ TEST_F(FilesTest, NameIsUsedWithoutTheBlanksAroundItAndAtMost81Characters) {
 TEST_F(FilesTest, BlankNameTakesTheArgumentFirstAndThenPrompts) {
   auto units = MakeUnits({"  ARG.TXT  "});
   typed.str("TYPED.TXT\r\n");
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "              ", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "              ", "NEW", OpenFailures::Returned).Number(),
+            0);
   EXPECT_TRUE(Exists("ARG.TXT"));
   EXPECT_EQ(units->NameInUse(LedgerUnit), "ARG.TXT");
   EXPECT_EQ(shown.str(), "");
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_EQ(shown.str(), Prompt);
   EXPECT_TRUE(Exists("TYPED.TXT"));
   EXPECT_EQ(units->NameInUse(LedgerUnit), "TYPED.TXT");
@@ -121,7 +127,7 @@ TEST_F(FilesTest, BlankNameTakesTheArgumentFirstAndThenPrompts) {
 TEST_F(FilesTest, PromptComesAgainWhileTheTypedNameIsEmpty) {
   auto units = MakeUnits();
   typed.str("\n    \n  B.TXT \n");
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_EQ(shown.str(), Repeat(Prompt, 3));
   EXPECT_TRUE(Exists("B.TXT"));
 }
@@ -129,10 +135,10 @@ TEST_F(FilesTest, PromptComesAgainWhileTheTypedNameIsEmpty) {
 TEST_F(FilesTest, BlankArgumentIsUsedUpAndThePromptFollows) {
   auto units = MakeUnits({"   ", "NEXT.TXT"});
   typed.str("T.TXT\n");
-  ASSERT_EQ(units->OpenByName(LedgerUnit, " ", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, " ", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_EQ(shown.str(), Prompt);
   EXPECT_TRUE(Exists("T.TXT"));
-  ASSERT_EQ(units->OpenByName(LedgerUnit, " ", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, " ", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_EQ(shown.str(), Prompt);
   EXPECT_TRUE(Exists("NEXT.TXT"));
 }
@@ -141,7 +147,7 @@ TEST_F(FilesTest, OwedLineEndIsWrittenAheadOfThePromptAndStaysOwed) {
   auto units = MakeUnits();
   console.WriteIndentedLine({"Enter file name."});
   typed.str("C.TXT\n");
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_EQ(shown.str(), "          Enter file name.\r\n"s + std::string(Prompt));
   EXPECT_TRUE(console.LineOpen());
   console.WriteBlankLines(1);
@@ -151,10 +157,11 @@ TEST_F(FilesTest, OwedLineEndIsWrittenAheadOfThePromptAndStaysOwed) {
 TEST_F(FilesTest, BlankNameWithABadStatusAsksFirstThenRefuses) {
   auto units = MakeUnits();
   typed.str("C.TXT\nREST\n");
-  EXPECT_EQ(units->OpenByName(LedgerUnit, "", "xyz", OpenFailures::Returned), UnknownStatusWord);
+  EXPECT_EQ(units->OpenByName(LedgerUnit, "", "xyz", OpenFailures::Returned).Number(),
+            UnknownStatusWord);
   EXPECT_EQ(shown.str(), Prompt);
   EXPECT_FALSE(Exists("C.TXT"));
-  ExpectStop(StopOf([&] { units->OpenByName(LedgerUnit, "", "o", OpenFailures::Stop); }),
+  ExpectStop(StopOf([&] { units->OpenByName(LedgerUnit, "", "o", OpenFailures::Stop).Number(); }),
              UnknownStatusWord, IoStatement::Open, "REST");
 }
 
@@ -164,8 +171,9 @@ TEST_F(FilesTest, EndOfConsoleInputWhileAskingIsAFatalStop) {
     auto units = MakeUnits();
     typed.clear();
     typed.str(input);
-    ExpectStop(StopOf([&] { units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned); }),
-               EndOfFile, IoStatement::Read, "CON");
+    ExpectStop(
+        StopOf([&] { units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned).Number(); }),
+        EndOfFile, IoStatement::Read, "CON");
     EXPECT_EQ(Entries(), std::vector<std::string>{});
   }
 }
@@ -174,9 +182,9 @@ TEST_F(FilesTest, MissingNamesKeep80ArgumentCharactersAnd79TypedOnes) {
   const std::string argument(100, 'A');
   auto units = MakeUnits({argument.c_str()});
   typed.str(std::string(100, 'T') + "\n");
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_EQ(units->NameInUse(LedgerUnit), std::string(80, 'A'));
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "", "NEW", OpenFailures::Returned).Number(), 0);
   EXPECT_EQ(units->NameInUse(LedgerUnit), std::string(79, 'T'));
   EXPECT_EQ(Entries(), (std::vector<std::string>{std::string(80, 'A'), std::string(79, 'T')}));
 }
@@ -195,7 +203,8 @@ TEST_F(FilesTest, DeviceNamesBindTheUnitWithoutTouchingTheFolder) {
   for (const Row& row : rows) {
     for (std::string_view status : {"OLD", "NEW"}) {
       SCOPED_TRACE(std::string(row.name) + " " + std::string(status));
-      EXPECT_EQ(units->OpenByName(LedgerUnit, row.name, status, OpenFailures::Returned), 0);
+      EXPECT_EQ(units->OpenByName(LedgerUnit, row.name, status, OpenFailures::Returned).Number(),
+                0);
       EXPECT_EQ(units->NameInUse(LedgerUnit), row.inUse);
     }
   }
@@ -207,8 +216,9 @@ TEST_F(FilesTest, NamesThatOnlyLookLikeDevicesAreOrdinaryFiles) {
   auto units = MakeUnits();
   for (std::string_view name : {"con", "Prn", "PRN.X.TXT", "LPT12", "PR", "XPRN", "CONX.TXT"}) {
     SCOPED_TRACE(std::string(name));
-    EXPECT_EQ(units->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned), FileNotFound);
-    EXPECT_EQ(units->OpenByName(LedgerUnit, name, "NEW", OpenFailures::Returned), 0);
+    EXPECT_EQ(units->OpenByName(LedgerUnit, name, "OLD", OpenFailures::Returned).Number(),
+              FileNotFound);
+    EXPECT_EQ(units->OpenByName(LedgerUnit, name, "NEW", OpenFailures::Returned).Number(), 0);
     EXPECT_TRUE(Exists(std::string(name)));
   }
 }
@@ -216,7 +226,7 @@ TEST_F(FilesTest, NamesThatOnlyLookLikeDevicesAreOrdinaryFiles) {
 TEST_F(FilesTest, ConsoleDeviceWritesAndReadsThroughTheConsole) {
   auto units = MakeUnits();
   console.WriteIndentedLine({"X"});
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "CON", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "CON", "NEW", OpenFailures::Returned).Number(), 0);
   units->WriteLine(LedgerUnit, ".ABC");
   units->WriteLine(LedgerUnit, "0DEF");
   units->WriteLine(LedgerUnit, "");
@@ -225,16 +235,16 @@ TEST_F(FilesTest, ConsoleDeviceWritesAndReadsThroughTheConsole) {
 
   typed.str("LINE ONE\r\nX\x1a\n");
   TextField<6> line;
-  EXPECT_EQ(units->ReadLine(LedgerUnit, line, true), 0);
+  EXPECT_TRUE(units->ReadLine(LedgerUnit, line, true));
   EXPECT_EQ(line.View(), "LINE O");
-  EXPECT_EQ(units->ReadLine(LedgerUnit, line, true), -1);
-  ExpectStop(StopOf([&] { units->ReadLine(LedgerUnit, line, false); }), EndOfFile,
+  EXPECT_FALSE(units->ReadLine(LedgerUnit, line, true));
+  ExpectStop(StopOf([&] { (void)units->ReadLine(LedgerUnit, line, false); }), EndOfFile,
              IoStatement::Read, "CON");
 }
 
 TEST_F(FilesTest, ErrorDeviceKeepsItsOwnLineAndEndsItAtTheEndOfTheRun) {
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "ERR", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "ERR", "OLD", OpenFailures::Returned).Number(), 0);
   units->WriteLine(LedgerUnit, ".E1");
   units->WriteLine(LedgerUnit, " E2");
   units->Close(LedgerUnit);
@@ -247,10 +257,10 @@ TEST_F(FilesTest, ErrorDeviceKeepsItsOwnLineAndEndsItAtTheEndOfTheRun) {
 
 TEST_F(FilesTest, NullDeviceTakesEveryLineAndReadsAsAnEmptyFile) {
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "NUL", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "NUL", "OLD", OpenFailures::Returned).Number(), 0);
   TextField<4> line;
-  EXPECT_EQ(units->ReadLine(LedgerUnit, line, true), -1);
-  ExpectStop(StopOf([&] { units->ReadLine(LedgerUnit, line, false); }), EndOfFile,
+  EXPECT_FALSE(units->ReadLine(LedgerUnit, line, true));
+  ExpectStop(StopOf([&] { (void)units->ReadLine(LedgerUnit, line, false); }), EndOfFile,
              IoStatement::Read, "NUL");
   units->WriteLine(LedgerUnit, ".GONE");
   units->CloseAll();
@@ -282,23 +292,24 @@ TEST_F(FilesTest, FailedOpeningsLeaveNothingOpen) {
   const int before = OpenDescriptors();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(units->OpenByName(LedgerUnit, row.name, row.status, OpenFailures::Returned),
+    EXPECT_EQ(units->OpenByName(LedgerUnit, row.name, row.status, OpenFailures::Returned).Number(),
               row.expected);
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_EQ(units->NameInUse(LedgerUnit), "");
   }
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FILE.TXT", "SUB"}));
   EXPECT_EQ(Entries("SUB"), std::vector<std::string>{});
-  ExpectStop(StopOf([&] { units->OpenByName(LedgerUnit, "SUB", "OLD", OpenFailures::Stop); }),
-             InvalidRequest, IoStatement::Open, "SUB");
+  ExpectStop(
+      StopOf([&] { units->OpenByName(LedgerUnit, "SUB", "OLD", OpenFailures::Stop).Number(); }),
+      InvalidRequest, IoStatement::Open, "SUB");
 }
 
 TEST_F(FilesTest, UnitsOutsideTheTableAreRefused) {
   auto units = MakeUnits();
-  EXPECT_EQ(units->OpenByName(0, "A.TXT", "NEW", OpenFailures::Returned), InvalidRequest);
-  EXPECT_EQ(units->OpenByName(MaxUnitNumber + 1, "A.TXT", "NEW", OpenFailures::Returned),
+  EXPECT_EQ(units->OpenByName(0, "A.TXT", "NEW", OpenFailures::Returned).Number(), InvalidRequest);
+  EXPECT_EQ(units->OpenByName(MaxUnitNumber + 1, "A.TXT", "NEW", OpenFailures::Returned).Number(),
             InvalidRequest);
-  EXPECT_EQ(units->OpenByName(MaxUnitNumber, "A.TXT", "NEW", OpenFailures::Returned), 0);
+  EXPECT_EQ(units->OpenByName(MaxUnitNumber, "A.TXT", "NEW", OpenFailures::Returned).Number(), 0);
 }
 
 // ---- Reading ----
@@ -336,15 +347,15 @@ TEST_F(FilesTest, LinesAreReadByTheLineEndRules) {
     SCOPED_TRACE(std::string(row.why));
     WriteFile("R.TXT", row.content);
     auto units = MakeUnits();
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "R.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "R.TXT", "OLD", OpenFailures::Returned).Number(), 0);
     TextField<8> line;
     for (const std::string& expected : row.lines) {
-      ASSERT_EQ(units->ReadLine(LedgerUnit, line, true), 0);
+      ASSERT_TRUE(units->ReadLine(LedgerUnit, line, true));
       EXPECT_EQ(line.View(), TextField<8>(expected).View());
     }
-    EXPECT_EQ(units->ReadLine(LedgerUnit, line, true), -1);
-    EXPECT_EQ(units->ReadLine(LedgerUnit, line, true), -1);
-    ExpectStop(StopOf([&] { units->ReadLine(LedgerUnit, line, false); }), EndOfFile,
+    EXPECT_FALSE(units->ReadLine(LedgerUnit, line, true));
+    EXPECT_FALSE(units->ReadLine(LedgerUnit, line, true));
+    ExpectStop(StopOf([&] { (void)units->ReadLine(LedgerUnit, line, false); }), EndOfFile,
                IoStatement::Read, "R.TXT");
   }
 }
@@ -355,15 +366,15 @@ TEST_F(FilesTest, VeryLongLinesArePassedOverWhateverFallsOnABufferEdge) {
     SCOPED_TRACE(length);
     WriteFile("LONG.TXT", std::string(length, 'x') + "\r\nNEXT\r\n" + std::string(length, 'y'));
     auto units = MakeUnits();
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "LONG.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LONG.TXT", "OLD", OpenFailures::Returned).Number(), 0);
     TextField<80> line;
-    ASSERT_EQ(units->ReadLine(LedgerUnit, line, true), 0);
+    ASSERT_TRUE(units->ReadLine(LedgerUnit, line, true));
     EXPECT_EQ(line.View(), std::string(80, 'x'));
-    ASSERT_EQ(units->ReadLine(LedgerUnit, line, true), 0);
+    ASSERT_TRUE(units->ReadLine(LedgerUnit, line, true));
     EXPECT_EQ(line.View(), TextField<80>("NEXT").View());
-    ASSERT_EQ(units->ReadLine(LedgerUnit, line, true), 0);
+    ASSERT_TRUE(units->ReadLine(LedgerUnit, line, true));
     EXPECT_EQ(line.View(), std::string(80, 'y'));
-    EXPECT_EQ(units->ReadLine(LedgerUnit, line, true), -1);
+    EXPECT_FALSE(units->ReadLine(LedgerUnit, line, true));
   }
 }
 
@@ -372,7 +383,7 @@ TEST_F(FilesTest, VeryLongLinesArePassedOverWhateverFallsOnABufferEdge) {
 TEST_F(FilesTest, RewrittenLedgerHoldsExactlyTheNewLines) {
   WriteFile("LEDGER.TXT", Repeat(".OLD LINE THAT IS LONGER THAN THE NEW ONES\r\n", 20));
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   units->WriteLine(LedgerUnit, ".L1");
   units->WriteLine(LedgerUnit, "");
   units->WriteLine(LedgerUnit, ".L3");
@@ -385,14 +396,16 @@ TEST_F(FilesTest, RewrittenLedgerHoldsExactlyTheNewLines) {
 TEST_F(FilesTest, OldRoadReadsClosesReopensAndRewrites) {
   WriteFile("LEDGER.TXT", ".ONE\r\n.TWO\r\n");
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, " LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, " LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+            0);
   TextField<80> line;
-  while (units->ReadLine(LedgerUnit, line, true) == 0) {
+  while (units->ReadLine(LedgerUnit, line, true)) {
   }
   units->Close(LedgerUnit);
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".ONE\r\n.TWO\r\n");
   EXPECT_EQ(units->NameInUse(LedgerUnit), "LEDGER.TXT");
-  ASSERT_EQ(units->OpenByName(LedgerUnit, units->NameInUse(LedgerUnit), "OLD", OpenFailures::Stop),
+  ASSERT_EQ(units->OpenByName(LedgerUnit, units->NameInUse(LedgerUnit), "OLD", OpenFailures::Stop)
+                .Number(),
             0);
   units->WriteLine(LedgerUnit, ".NEW");
   units->Commit(LedgerUnit);
@@ -402,7 +415,7 @@ TEST_F(FilesTest, OldRoadReadsClosesReopensAndRewrites) {
 
 TEST_F(FilesTest, NewLedgerStaysEmptyUntilItsCommit) {
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "NEW.TXT", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "NEW.TXT", "NEW", OpenFailures::Returned).Number(), 0);
   units->WriteLine(LedgerUnit, ".HEADER");
   EXPECT_EQ(ReadFile("NEW.TXT"), "");
   units->Commit(LedgerUnit);
@@ -418,7 +431,8 @@ TEST_F(FilesTest, UnfinishedRewriteNeverReplacesTheLedger) {
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   {
     auto units = MakeUnits();
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
     units->WriteLine(LedgerUnit, ".HALF");
   }
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n");
@@ -426,7 +440,8 @@ TEST_F(FilesTest, UnfinishedRewriteNeverReplacesTheLedger) {
   for (const bool closeFirst : {true, false}) {
     SCOPED_TRACE(closeFirst ? "closed, then the end of the run" : "the end of the run");
     auto units = MakeUnits();
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
     units->WriteLine(LedgerUnit, ".HALF");
     if (closeFirst) units->Close(LedgerUnit);
     units->CloseAll();
@@ -434,14 +449,14 @@ TEST_F(FilesTest, UnfinishedRewriteNeverReplacesTheLedger) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
   }
   auto next = MakeUnits();
-  EXPECT_EQ(next->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  EXPECT_EQ(next->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
 }
 
 TEST_F(FilesTest, CommitPutsTheLedgerInPlaceAndLaterLinesFollowIt) {
   WriteFile("LEDGER.TXT", "OLD\r\n");
   const ino_t before = Inode("LEDGER.TXT");
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   units->WriteLine(LedgerUnit, ".L1");
   units->Commit(LedgerUnit);
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".L1\r\n");
@@ -458,11 +473,11 @@ TEST_F(FilesTest, CommitPutsTheLedgerInPlaceAndLaterLinesFollowIt) {
 TEST_F(FilesTest, WritingAfterReadingCutsTheFileWhereReadingStopped) {
   WriteFile("LEDGER.TXT", "A\r\nB\r\nC\r\n");
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   TextField<4> line;
-  ASSERT_EQ(units->ReadLine(LedgerUnit, line, false), 0);
+  ASSERT_TRUE(units->ReadLine(LedgerUnit, line, false));
   units->WriteLine(LedgerUnit, ".X");
-  EXPECT_EQ(units->ReadLine(LedgerUnit, line, true), -1);
+  EXPECT_FALSE(units->ReadLine(LedgerUnit, line, true));
   units->Commit(LedgerUnit);
   units->CloseAll();
   EXPECT_EQ(ReadFile("LEDGER.TXT"), "A\r\n.X\r\n");
@@ -472,7 +487,7 @@ TEST_F(FilesTest, TextUpToTheFixedRoomIsWrittenWholeAndMoreIsRefusedUntouched) {
   // The whole new text is held before the commit: its room is fixed, and text
   // beyond it stops the run without a byte written.
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "BIG.TXT", "NEW", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "BIG.TXT", "NEW", OpenFailures::Returned).Number(), 0);
   std::string expected;
   for (int i = 0; expected.size() + 82 <= LedgerTextCapacity; ++i) {
     const std::string text = "." + std::to_string(i % 10) + std::string(78, '-');
@@ -486,7 +501,7 @@ TEST_F(FilesTest, TextUpToTheFixedRoomIsWrittenWholeAndMoreIsRefusedUntouched) {
   units->Commit(LedgerUnit);
   EXPECT_EQ(ReadFile("BIG.TXT"), expected);
 
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "BIG.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "BIG.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   units->WriteLine(LedgerUnit, std::string(LedgerTextCapacity - 2, 'A'));
   ExpectStop(StopOf([&] { units->WriteLine(LedgerUnit, ""); }), WriteRefused, IoStatement::Write,
              "BIG.TXT");
@@ -503,7 +518,8 @@ TEST_F(FilesTest, ReplacedLedgerKeepsItsPermissionBits) {
     ASSERT_EQ(::chmod("LEDGER.TXT", mode), 0);
     const ino_t before = Inode("LEDGER.TXT");
     auto units = MakeUnits();
-    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
     units->WriteLine(LedgerUnit, ".NEW");
     units->Commit(LedgerUnit);
     units->CloseAll();
@@ -520,7 +536,7 @@ TEST_F(FilesTest, LedgerReachedThroughASymbolicLinkIsReplacedWhereItIs) {
   WriteFile("REAL/LEDGER.TXT", "OLD\r\n");
   ASSERT_EQ(::symlink("REAL/LEDGER.TXT", "LINK.TXT"), 0);
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LINK.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LINK.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   units->WriteLine(LedgerUnit, ".NEW");
   units->Commit(LedgerUnit);
   units->CloseAll();
@@ -540,7 +556,7 @@ TEST_F(FilesTest, LedgerWhoseLinkNowPointsElsewhereIsWrittenNowhereAndItsTextKep
   WriteFile("B.TXT", ".B\r\n");
   ASSERT_EQ(::symlink("A.TXT", "LINK.TXT"), 0);
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LINK.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LINK.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   ASSERT_EQ(::unlink("LINK.TXT"), 0);
   ASSERT_EQ(::symlink("B.TXT", "LINK.TXT"), 0);
   units->WriteLine(LedgerUnit, ".NEW");
@@ -564,7 +580,7 @@ TEST_F(FilesTest, HardLinkedLedgerIsWrittenInPlaceSoItsNamesStayOneFile) {
   ASSERT_EQ(::link("LEDGER.TXT", "COPY.TXT"), 0);
   const ino_t before = Inode("LEDGER.TXT");
   auto units = MakeUnits();
-  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
   units->WriteLine(LedgerUnit, ".N");
   units->Commit(LedgerUnit);
   units->CloseAll();
@@ -580,34 +596,35 @@ TEST_F(FilesTest, SecondRunIsRefusedTheLedgerUntilTheFirstEnds) {
   WriteFile("LEDGER.TXT", "OLD\r\n");
   auto first = MakeUnits();
   auto second = MakeUnits();
-  ASSERT_EQ(first->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
-  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+  ASSERT_EQ(first->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
+  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
             AccessDenied);
-  ExpectStop(
-      StopOf([&] { second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Stop); }),
-      AccessDenied, IoStatement::Open, "LEDGER.TXT");
+  ExpectStop(StopOf([&] {
+               second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Stop).Number();
+             }),
+             AccessDenied, IoStatement::Open, "LEDGER.TXT");
 
   // Closed after the reload, the ledger is still the first run's.
   first->Close(LedgerUnit);
-  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
             AccessDenied);
-  ASSERT_EQ(first->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Stop), 0);
-  ASSERT_EQ(first->OpenByName(2, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  ASSERT_EQ(first->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Stop).Number(), 0);
+  ASSERT_EQ(first->OpenByName(2, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
 
   // The file that replaces the ledger is held as well.
   first->WriteLine(LedgerUnit, ".NEW");
   first->Commit(LedgerUnit);
-  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
             AccessDenied);
   first->Close(LedgerUnit);
-  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned),
+  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
             AccessDenied);
 
   // Another process is refused the same way.
   const pid_t child = ::fork();
   if (child == 0) {
     auto other = MakeUnits();
-    ::_exit(other->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned) ==
+    ::_exit(other->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number() ==
                     AccessDenied
                 ? 0
                 : 1);
@@ -617,7 +634,8 @@ TEST_F(FilesTest, SecondRunIsRefusedTheLedgerUntilTheFirstEnds) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   first->CloseAll();
-  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned), 0);
+  EXPECT_EQ(second->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+            0);
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEW\r\n");
 }
 

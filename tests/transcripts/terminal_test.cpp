@@ -172,17 +172,27 @@ class TerminalRun {
     int status = 0;
     pid_t done = 0;
     while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-      Pump(Clock::now() + std::chrono::milliseconds(20));
+      // Reads what the run shows meanwhile; a terminal hung up has nothing to read.
+      if (!Pump(Clock::now() + std::chrono::milliseconds(20)) && master_ < 0) usleep(20000);
     }
     if (done != pid_) return -1;
     reaped_ = true;
-    // What was written just before the end may still be on its way to us.
-    while (Pump(Clock::now() + std::chrono::milliseconds(200))) {
+    // Everything the run wrote is in the terminal now. With the test's own end
+    // of it closed as well, the terminal gives what it still holds and then
+    // reports its end, so the last bytes are read without waiting on the clock.
+    if (slave_ >= 0) {
+      tcgetattr(slave_, &after_);
+      close(slave_);
+      slave_ = -1;
+    }
+    while (Pump(deadline)) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  // The terminal's settings now, or as the run left them once it has ended.
   termios Settings() const {
+    if (slave_ < 0) return after_;
     termios now{};
     tcgetattr(slave_, &now);
     return now;
@@ -194,6 +204,7 @@ class TerminalRun {
  private:
   // Reads what the terminal shows; false when nothing came before the deadline.
   bool Pump(Clock::time_point deadline) {
+    if (master_ < 0) return false;  // hung up: nothing more can be read
     for (;;) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -215,6 +226,7 @@ class TerminalRun {
   pid_t pid_ = -1;
   bool reaped_ = false;
   termios before_{};
+  termios after_{};
   std::string shown_;
 };
 

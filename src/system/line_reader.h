@@ -1,0 +1,59 @@
+// Lines read from a descriptor through one fixed buffer: a CR or LF ends a
+// line, a CR's line end runs to the next LF, and a file's trailing Ctrl-Z and
+// NUL bytes are no content.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "system/system_calls.h"
+
+namespace tarvelonix {
+
+// Lines of any length are read through this fixed buffer.
+inline constexpr std::size_t FileReadBufferSize = 8192;
+
+class LineReader {
+ public:
+  // The buffer is left uninitialised: a run opens one ledger, and clearing
+  // every unit's room at start-up would cost more than the whole dialogue.
+  LineReader() noexcept {}
+
+  // From the descriptor's start again.
+  void Reset() { Restart(0); }
+  // Later lines are read from `offset`, where the descriptor stands now.
+  void Restart(off_t offset) {
+    taken_ = held_ = 0;
+    fileOffset_ = offset;
+    contentEnd_ = -1;
+  }
+
+  // The next line, cut to `length` characters or filled with blanks. For a
+  // file (`isFile`) the end of its content is found before its first line.
+  // False at the end of the input; a failed read is a fatal stop (ReadFailed,
+  // "READ", `name`).
+  bool ReadLine(const SystemCalls& calls, int fd, bool isFile, char* line, std::size_t length,
+                std::string_view name);
+
+  // Where in the file the lines taken so far end: the bytes read but not yet
+  // taken as lines are not counted.
+  off_t Taken() const { return fileOffset_ - static_cast<off_t>(held_ - taken_); }
+  // Forgets the bytes read but not taken; the buffer is then free for other use.
+  void DropHeld() { taken_ = held_ = 0; }
+  std::array<char, FileReadBufferSize>& Room() { return buffer_; }
+
+ private:
+  bool Fill(const SystemCalls& calls, int fd, std::string_view name);
+  void FindContentEnd(const SystemCalls& calls, int fd, std::string_view name);
+
+  std::array<char, FileReadBufferSize> buffer_;
+  std::size_t taken_ = 0;  // bytes of the buffer taken as lines
+  std::size_t held_ = 0;   // bytes in the buffer
+  off_t fileOffset_ = 0;   // bytes read from the descriptor so far
+  off_t contentEnd_ = -1;  // where the content ends, once known
+};
+
+}  // namespace tarvelonix
