@@ -14,13 +14,14 @@
 
 namespace tarvelonix {
 
-std::string_view BankFileBytes::Read(const SystemCalls& calls, const char* path) {
+BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
   size_ = 0;
-  const auto because = [this](const char* what, int number) {
+  const auto because = [this](const char* what, int number, bool partWay = false) {
     const int length = std::snprintf(reason_.data(), reason_.size(), "%s%s", what,
                                      number != 0 ? std::strerror(number) : "");
     const auto written = static_cast<std::size_t>(std::max(length, 0));
-    return std::string_view(reason_.data(), std::min(written, reason_.size() - 1));
+    return BankFileRead{true, partWay,
+                        std::string_view(reason_.data(), std::min(written, reason_.size() - 1))};
   };
   const Descriptor fd(calls, Retrying([&] {
                         return calls.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
@@ -36,7 +37,7 @@ std::string_view BankFileBytes::Read(const SystemCalls& calls, const char* path)
     if (got < 0) {
       const int number = errno;
       size_ = 0;
-      return because("cannot read: ", number);
+      return because("cannot read: ", number, true);
     }
     if (got == 0) break;
     size_ += static_cast<std::size_t>(got);

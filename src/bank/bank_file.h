@@ -10,12 +10,19 @@
 
 namespace tarvelonix {
 
+// How the reading of a bank file went.
+struct BankFileRead {
+  bool failed = false;         // the file is not read
+  bool failedPartWay = false;  // it opened, then a read of it failed
+  std::string_view reason;     // why not: "cannot open: ...", "not a regular file", ...
+};
+
 class BankFileBytes {
  public:
-  // Reads the regular file at `path` whole. Returns an empty text when it
-  // was read, else why not ("cannot open: ...", "not a regular file", "larger
-  // than 1048576 bytes", "cannot read: ..."); the descriptor is closed either way.
-  std::string_view Read(const SystemCalls& calls, const char* path);
+  // Reads the regular file at `path` whole; the descriptor is closed either
+  // way. The reason of a failure is "cannot open: ...", "not a regular file",
+  // "larger than 1048576 bytes, ..." or "cannot read: ...".
+  [[nodiscard]] BankFileRead Read(const SystemCalls& calls, const char* path);
   std::string_view Bytes() const { return {bytes_.data(), size_}; }
 
  private:

@@ -60,11 +60,7 @@ int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
         status = Worse(status, CheckLedger(Program, name, out, err));
         return std::string();
       });
-  out.flush();
-  if (!out) {
-    Tell(err, Program) << "standard output: write failed\n";
-    return CompanionRefused;
-  }
+  if (!FinishCompanionOutput(Program, out, err)) return CompanionRefused;
   return status;
 }
 

@@ -97,6 +97,13 @@ int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault
   return CompanionUsage;
 }
 
+bool FinishCompanionOutput(const CompanionProgram& program, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return true;
+  Tell(err, program) << "standard output: write failed\n";
+  return false;
+}
+
 void TellRefusal(std::ostream& err, const LedgerRefusal& refusal) {
   for (std::size_t i = 0; i < refusal.LineCount(); ++i) {
     const RefusalLine line = refusal.Line(i);

@@ -78,6 +78,13 @@ int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, 
 int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault,
                          std::ostream& err);
 
+// Flushes the standard output at a program's end and makes sure all of it got
+// there: false, told as "PROGRAM: standard output: write failed", when it did
+// not (a full disk, a closed pipe), so that no program ends with status 0 on
+// output that was lost.
+[[nodiscard]] bool FinishCompanionOutput(const CompanionProgram& program, std::ostream& out,
+                                         std::ostream& err);
+
 // A refusal's message lines as the dialogue shows them, without its blank
 // lines and indent, so that a refusal reads the same from every program.
 void TellRefusal(std::ostream& err, const LedgerRefusal& refusal);

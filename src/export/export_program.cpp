@@ -103,11 +103,7 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
     text = std::move(journal.text);
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (!out) {
-    Tell(err, Program) << "standard output: write failed\n";
-    return ExportFailed;
-  }
+  if (!FinishCompanionOutput(Program, out, err)) return ExportFailed;
   return 0;
 }
 

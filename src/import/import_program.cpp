@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "bank/bank_file.h"
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
+#include "bank/statement_file.h"
 #include "checks/calendar_date.h"
 #include "dialogue/ledger.h"
 #include "import/import_rows.h"
@@ -88,9 +88,7 @@ std::string OptionsFault(const Options& options) {
 // The tables in the program's fixed storage, zero from the start: a run
 // spends no time clearing them, and untouched pages are never even mapped.
 struct ImportStorage {
-  BankFileBytes bytes;
-  CsvTable table;
-  BankStatement statement;
+  StatementFile bankFile;
   LedgerTables ledger;
   ImportChoice choice;
 };
@@ -153,18 +151,10 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   }
   if (!line.fault.empty()) return TellWrongCommandLine(program, line.fault, err);
 
-  const std::string bankName(*options.bankFile);
-  BankFileBytes* const bytes = &storage.bytes;
-  const std::string_view readFault = bytes->Read(calls, bankName.c_str());
-  if (!readFault.empty()) {
-    Tell(err, program) << bankName << ": " << readFault << '\n';
-    return readFault.substr(0, 12) == "cannot read:" ? CompanionFailed : CompanionRefused;
-  }
-  CsvTable* const table = &storage.table;
-  BankStatement* const statement = &storage.statement;
-  if (statement->Read(bytes->Bytes(), bankName, options.bank, *table, err) > 0) {
-    return CompanionRefused;
-  }
+  const std::string_view bankName = *options.bankFile;
+  const int read = ReadStatementFile(program, calls, bankName, options.bank, storage.bankFile, err);
+  if (read != CompanionDone) return read;
+  const BankStatement* const statement = &storage.bankFile.statement;
 
   LedgerTables* const ledger = &storage.ledger;
   std::int32_t entriesBefore = 0;
@@ -203,11 +193,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   const std::string typed =
       ImportAnswers(*statement, *choice, options.newLedger ? &header : nullptr, entriesBefore);
   out.write(typed.data(), static_cast<std::streamsize>(typed.size()));
-  out.flush();
-  if (!out) {
-    Tell(err, program) << "standard output: write failed\n";
-    return CompanionFailed;
-  }
+  if (!FinishCompanionOutput(program, out, err)) return CompanionFailed;
   return CompanionDone;
 }
 

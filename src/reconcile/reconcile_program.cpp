@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "bank/bank_file.h"
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
+#include "bank/statement_file.h"
 #include "reconcile/reconcile_report.h"
 #include "reconcile/reconciliation.h"
 
@@ -54,9 +54,7 @@ struct Options {
 // spends no time clearing them, and untouched pages are never even mapped.
 struct ReconcileStorage {
   LedgerTables ledger;
-  BankFileBytes bytes;
-  CsvTable table;
-  BankStatement statement;
+  StatementFile statementFile;
   Reconciliation result;
 };
 constinit ReconcileStorage storage;
@@ -137,29 +135,17 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   if (reading.refusal) TellRefusal(err, *reading.refusal);
   if (reading.status != CompanionDone) return reading.status;
 
-  const std::string statementName(*options.statement);
-  BankFileBytes* const bytes = &storage.bytes;
-  const std::string_view readFault = bytes->Read(calls, statementName.c_str());
-  if (!readFault.empty()) {
-    Tell(err, program) << statementName << ": " << readFault << '\n';
-    return readFault.substr(0, 12) == "cannot read:" ? CompanionFailed : CompanionRefused;
-  }
-  CsvTable* const table = &storage.table;
-  BankStatement* const statement = &storage.statement;
-  if (statement->Read(bytes->Bytes(), statementName, options.bank, *table, err) > 0) {
-    return CompanionRefused;
-  }
+  const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
+                                     storage.statementFile, err);
+  if (read != CompanionDone) return read;
+  const BankStatement* const statement = &storage.statementFile.statement;
 
   Reconciliation* const result = &storage.result;
   Reconcile(ledger->entries, *statement, options.reconcile, *result);
   const std::string report = options.csv ? ReconcileCsv(ledger->entries, *statement, *result)
                                          : ReconcileText(ledger->entries, *statement, *result);
   out.write(report.data(), static_cast<std::streamsize>(report.size()));
-  out.flush();
-  if (!out) {
-    Tell(err, program) << "standard output: write failed\n";
-    return CompanionFailed;
-  }
+  if (!FinishCompanionOutput(program, out, err)) return CompanionFailed;
   return result->AllMatch() ? CompanionDone : ReconcileDiffers;
 }
 
