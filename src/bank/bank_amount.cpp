@@ -142,7 +142,7 @@ Amount HeldAmount(Cents cents) {
 
 Cents CentsOf(Amount value) { return std::llround(static_cast<double>(value) * 100.0); }
 
-std::string_view FormatCents(Cents cents, TextField<16>& room) {
+std::string_view FormatCents(Cents cents, CentsText& room) {
   const bool negative = cents < 0;
   const Cents magnitude = negative ? -cents : cents;
   char text[24];

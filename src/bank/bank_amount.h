@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "checks/amount_entry.h"
 #include "text/amount_text.h"
 #include "text/text_field.h"
 
@@ -34,7 +35,7 @@ BankAmount ReadBankAmount(std::string_view text, bool decimalComma);
 // for a positive number of cents below AmountLimitCents: digits and a point
 // while they fit in the nine characters the entry check converts, else the
 // nine digits of the cents, whose last two the check takes as decimals.
-using AmountAnswer = TextField<9>;
+using AmountAnswer = TextField<ConvertedAmountWidth>;
 AmountAnswer AmountAnswerFor(Cents cents);
 
 // The Amount the entry check makes of that answer.
@@ -48,6 +49,9 @@ Amount HeldAmount(Cents cents);
 Cents CentsOf(Amount value);
 
 // Cents as a plain decimal: -1234.50, .05 written 0.05.
-std::string_view FormatCents(Cents cents, TextField<16>& room);
+// Room for the longest: a sign, eight digits, a point and two decimals, and to spare.
+inline constexpr std::size_t CentsTextWidth = 16;
+using CentsText = TextField<CentsTextWidth>;
+std::string_view FormatCents(Cents cents, CentsText& room);
 
 }  // namespace tarvelonix

@@ -47,7 +47,7 @@ Amount CheckAmountEntry(Console& console, InputField& inputField) {
 
     // Only nine characters are converted: a point put at the tenth position
     // (nine digits typed) falls outside, and the last two digits become the cents.
-    ScratchRecord scratchRecord(cleanedText.View().substr(0, 9));
+    ScratchRecord scratchRecord(cleanedText.View().substr(0, ConvertedAmountWidth));
     const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
 
     // Two points, or a value the ledger would show as asterisks, is no amount

@@ -1,11 +1,17 @@
 // CheckAmountEntry: an amount the user has just typed, turned into an Amount.
 #pragma once
 
+#include <cstddef>
+
 #include "system/console.h"
 #include "text/amount_text.h"
 #include "text/answer_fields.h"
 
 namespace tarvelonix {
+
+// How many characters of a cleaned typed amount are converted; the rest is
+// never read.
+inline constexpr std::size_t ConvertedAmountWidth = 9;
 
 // Converts the typed amount in inputField (the beginning balance, a credit or a
 // debit). Signs, commas, currency signs and letters are dropped without a word,

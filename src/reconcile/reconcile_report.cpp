@@ -15,7 +15,7 @@ namespace {
 constexpr int MaxHints = 5;
 
 std::string PlainCents(Cents cents) {
-  TextField<16> room;
+  CentsText room;
   return std::string(FormatCents(cents, room));
 }
 

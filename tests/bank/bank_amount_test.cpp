@@ -105,7 +105,7 @@ TEST(BankAmount, TheHeldAmountIsWhatTheLedgerReadsBack) {
   EXPECT_EQ(HeldAmount(123456789), 1234568.0f);
   EXPECT_EQ(HeldAmount(99999999), 1000000.0f);
   EXPECT_EQ(CentsOf(HeldAmount(9999999)), 9999999);
-  TextField<16> room;
+  CentsText room;
   EXPECT_EQ(FormatCents(-5, room), "-0.05");
   EXPECT_EQ(FormatCents(123456, room), "1234.56");
 }
