@@ -47,7 +47,7 @@ int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
         ++ledgers;
         return std::string();
       });
-  if (line.help || line.version) return TellHelpOrVersion(Program, line, out);
+  if (line.help || line.version) return TellHelpOrVersion(Program, line, out, err);
   if (line.fault.empty() && ledgers == 0) line.fault = "no ledger named";
   if (!line.fault.empty()) return TellWrongCommandLine(Program, line.fault, err);
 
@@ -62,8 +62,9 @@ int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
       });
   out.flush();
   if (!out) {
+    // Findings that were not seen: a failure, unless a ledger is refused anyway.
     Tell(err, Program) << "standard output: write failed\n";
-    return CompanionRefused;
+    return Worse(status, CompanionFailed);
   }
   return status;
 }

@@ -141,7 +141,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
                        "--debit", "--credit", "--balance", "--continue", "--account-name",
                        "--account-id", "--opening-date", "--beginning-balance"},
                       takeOption, takeBankFile);
-  if (line.help || line.version) return TellHelpOrVersion(program, line, out);
+  if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty()) line.fault = OptionsFault(options);
   if (line.fault.empty() && options.beginningBalance) {
     const BankAmount amount = ReadBankAmount(*options.beginningBalance, options.bank.decimalComma);
