@@ -336,7 +336,7 @@ TEST(ImportProgram, FilesThatCannotBeReadAreRefused) {
   };
   const Case cases[] = {
       {{"--continue", "H.LED", "NONE.csv"},
-       "tarvelonix-import: NONE.csv: cannot open: No such file or directory\n"},
+       "tarvelonix-import: NONE.csv: cannot open: file not found\n"},
       {{"--continue", "H.LED", "DIR"}, "tarvelonix-import: DIR: not a regular file\n"},
       {{"--continue", "H.LED", "B.csv"},
        "Error found in file.\nNon-numerical character.\nCheck file and correct.\n"},
