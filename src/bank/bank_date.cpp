@@ -107,6 +107,26 @@ int YearOf(const Piece& piece) {
   return piece.text.size() == 2 ? CenturyOf(piece.value) : piece.value;
 }
 
+// The formats that read such a date as written, its mark and its year kept:
+// a hint with slashes would not read 03.04.2024.
+std::string_view EitherWayRound(char mark, bool fourDigitYear) {
+  constexpr std::array<std::string_view, 6> Hints = {
+      "the day and the month could be either way round; give --date-format "
+      "(%d/%m/%Y or %m/%d/%Y)",
+      "the day and the month could be either way round; give --date-format "
+      "(%d/%m/%y or %m/%d/%y)",
+      "the day and the month could be either way round; give --date-format "
+      "(%d.%m.%Y or %m.%d.%Y)",
+      "the day and the month could be either way round; give --date-format "
+      "(%d.%m.%y or %m.%d.%y)",
+      "the day and the month could be either way round; give --date-format "
+      "(%d-%m-%Y or %m-%d-%Y)",
+      "the day and the month could be either way round; give --date-format "
+      "(%d-%m-%y or %m-%d-%y)"};
+  const std::size_t markAt = mark == '/' ? 0 : mark == '.' ? 2 : 4;
+  return Hints[markAt + (fourDigitYear ? 0 : 1)];
+}
+
 constexpr std::string_view Unreadable = "no date of a form this program reads; give --date-format";
 
 BankDate ReadWithoutFormat(std::string_view text, DayOrder order) {
@@ -144,9 +164,7 @@ BankDate ReadWithoutFormat(std::string_view text, DayOrder order) {
     DayOrder used = result.says != DayOrder::Unknown ? result.says : order;
     if (used == DayOrder::Unknown && result.first == result.second) used = DayOrder::MonthFirst;
     if (used == DayOrder::Unknown) {
-      result.fault =
-          "the day and the month could be either way round; give --date-format "
-          "(%d/%m/%Y or %m/%d/%Y)";
+      result.fault = EitherWayRound(p[1].text[0], p[4].text.size() == 4);
       return result;
     }
     const bool dayFirst = used == DayOrder::DayFirst;

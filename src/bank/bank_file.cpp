@@ -11,14 +11,15 @@
 #include <cstring>
 
 #include "system/descriptor.h"
+#include "system/fatal_stop.h"
+#include "system/ledger_locks.h"
 
 namespace tarvelonix {
 
 BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
   size_ = 0;
-  const auto because = [this](const char* what, int number, bool partWay = false) {
-    const int length = std::snprintf(reason_.data(), reason_.size(), "%s%s", what,
-                                     number != 0 ? std::strerror(number) : "");
+  const auto because = [this](const char* what, const char* detail, bool partWay = false) {
+    const int length = std::snprintf(reason_.data(), reason_.size(), "%s%s", what, detail);
     const auto written = static_cast<std::size_t>(std::max(length, 0));
     return BankFileRead{true, partWay,
                         std::string_view(reason_.data(), std::min(written, reason_.size() - 1))};
@@ -26,10 +27,12 @@ BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
   const Descriptor fd(calls, Retrying([&] {
                         return calls.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
                       }));
-  if (!fd.IsOpen()) return because("cannot open: ", errno);
+  // An opening is told in the words a ledger's opening uses, so that the
+  // programs agree on them.
+  if (!fd.IsOpen()) return because("cannot open: ", IoErrorText(OpeningFailure(errno)).data());
   struct stat status {};
   if (calls.fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return because("not a regular file", 0);
+    return because("not a regular file", "");
   }
   for (;;) {
     const ssize_t got = Retrying(
@@ -37,13 +40,13 @@ BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
     if (got < 0) {
       const int number = errno;
       size_ = 0;
-      return because("cannot read: ", number, true);
+      return because("cannot read: ", std::strerror(number), true);
     }
     if (got == 0) break;
     size_ += static_cast<std::size_t>(got);
     if (size_ > MaxBankFileBytes) {
       size_ = 0;
-      return because("larger than 1048576 bytes, more than a bank file is read", 0);
+      return because("larger than 1048576 bytes, more than a bank file is read", "");
     }
   }
   return {};

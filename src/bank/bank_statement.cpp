@@ -177,6 +177,17 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
       TellText(told, *given);
       told << ": the header row has no such column\n";
     }
+    // A column found by its name is the one of that name only.
+    if (found < NoColumn && !(given && AllDigits(*given))) {
+      for (std::size_t c = found + 1; c < table.Header().fieldCount; ++c) {
+        if (!SameName(table.Field(0, c), table.Field(0, found))) continue;
+        std::ostream& told = faults.Begin(headerPlace);
+        TellText(told, table.Field(0, found));
+        told << ": columns " << found + 1 << " and " << c + 1
+             << " have this name: name one by its number with " << option << '\n';
+        break;
+      }
+    }
     return found;
   };
   columns.date = find(options.dateColumn, DateNames, "--date");

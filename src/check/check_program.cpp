@@ -47,7 +47,7 @@ int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
         ++ledgers;
         return std::string();
       });
-  if (line.help || line.version) return TellHelpOrVersion(Program, line, out);
+  if (line.help || line.version) return TellHelpOrVersion(Program, line, out, err);
   if (line.fault.empty() && ledgers == 0) line.fault = "no ledger named";
   if (!line.fault.empty()) return TellWrongCommandLine(Program, line.fault, err);
 
@@ -60,7 +60,8 @@ int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
         status = Worse(status, CheckLedger(Program, name, out, err));
         return std::string();
       });
-  if (!FinishCompanionOutput(Program, out, err)) return CompanionRefused;
+  // Findings that were not seen: a failure, unless a ledger is refused anyway.
+  if (!FinishCompanionOutput(Program, out, err)) return Worse(status, CompanionFailed);
   return status;
 }
 

@@ -81,14 +81,17 @@ std::ostream& Tell(std::ostream& err, const CompanionProgram& program) {
   return err << program.name << ": ";
 }
 
-int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, std::ostream& out) {
+int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, std::ostream& out,
+                      std::ostream& err) {
   if (line.help) {
     out << program.usage << '\n' << program.help;
   } else {
     out << program.name << ' ' << TARVELONIX_VERSION << '\n';
   }
   out.flush();
-  return out ? CompanionDone : CompanionFailed;
+  if (out) return CompanionDone;
+  Tell(err, program) << "standard output: write failed\n";
+  return CompanionFailed;
 }
 
 int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault,

@@ -71,8 +71,10 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
 std::ostream& Tell(std::ostream& err, const CompanionProgram& program);
 
 // --help (usage, blank line, help) or --version ("PROGRAM VERSION") on the
-// standard output; the status is CompanionFailed when it cannot be written.
-int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, std::ostream& out);
+// standard output; when it cannot be written, that is told on the error
+// output and the status is CompanionFailed.
+int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, std::ostream& out,
+                      std::ostream& err);
 
 // The fault and the usage on the error output; returns CompanionUsage.
 int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault,

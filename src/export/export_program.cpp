@@ -75,7 +75,7 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
   };
   CommandLine line =
       ReadCommandLine(argumentCount, arguments, {"--format", "--account"}, takeOption, takeLedger);
-  if (line.help || line.version) return TellHelpOrVersion(Program, line, out);
+  if (line.help || line.version) return TellHelpOrVersion(Program, line, out, err);
   if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
   if (!line.fault.empty()) return TellWrongCommandLine(Program, line.fault, err);
 

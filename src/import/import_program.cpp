@@ -139,7 +139,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
                        "--debit", "--credit", "--balance", "--continue", "--account-name",
                        "--account-id", "--opening-date", "--beginning-balance"},
                       takeOption, takeBankFile);
-  if (line.help || line.version) return TellHelpOrVersion(program, line, out);
+  if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty()) line.fault = OptionsFault(options);
   if (line.fault.empty() && options.beginningBalance) {
     const BankAmount amount = ReadBankAmount(*options.beginningBalance, options.bank.decimalComma);
@@ -171,9 +171,12 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     const std::int32_t at = choice->knownAt[static_cast<std::size_t>(r)];
     if (at == 0) continue;
     const BankRow& row = statement->Row(r);
+    // The bank's amount as a person reads it; the typed answer drops the
+    // point from ten digits on.
+    TextField<16> amountRoom;
     Tell(err, program) << bankName << ':' << row.line << ": left out, the ledger has it on line "
                        << at << ": " << row.date.View() << ' ' << row.letter << ' '
-                       << TrimBlanks(AmountAnswerFor(row.cents).View()) << '\n';
+                       << FormatCents(row.cents < 0 ? -row.cents : row.cents, amountRoom) << '\n';
   }
 
   const std::int32_t room = std::max(0, LastEntryIndex - entriesBefore);

@@ -116,7 +116,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       {"--delimiter", "--skip", "--date-format", "--date", "--code", "--amount", "--debit",
        "--credit", "--balance", "--days", "--through", "--statement-balance", "--format"},
       takeOption, takeOperand);
-  if (line.help || line.version) return TellHelpOrVersion(program, line, out);
+  if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
   if (line.fault.empty() && !options.statement) line.fault = "no statement named";
   if (line.fault.empty()) line.fault = BankOptionsFault(options.bank);

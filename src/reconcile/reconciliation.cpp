@@ -31,6 +31,56 @@ Amount EntryAmount(const EntryTable& entries, std::int32_t k) {
   return IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at];
 }
 
+// Moves matches along to make room for one more row: a row takes an entry
+// within its days that is free, or whose row can itself take another (an
+// augmenting path, each entry tried once a search).
+class MatchMover {
+ public:
+  MatchMover(const BankStatement& statement, const std::array<Amount, MaxBankRows + 1>& held,
+             const Candidate* begin, const Candidate* end, std::int32_t days,
+             Reconciliation& result)
+      : statement_(statement),
+        held_(held),
+        begin_(begin),
+        end_(end),
+        days_(days),
+        result_(result) {}
+
+  // True when row r was given an entry; the rows matched before stay matched.
+  bool Place(std::int32_t r) {
+    tried_.fill(false);
+    return Move(r);
+  }
+
+ private:
+  bool Move(std::int32_t r) {
+    const BankRow& row = statement_.Row(r);
+    const Candidate key{row.letter, held_[static_cast<std::size_t>(r)], row.day - days_, 0};
+    for (const Candidate* it = std::lower_bound(begin_, end_, key, Before);
+         it != end_ && it->letter == key.letter && it->amount == key.amount &&
+         it->day <= row.day + days_;
+         ++it) {
+      const auto at = static_cast<std::size_t>(it->k);
+      if (tried_[at]) continue;
+      tried_[at] = true;
+      const std::int32_t other = result_.rowOfEntry[at];
+      if (other != 0 && !Move(other)) continue;
+      result_.rowOfEntry[at] = r;
+      result_.entryOfRow[static_cast<std::size_t>(r)] = it->k;
+      return true;
+    }
+    return false;
+  }
+
+  const BankStatement& statement_;
+  const std::array<Amount, MaxBankRows + 1>& held_;
+  const Candidate* begin_;
+  const Candidate* end_;
+  std::int32_t days_;
+  Reconciliation& result_;
+  std::array<bool, MaxLedgerLines + 1> tried_{};
+};
+
 }  // namespace
 
 std::optional<std::int32_t> EntryDay(const EntryTable& entries, std::int32_t k) {
@@ -112,6 +162,24 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
         break;
       }
     }
+  }
+  // The nearest first can give the one entry a row could have to a row that
+  // had another: such a row moves the matches along, when an entry of its
+  // letter and amount is still free at all.
+  const Candidate* const first = candidates.data();
+  const Candidate* const last = candidates.data() + count;
+  MatchMover mover(statement, held, first, last, options.days, result);
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    if (!result.rowCounts[at] || result.entryOfRow[at] != 0) continue;
+    const BankRow& row = statement.Row(r);
+    const Candidate key{row.letter, held[at], std::numeric_limits<std::int32_t>::min(), 0};
+    bool anyFree = false;
+    for (const Candidate* it = std::lower_bound(first, last, key, Before);
+         it != last && it->letter == key.letter && it->amount == key.amount && !anyFree; ++it) {
+      anyFree = result.rowOfEntry[static_cast<std::size_t>(it->k)] == 0;
+    }
+    if (anyFree && mover.Place(r)) ++result.matched;
   }
   // The ledger's balance on the last date: an entry the bank has counts on
   // the bank's date, so a date some days off makes no difference.

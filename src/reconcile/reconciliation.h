@@ -46,7 +46,9 @@ struct Reconciliation {
 // Each row is matched with one entry of the same letter and the amount the
 // ledger would hold for it, dated at most `days` apart: the nearest dates
 // first (rows in the statement's order, then entries in the ledger's), each
-// entry and row used once.
+// entry and row used once; then a row left without one takes an entry that
+// the nearest first gave to a row that can take another, so that as many
+// rows are matched as the dates allow.
 void Reconcile(const EntryTable& entries, const BankStatement& statement,
                const ReconcileOptions& options, Reconciliation& result);
 

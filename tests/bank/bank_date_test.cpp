@@ -72,6 +72,16 @@ TEST(BankDate, RefusesDatesOffTheCalendarOrOutOfReach) {
       {"03/04/2024", "",
        "the day and the month could be either way round; give --date-format (%d/%m/%Y or "
        "%m/%d/%Y)"},
+      // The format asked for is one that reads the date as written.
+      {"03.04.2024", "",
+       "the day and the month could be either way round; give --date-format (%d.%m.%Y or "
+       "%m.%d.%Y)"},
+      {"03-04-24", "",
+       "the day and the month could be either way round; give --date-format (%d-%m-%y or "
+       "%m-%d-%y)"},
+      {"3/4/24", "",
+       "the day and the month could be either way round; give --date-format (%d/%m/%y or "
+       "%m/%d/%y)"},
       {"03/04-2024", "", "no date of a form this program reads; give --date-format"},
       {"yesterday", "", "no date of a form this program reads; give --date-format"},
       {"", "", "no date"},

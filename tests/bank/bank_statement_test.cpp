@@ -116,6 +116,8 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
   BankOptions noSuch;
   noSuch.dateColumn = "Datum";
   noSuch.amountColumn = "9";
+  BankOptions amountNamed;
+  amountNamed.amountColumn = "Amount";
   const Case cases[] = {
       {"no date, no amount",
        "\nWhen,What\n1,2\n",
@@ -136,6 +138,16 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        "--date-format (%d/%m/%Y or %m/%d/%Y)\n"
        "B.csv:3:1: 03/04/2024: the day and the month could be either way round; give "
        "--date-format (%d/%m/%Y or %m/%d/%Y)\n"},
+      // Two columns of one name, such as an amount in two currencies: which
+      // one is meant is the user's to say, not the first one's.
+      {"two amount columns",
+       "Date,Amount,Currency,Amount\n2024-01-01,1,EUR,2\n",
+       {},
+       "B.csv:1:1: Amount: columns 2 and 4 have this name: name one by its number with "
+       "--amount\n"},
+      {"a name given twice in the header", "Date,Amount,amount \n2024-01-01,1,2\n", amountNamed,
+       "B.csv:1:1: Amount: columns 2 and 3 have this name: name one by its number with "
+       "--amount\n"},
       {"both debit and credit",
        "Date,Debit,Credit\n2024-01-01,1,2\n2024-01-02,,\n",
        {},

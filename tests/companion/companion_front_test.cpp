@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/sample_ledgers.h"
+#include "support/scripted_run.h"
+#include "support/temp_folder.h"
+
 namespace tarvelonix {
 namespace {
 
@@ -102,19 +106,59 @@ TEST(CompanionFront, ProgramTellsItsNameUsageHelpAndVersion) {
   std::ostringstream out;
   CommandLine line;
   line.help = true;
-  EXPECT_EQ(TellHelpOrVersion(program, line, out), CompanionDone);
+  std::ostringstream err;
+  EXPECT_EQ(TellHelpOrVersion(program, line, out, err), CompanionDone);
   EXPECT_EQ(out.str(), "usage: tarvelonix-x LEDGER\n\nHelp.\n");
   out.str("");
   line.help = false;
   line.version = true;
-  EXPECT_EQ(TellHelpOrVersion(program, line, out), CompanionDone);
+  EXPECT_EQ(TellHelpOrVersion(program, line, out, err), CompanionDone);
   EXPECT_EQ(out.str(), std::string("tarvelonix-x ") + TARVELONIX_VERSION + "\n");
+  EXPECT_EQ(err.str(), "");
   out.setstate(std::ios::badbit);
-  EXPECT_EQ(TellHelpOrVersion(program, line, out), CompanionFailed);
+  EXPECT_EQ(TellHelpOrVersion(program, line, out, err), CompanionFailed);
+  EXPECT_EQ(err.str(), "tarvelonix-x: standard output: write failed\n");
 
-  std::ostringstream err;
+  err.str("");
   EXPECT_EQ(TellWrongCommandLine(program, "no ledger named", err), CompanionUsage);
   EXPECT_EQ(err.str(), "tarvelonix-x: no ledger named\nusage: tarvelonix-x LEDGER\n");
+}
+
+// Every companion program, its output on a full disk: status 1 (or the worse
+// verdict already reached) and the one message, never a silent status.
+TEST(CompanionFront, EveryProgramTellsAnOutputThatCannotBeWritten) {
+  testing::TempFolder folder;
+  folder.WriteFile("H.LED", testing::CrLfLines(testing::HouseholdLedgerLines()));
+  folder.WriteFile("S.LED", testing::CrLfLines(testing::HouseholdLedgerLines()));
+  folder.WriteFile("S.LED.unsaved", testing::CrLfLines(testing::HouseholdLedgerLines()));
+  folder.WriteFile("SHORT.LED", ".     ACCOUNT: H\r\n");
+  struct Row {
+    std::string program;
+    std::string arguments;
+    int status;
+  };
+  const Row rows[] = {
+      {TARVELONIX_EXPORT_BINARY, "--help", 1},
+      {TARVELONIX_EXPORT_BINARY, "--version", 1},
+      {TARVELONIX_CHECK_BINARY, "--help", 1},
+      {TARVELONIX_CHECK_BINARY, "--version", 1},
+      {TARVELONIX_IMPORT_BINARY, "--help", 1},
+      {TARVELONIX_IMPORT_BINARY, "--version", 1},
+      {TARVELONIX_RECONCILE_BINARY, "--help", 1},
+      {TARVELONIX_RECONCILE_BINARY, "--version", 1},
+      // A sound ledger whose note is lost is no ledger that cannot be read.
+      {TARVELONIX_CHECK_BINARY, "S.LED", 1},
+      {TARVELONIX_CHECK_BINARY, "SHORT.LED", 2},
+  };
+  for (const Row& row : rows) {
+    const std::string name = row.program.substr(row.program.rfind('/') + 1);
+    SCOPED_TRACE(name + " " + row.arguments);
+    const testing::RunOutcome run = testing::RunCommand(
+        {"sh", "-c", "exec '" + row.program + "' " + row.arguments + " >/dev/full"}, "",
+        folder.Path());
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.errors, name + ": standard output: write failed\n");
+  }
 }
 
 }  // namespace

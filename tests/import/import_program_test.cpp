@@ -137,6 +137,24 @@ TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   EXPECT_EQ(Occurrences(all.output, "\n"), 2 + 5 * 3 + 1);
 }
 
+// A row left out is told with the bank's amount, not with the nine
+// characters typed for it (which read as 123456789 for 1234567.89).
+TEST(ImportProgram, ARowLeftOutIsToldWithItsAmount) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Amount\n2024-03-01,Car,1234567.89\n2024-03-02,Fee,-.5\n";
+  ASSERT_EQ(ImportAndReplay(folder, bank, NewLedgerOptions(), "H.LED").status, 0);
+  folder.WriteFile("B.csv", bank);
+  const RunOutcome again = ImportProgram({"--continue", "H.LED", "B.csv"}, folder.Path());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.output, "OLD\n\nWRITE\n");
+  EXPECT_EQ(again.errors,
+            "tarvelonix-import: B.csv:2: left out, the ledger has it on line 10: 03/01/24 C "
+            "1234567.89\n"
+            "tarvelonix-import: B.csv:3: left out, the ledger has it on line 11: 03/02/24 D "
+            "0.50\n");
+}
+
 TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
   struct Case {
     const char* name;
@@ -318,7 +336,7 @@ TEST(ImportProgram, FilesThatCannotBeReadAreRefused) {
   };
   const Case cases[] = {
       {{"--continue", "H.LED", "NONE.csv"},
-       "tarvelonix-import: NONE.csv: cannot open: No such file or directory\n"},
+       "tarvelonix-import: NONE.csv: cannot open: file not found\n"},
       {{"--continue", "H.LED", "DIR"}, "tarvelonix-import: DIR: not a regular file\n"},
       {{"--continue", "H.LED", "B.csv"},
        "Error found in file.\nNon-numerical character.\nCheck file and correct.\n"},

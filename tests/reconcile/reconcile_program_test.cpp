@@ -148,6 +148,27 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
   EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
 }
 
+// Two checks of one amount two days apart, and the bank's rows two days
+// before the first and one after it: the nearest pair first gives the first
+// check to the later row and leaves the earlier row nothing within three
+// days; both rows have their check.
+TEST(ReconcileProgram, SameAmountsOnNearbyDatesAreAllMatched) {
+  TempFolder folder;
+  std::vector<std::string> ledger = HouseholdLedgerLines();
+  ledger[9] = ".     01/05/89    D1001             .00         45.50        454.50";
+  ledger[10] = ".     01/07/89    D1002             .00         45.50        409.00";
+  ledger.erase(ledger.begin() + 11);
+  ledger.back() = ".     01/07/89      TOTALS          .00         91.00        409.00";
+  folder.WriteFile("H.LED", CrLfLines(ledger));
+  folder.WriteFile("S.csv", "Date,Amount\n1989-01-03,-45.50\n1989-01-06,-45.50\n");
+  const RunOutcome run = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output,
+            "matched: 2\n"
+            "in the ledger, not on the statement: 0\n"
+            "on the statement, not in the ledger: 0\n");
+}
+
 TEST(ReconcileProgram, TheCsvIsReadByARealCsvReader) {
   if (!CommandSucceeds({"python3", "-c", "import csv"})) GTEST_SKIP() << "no python3";
   const TempFolder folder;
@@ -192,9 +213,7 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        2,
        "Transaction no.does not begin with D or C.\nCorrect trans no. on date: 01/09/89\n"},
       {{"H.LED", "T.csv"}, 2, "T.csv:2:1: 1989-02-30: a day the month does not have\n"},
-      {{"H.LED", "NONE.csv"},
-       2,
-       "tarvelonix-reconcile: NONE.csv: cannot open: No such file or directory\n"},
+      {{"H.LED", "NONE.csv"}, 2, "tarvelonix-reconcile: NONE.csv: cannot open: file not found\n"},
       {{"H.LED"}, 64, "tarvelonix-reconcile: no statement named\n"},
       {{"H.LED", "S.csv", "X"}, 64, "tarvelonix-reconcile: a ledger and a statement, no more: X\n"},
       {{"--days", "400", "H.LED", "S.csv"},
