@@ -251,7 +251,6 @@ off_t LedgerCommit::ContentEnd(int fd, off_t size) {
 }
 
 void LedgerCommit::DiscardTemporary(Descriptor temp) {
-  // Its name goes first: closed, nothing would hold it any more.
   calls_.unlink(tempPath_.data());
   temp.Close();
 }
