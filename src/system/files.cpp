@@ -328,11 +328,12 @@ void FileUnits::Commit(int unit) {
       named.st_ino != identity.inode) {
     CommitFailed(*slot, *file, EBUSY);
   }
-  const Result<int> committed = commit_.Commit(file->Fd(), slot->name.data(), file->PendingText());
+  Result<Descriptor> committed = commit_.Commit(file->Fd(), slot->name.data(), file->PendingText());
   if (!committed) file->Abandon(committed.Fail().error);
   untilTold_.reset();
-  if (committed.Value() >= 0) {
-    TookReplacement(*file, committed.Value());
+  if (committed.Value().IsOpen()) {
+    // The replacement is the ledger now: the unit and the run's lock hold it.
+    TookReplacement(*file, committed.Value().Release());
   } else {
     file->Committed(file->Fd(), identity);
   }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "system/stop_signals.h"
 
@@ -92,14 +93,14 @@ HeldSignals::~HeldSignals() {
 
 RecoveryState LedgerCommit::SaveRecoveryCopy(const char* name, int ledgerFd,
                                              std::string_view text) {
-  return copy_.Save(name, ledgerFd, text);
+  // What the run tells of a copy is its state; why one was not kept matters
+  // only to the write in place, which asks the placement itself.
+  (void)copy_.Save(name, ledgerFd, text);
+  return copy_.State();
 }
 
-Result<int> LedgerCommit::Commit(int fd, const char* name, std::string_view text) {
+Result<Descriptor> LedgerCommit::Commit(int fd, const char* name, std::string_view text) {
   const HeldSignals held(calls_);
-  const auto failed = [](int error, std::string_view step) -> Result<int> {
-    return Failure{IsDiskFull(error) ? DiskFull : WriteRefused, "", step, error};
-  };
   struct stat ledger {};
   if (calls_.fstat(fd, &ledger) != 0) {
     const int error = errno;
@@ -110,68 +111,65 @@ Result<int> LedgerCommit::Commit(int fd, const char* name, std::string_view text
   // changes, rather than cut off at the limit.
   if (BeyondSizeLimit(static_cast<off_t>(text.size()))) {
     SaveRecoveryCopy(name, fd, text);
-    return failed(EFBIG, "keep within the file-size limit");
+    return WriteFailure("", "keep within the file-size limit", EFBIG);
   }
-  Attempt attempt;
-  switch (TryReplace(fd, name, ledger, text, attempt)) {
-    case Replace::Done:
-      return attempt.replacedBy;
-    case Replace::Failed:
-      SaveRecoveryCopy(name, fd, text);
-      return failed(attempt.error, "write the replacement");
-    case Replace::NotPossible:
-      break;
+  Result<Descriptor> replaced = TryReplace(fd, name, ledger, text);
+  if (!replaced) {
+    SaveRecoveryCopy(name, fd, text);
+    return replaced;
   }
-  const int error = WriteInPlace(fd, ledger, name, text);
-  if (error != 0) return failed(error, "write the ledger in place");
-  return -1;
+  if (replaced.Value().IsOpen()) return replaced;
+  if (const Result<> inPlace = WriteInPlace(fd, ledger, name, text); !inPlace) {
+    return inPlace.Fail();
+  }
+  return Descriptor();
 }
 
-LedgerCommit::Replace LedgerCommit::TryReplace(int fd, const char* name, const struct stat& ledger,
-                                               std::string_view text, Attempt& result) {
+Result<Descriptor> LedgerCommit::TryReplace(int fd, const char* name, const struct stat& ledger,
+                                            std::string_view text) {
   // Other names of the same file would keep the old text.
-  if (!S_ISREG(ledger.st_mode) || ledger.st_nlink != 1) return Replace::NotPossible;
+  if (!S_ISREG(ledger.st_mode) || ledger.st_nlink != 1) return Descriptor();
   // Through a symbolic link the ledger is replaced where it really is, so the
   // link stays a link; the real place must still be the file that was read.
-  if (calls_.realpath(name, realPath_.data()) == nullptr) return Replace::NotPossible;
+  if (calls_.realpath(name, realPath_.data()) == nullptr) return Descriptor();
   struct stat real {};
   if (calls_.stat(realPath_.data(), &real) != 0 || real.st_dev != ledger.st_dev ||
       real.st_ino != ledger.st_ino)
-    return Replace::NotPossible;
+    return Descriptor();
   // In an append-only folder neither the temporary file nor the old name could
   // be taken away again.
-  if (FolderAppendOnly(calls_, realPath_.data())) return Replace::NotPossible;
+  if (FolderAppendOnly(calls_, realPath_.data())) return Descriptor();
   std::size_t length = 0;
   if (!JoinPath(tempPath_, length,
                 {std::string_view(realPath_.data(), ::strnlen(realPath_.data(), realPath_.size())),
                  TemporarySuffix}))
-    return Replace::NotPossible;
-  const int temp = calls_.mkstemp(tempPath_.data());
-  if (temp < 0) return Replace::NotPossible;
-  if (!KeepsIdentity(fd, temp, ledger)) {
-    DiscardTemporary(temp);
-    return Replace::NotPossible;
+    return Descriptor();
+  Descriptor temp(calls_, calls_.mkstemp(tempPath_.data()));
+  if (!temp.IsOpen()) return Descriptor();
+  if (!KeepsIdentity(fd, temp.Get(), ledger)) {
+    DiscardTemporary(std::move(temp));
+    return Descriptor();
   }
-  int error = WriteWhole(calls_, temp, text);
-  if (error == 0 && calls_.fsync(temp) != 0) error = errno;
-  if (error != 0) {
-    DiscardTemporary(temp);
-    result.error = error;
-    return Replace::Failed;
+  Result<> written = WriteWhole(calls_, temp.Get(), text, "write the replacement");
+  if (written && calls_.fsync(temp.Get()) != 0) {
+    written = WriteFailure("fsync", "sync the replacement", errno);
+  }
+  if (!written) {
+    DiscardTemporary(std::move(temp));
+    return written.Fail();
   }
   // The replacement is locked before it takes the ledger's name, so no other
   // run can slip in between.
-  (void)calls_.flock(temp, LOCK_EX | LOCK_NB);
+  (void)calls_.flock(temp.Get(), LOCK_EX | LOCK_NB);
   // A refused rename (a sticky folder, another user's ledger) can still be
   // written in place.
   if (calls_.rename(tempPath_.data(), realPath_.data()) != 0) {
-    DiscardTemporary(temp);
-    return Replace::NotPossible;
+    DiscardTemporary(std::move(temp));
+    return Descriptor();
   }
   // The rename reaches the disk with its folder.
   SyncFolderOf(calls_, realPath_.data());
-  result.replacedBy = temp;
-  return Replace::Done;
+  return temp;
 }
 
 bool LedgerCommit::KeepsIdentity(int fd, int temp, const struct stat& ledger) {
@@ -252,64 +250,87 @@ off_t LedgerCommit::ContentEnd(int fd, off_t size) {
   return 0;
 }
 
-void LedgerCommit::DiscardTemporary(int temp) {
+void LedgerCommit::DiscardTemporary(Descriptor temp) {
   calls_.unlink(tempPath_.data());
-  calls_.close(temp);
+  temp.Close();
 }
 
-int LedgerCommit::WriteInPlace(int fd, const struct stat& ledger, const char* name,
-                               std::string_view text) {
+Result<> LedgerCommit::WriteInPlace(int fd, const struct stat& ledger, const char* name,
+                                    std::string_view text) {
   // A complete copy of the new text stands beside the ledger before any of its
   // bytes change. Without one nothing is written: a second fault (a kill, a
   // limit, a failing disk) could otherwise tear the only text there is.
-  SaveRecoveryCopy(name, fd, text);
-  if (copy_.State() != RecoveryState::Kept) return copy_.Error() != 0 ? copy_.Error() : EIO;
+  if (const Result<> copied = copy_.Save(name, fd, text); !copied) {
+    // No folder took it, though no call failed: the write is refused all the same.
+    if (copied.Fail().error == 0) return WriteFailure("", "keep a recovery copy first", EIO);
+    return copied;
+  }
   const off_t oldSize = ledger.st_size;
   const auto newSize = static_cast<off_t>(text.size());
   // Behind a shorter text only the old text's own bytes need overwriting; a
   // tail of NULs after it is no content already.
   const off_t oldEnd = newSize < oldSize ? ContentEnd(fd, oldSize) : oldSize;
-  if (BeyondSizeLimit(std::max(newSize, oldEnd))) return EFBIG;
+  if (BeyondSizeLimit(std::max(newSize, oldEnd))) {
+    return WriteFailure("", "keep within the file-size limit", EFBIG);
+  }
   // A reader that shares the lock (the export) waits for the instant of the
   // write rather than read it half done.
   const RangeLock locked(calls_, fd);
   if (newSize > oldSize) {
-    if (const int error = ReserveRoom(fd, oldSize, newSize); error != 0) return error;
+    if (const Result<> reserved = ReserveRoom(fd, oldSize, newSize); !reserved) return reserved;
   }
-  if (calls_.lseek(fd, 0, SEEK_SET) < 0) return errno;
-  if (const int error = WriteWhole(calls_, fd, text); error != 0) return error;
+  if (calls_.lseek(fd, 0, SEEK_SET) < 0) {
+    return WriteFailure("lseek", "go to the start of the ledger", errno);
+  }
+  if (const Result<> written = WriteWhole(calls_, fd, text, "write the ledger in place");
+      !written) {
+    return written;
+  }
   // Behind a shorter text the old end is overwritten with NULs, no content to
   // a reader, before the cut: a cut that fails leaves the new text alone.
   if (newSize < oldEnd) {
-    if (const int error = WriteZeros(fd, oldEnd - newSize); error != 0) return error;
+    if (const Result<> cleared = WriteZeros(fd, oldEnd - newSize, "clear the old text's end");
+        !cleared) {
+      return cleared;
+    }
   }
-  if (calls_.ftruncate(fd, newSize) != 0) return errno;
-  if (calls_.fsync(fd) != 0) return errno;
+  if (calls_.ftruncate(fd, newSize) != 0) {
+    return WriteFailure("ftruncate", "cut the ledger to its length", errno);
+  }
+  if (calls_.fsync(fd) != 0) return WriteFailure("fsync", "sync the ledger", errno);
   copy_.Remove();
-  return 0;
+  return Done{};
 }
 
-int LedgerCommit::ReserveRoom(int fd, off_t oldSize, off_t newSize) {
+Result<> LedgerCommit::ReserveRoom(int fd, off_t oldSize, off_t newSize) {
   // Room for the whole text is taken before the old text changes, so a full
   // disk leaves the ledger as it was.
-  if (calls_.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) return 0;
-  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  if (calls_.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0) return Done{};
+  if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    return WriteFailure("fallocate", "reserve room for the text", errno);
+  }
   // Without fallocate the file grows only beyond its old end, by NULs.
-  const int error =
-      calls_.lseek(fd, oldSize, SEEK_SET) < 0 ? errno : WriteZeros(fd, newSize - oldSize);
-  if (error != 0) (void)calls_.ftruncate(fd, oldSize);
-  return error;
+  Result<> grown = Done{};
+  if (calls_.lseek(fd, oldSize, SEEK_SET) < 0) {
+    grown = WriteFailure("lseek", "go to the old end", errno);
+  } else {
+    grown = WriteZeros(fd, newSize - oldSize, "grow the ledger by NULs");
+  }
+  if (!grown) (void)calls_.ftruncate(fd, oldSize);
+  return grown;
 }
 
-int LedgerCommit::WriteZeros(int fd, off_t count) {
-  int error = 0;
-  for (off_t left = count; left > 0 && error == 0;) {
+Result<> LedgerCommit::WriteZeros(int fd, off_t count, std::string_view step) {
+  for (off_t left = count; left > 0;) {
     const auto chunk =
         static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(Zeros.size())));
-    error = WriteWhole(calls_, fd, std::string_view(Zeros.data(), chunk));
+    if (Result<> written = WriteWhole(calls_, fd, std::string_view(Zeros.data(), chunk), step);
+        !written) {
+      return written;
+    }
     left -= static_cast<off_t>(chunk);
   }
-  return error;
+  return Done{};
 }
 
 }  // namespace tarvelonix

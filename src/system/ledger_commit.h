@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "system/descriptor.h"
 #include "system/recovery_placement.h"
 #include "system/result.h"
 #include "system/system_calls.h"
@@ -86,11 +87,12 @@ class LedgerCommit {
   // Commits `text` to the ledger open as `fd` under `name` (NUL-ended, as the
   // run opened it). Signals are held throughout. The value is the descriptor
   // of the replacement when the ledger was replaced (locked, open for reading
-  // and writing), else -1: written in place. A failure carries DiskFull or
-  // WriteRefused, the step and errno; the ledger then holds its old text,
-  // except after a failed write or sync in place, where the recovery copy
-  // holds the new.
-  Result<int> Commit(int fd, const char* name, std::string_view text);
+  // and writing), handed to the caller, who now owns it; else none (not
+  // open): written in place, and `fd` is still the ledger. A failure carries
+  // DiskFull or WriteRefused, the call, the step and errno; the ledger then
+  // holds its old text, except after a failed write or sync in place, where
+  // the recovery copy holds the new.
+  Result<Descriptor> Commit(int fd, const char* name, std::string_view text);
 
   // Saves `text` as a recovery copy of the ledger `name`, open as `ledgerFd`
   // (-1: not known, and the copy is owner-only). Sets and returns the state;
@@ -102,26 +104,29 @@ class LedgerCommit {
   std::string_view RecoveryPath() const { return copy_.Path(); }
 
  private:
-  enum class Replace { Done, NotPossible, Failed };
-  // How far a commit came: the errno of its failure (0: none), the
-  // replacement's descriptor (-1: none).
-  struct Attempt {
-    int error = 0;
-    int replacedBy = -1;
-  };
-
-  Replace TryReplace(int fd, const char* name, const struct stat& ledger, std::string_view text,
-                     Attempt& result);
+  // The replacement, renamed over the ledger and locked; none (not open) when
+  // the ledger cannot be replaced and is to be written in place, the
+  // temporary file gone again. A failure to write or sync the replacement
+  // leaves the ledger and its folder as they were.
+  Result<Descriptor> TryReplace(int fd, const char* name, const struct stat& ledger,
+                                std::string_view text);
+  // Whether the temporary file `temp` took the ledger's identity: a step the
+  // system refuses is no failure, only a ledger to be written in place.
   bool KeepsIdentity(int fd, int temp, const struct stat& ledger);
-  int WriteInPlace(int fd, const struct stat& ledger, const char* name, std::string_view text);
+  // The write in place behind a recovery copy; a failure before the text is
+  // written leaves the old text (and, with a copy kept, the new one beside it).
+  Result<> WriteInPlace(int fd, const struct stat& ledger, const char* name, std::string_view text);
   // True when the process may not make a file of `size` bytes (RLIMIT_FSIZE).
   bool BeyondSizeLimit(off_t size);
   // Where the old text ends: trailing NULs and Ctrl-Z left out.
   off_t ContentEnd(int fd, off_t size);
-  int ReserveRoom(int fd, off_t oldSize, off_t newSize);
-  void DiscardTemporary(int temp);
-  // Writes `count` NUL bytes at the descriptor's position.
-  int WriteZeros(int fd, off_t count);
+  // Room on the disk for `newSize` bytes; a failure leaves the file at
+  // `oldSize`.
+  Result<> ReserveRoom(int fd, off_t oldSize, off_t newSize);
+  // Removes the temporary file, then closes it.
+  void DiscardTemporary(Descriptor temp);
+  // Writes `count` NUL bytes at the descriptor's position; a failure names `step`.
+  Result<> WriteZeros(int fd, off_t count, std::string_view step);
 
   const SystemCalls& calls_;
   // Working room, uninitialised until used: paths, and extended attributes.

@@ -60,6 +60,10 @@ void FolderOf(const char* path, char (&folder)[MaxPathLength]) {
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
+Failure WriteFailure(std::string_view call, std::string_view step, int error) {
+  return Failure{IsDiskFull(error) ? DiskFull : WriteRefused, call, step, error};
+}
+
 bool JoinPath(std::array<char, MaxPathLength>& into, std::size_t& length,
               std::initializer_list<std::string_view> parts) {
   length = 0;
@@ -72,46 +76,39 @@ bool JoinPath(std::array<char, MaxPathLength>& into, std::size_t& length,
   return true;
 }
 
-int WriteWhole(const SystemCalls& calls, int fd, std::string_view text) {
+Result<> WriteWhole(const SystemCalls& calls, int fd, std::string_view text,
+                    std::string_view step) {
   while (!text.empty()) {
     const ssize_t n = Retrying([&] { return calls.write(fd, text.data(), text.size()); });
-    if (n < 0) return errno;
+    if (n < 0) return WriteFailure("write", step, errno);
     // A write that takes nothing would be tried for ever.
-    if (n == 0) return EIO;
+    if (n == 0) return WriteFailure("write", step, EIO);
     text.remove_prefix(static_cast<std::size_t>(n));
   }
-  return 0;
+  return Done{};
 }
 
 void SyncFolderOf(const SystemCalls& calls, const char* path) {
   // Best effort: a folder that cannot be synced still holds the complete file.
   char folder[MaxPathLength];
   FolderOf(path, folder);
-  const int fd = calls.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  (void)calls.fsync(fd);
-  calls.close(fd);
+  const Descriptor opened(calls, calls.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!opened.IsOpen()) return;
+  (void)calls.fsync(opened.Get());
 }
 
 bool FolderAppendOnly(const SystemCalls& calls, const char* path) {
   char folder[MaxPathLength];
   FolderOf(path, folder);
-  const int fd = calls.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return false;
+  const Descriptor opened(calls, calls.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!opened.IsOpen()) return false;
   int flags = 0;
-  const bool appendOnly =
-      calls.inodeFlags(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-  calls.close(fd);
-  return appendOnly;
+  return calls.inodeFlags(opened.Get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & FS_APPEND_FL) != 0;
 }
 
-RecoveryPlacement::RecoveryPlacement(const SystemCalls& calls) : calls_(calls) {
-  spare_ = calls_.open("/dev/null", O_RDONLY | O_CLOEXEC, 0);
-}
-
-RecoveryPlacement::~RecoveryPlacement() {
-  if (spare_ >= 0) calls_.close(spare_);
-}
+RecoveryPlacement::RecoveryPlacement(const SystemCalls& calls)
+    : calls_(calls), spare_(calls, calls.open("/dev/null", O_RDONLY | O_CLOEXEC, 0)) {}
 
 void RecoveryPlacement::Remove() {
   if (state_ != RecoveryState::Kept) return;
@@ -121,12 +118,21 @@ void RecoveryPlacement::Remove() {
   length_ = 0;
 }
 
-RecoveryState RecoveryPlacement::Save(const char* name, int ledgerFd, std::string_view text) {
+Result<> RecoveryPlacement::Save(const char* name, int ledgerFd, std::string_view text) {
   // Ctrl-C while the copy is written would leave half a copy behind.
   const HeldSignals held(calls_);
   state_ = RecoveryState::NotKept;
   length_ = 0;
-  error_ = 0;
+  // The first call that failed on the way says why no copy was kept.
+  Failure first = WriteFailure("", "find a folder that takes the copy", 0);
+  const auto kept = [&](Result<> saved) {
+    if (saved) {
+      state_ = RecoveryState::Kept;
+    } else if (first.error == 0) {
+      first = saved.Fail();
+    }
+    return saved.Ok();
+  };
   // Beside the ledger the copy opens to whom the ledger opens: its bits, its
   // group and its whole access ACL, which names the users and groups it keeps
   // out as well as those it lets in.
@@ -154,23 +160,25 @@ RecoveryState RecoveryPlacement::Save(const char* name, int ledgerFd, std::strin
     }
   }
   // A copy in an append-only folder could never be removed again.
-  if (!FolderAppendOnly(calls_, name) && SaveIn({}, name, mode, group, acl, text))
-    return state_ = RecoveryState::Kept;
+  if (!FolderAppendOnly(calls_, name) && kept(SaveIn({}, name, mode, group, acl, text))) {
+    return Done{};
+  }
   std::array<char, MaxPathLength> folder;
   std::size_t length = 0;
-  if (MakeStateFolder(folder, length) &&
-      SaveIn(std::string_view(folder.data(), length), name, PrivateMode, AnyGroup, {}, text))
-    return state_ = RecoveryState::Kept;
+  if (MakeStateFolder(folder, length) && kept(SaveIn(std::string_view(folder.data(), length), name,
+                                                     PrivateMode, AnyGroup, {}, text))) {
+    return Done{};
+  }
   // A TMPDIR left over from a session that is gone takes nothing: /tmp is
   // tried after it.
   const std::string_view temporary = AbsoluteFolder("TMPDIR");
-  if (!temporary.empty() && SaveIn(temporary, name, PrivateMode, AnyGroup, {}, text)) {
-    return state_ = RecoveryState::Kept;
+  if (!temporary.empty() && kept(SaveIn(temporary, name, PrivateMode, AnyGroup, {}, text))) {
+    return Done{};
   }
-  if (temporary != "/tmp" && SaveIn("/tmp", name, PrivateMode, AnyGroup, {}, text)) {
-    return state_ = RecoveryState::Kept;
+  if (temporary != "/tmp" && kept(SaveIn("/tmp", name, PrivateMode, AnyGroup, {}, text))) {
+    return Done{};
   }
-  return state_;
+  return first;
 }
 
 bool RecoveryPlacement::MakeStateFolder(std::array<char, MaxPathLength>& folder,
@@ -201,8 +209,10 @@ bool RecoveryPlacement::MakeStateFolder(std::array<char, MaxPathLength>& folder,
          made.st_uid == calls_.geteuid() && (made.st_mode & 077) == 0;
 }
 
-bool RecoveryPlacement::SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
-                               std::string_view acl, std::string_view text) {
+Result<> RecoveryPlacement::SaveIn(std::string_view folder, const char* name, mode_t mode,
+                                   gid_t group, std::string_view acl, std::string_view text) {
+  // No call failed when every name is taken, or too long for a path.
+  Failure failed = WriteFailure("", "name the recovery copy", 0);
   std::string_view base(name);
   if (!folder.empty()) {
     const std::size_t slash = base.rfind('/');
@@ -223,20 +233,22 @@ bool RecoveryPlacement::SaveIn(std::string_view folder, const char* name, mode_t
     // Exclusively created: no file that is there already, and no symbolic link
     // planted under the name, can take the copy anywhere else.
     // It is made owner-only, and opened to others only once its group is right.
-    const int fd = calls_.open(
-        path_.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode & 0700);
-    if (fd < 0) {
+    Descriptor copy(
+        calls_,
+        calls_.open(path_.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    mode & 0700));
+    if (!copy.IsOpen()) {
       if (errno == EEXIST) continue;
       // Out of descriptors: the one held in reserve serves, once.
-      if ((errno == EMFILE || errno == ENFILE) && spare_ >= 0) {
-        calls_.close(spare_);
-        spare_ = -1;
+      if ((errno == EMFILE || errno == ENFILE) && spare_.IsOpen()) {
+        spare_.Close();
         --number;
         continue;
       }
-      if (error_ == 0) error_ = errno;
+      failed = WriteFailure("open", "create the recovery copy", errno);
       break;
     }
+    const int fd = copy.Get();
     // The copy is the run's user's, in the run's group: the ledger's group
     // bits go with it only when the ledger's group can go too, and bits that
     // keep that group out make the copy owner-only instead.
@@ -256,19 +268,23 @@ bool RecoveryPlacement::SaveIn(std::string_view folder, const char* name, mode_t
     // and others entries as they stand on the ledger.
     // A refused change leaves the copy owner-only, as it was made.
     (void)calls_.fchmod(fd, granted);
-    int error = WriteWhole(calls_, fd, text);
-    if (error == 0 && calls_.fsync(fd) != 0) error = errno;
-    calls_.close(fd);
-    if (error != 0) {
+    Result<> written = WriteWhole(calls_, fd, text, "write the recovery copy");
+    if (written && calls_.fsync(fd) != 0) {
+      written = WriteFailure("fsync", "sync the recovery copy", errno);
+    }
+    // Closed before a half-written copy is removed, as before a kept one's
+    // folder is synced.
+    copy.Close();
+    if (!written) {
       calls_.unlink(path_.data());
-      if (error_ == 0) error_ = error;
+      failed = written.Fail();
       break;
     }
     SyncFolderOf(calls_, path_.data());
-    return true;
+    return Done{};
   }
   length_ = 0;
-  return false;
+  return failed;
 }
 
 }  // namespace tarvelonix

@@ -24,6 +24,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "system/descriptor.h"
+#include "system/result.h"
 #include "system/system_calls.h"
 
 namespace tarvelonix {
@@ -39,11 +41,15 @@ enum class RecoveryState { None, Kept, NotKept };
 // The part of a write error that the fatal stop shows: a full disk or a
 // refused write.
 bool IsDiskFull(int error);
+// The failure of a step that writes: DiskFull for a full disk or quota, else
+// WriteRefused, with the call, the step and errno.
+Failure WriteFailure(std::string_view call, std::string_view step, int error);
 
 // The steps the commit and the copy share.
-// Writes all of `text` at the descriptor's position: 0, or the errno of the
-// failure (EIO for a write that takes nothing).
-int WriteWhole(const SystemCalls& calls, int fd, std::string_view text);
+// Writes all of `text` at the descriptor's position. A failure names `step`,
+// the write and its errno (EIO for a write that takes nothing); the bytes
+// written before it stay written.
+Result<> WriteWhole(const SystemCalls& calls, int fd, std::string_view text, std::string_view step);
 // Syncs the folder of `path`, best effort: one that cannot be synced still
 // holds the complete file.
 void SyncFolderOf(const SystemCalls& calls, const char* path);
@@ -59,39 +65,40 @@ class RecoveryPlacement {
   // Keeps one descriptor in reserve, so that a run that has used up its
   // open-file limit still has one for the recovery copy of its typed entries.
   explicit RecoveryPlacement(const SystemCalls& calls);
-  ~RecoveryPlacement();
   RecoveryPlacement(const RecoveryPlacement&) = delete;
   RecoveryPlacement& operator=(const RecoveryPlacement&) = delete;
 
   // Saves `text` as a recovery copy of the ledger `name`, open as `ledgerFd`
   // (-1: not known, and the copy is owner-only). Signals are held while it is
-  // written. Sets and returns the state; the path is Path().
-  RecoveryState Save(const char* name, int ledgerFd, std::string_view text);
+  // written. Sets State() (Kept or NotKept) and Path(). A copy not kept fails
+  // with the first failure a call met on the way (DiskFull or WriteRefused,
+  // the call, errno), errno 0 when none did (no folder would take it); a copy
+  // that failed half written is removed again.
+  Result<> Save(const char* name, int ledgerFd, std::string_view text);
   // The copy kept last is removed: the ledger took its text after all.
   void Remove();
 
   RecoveryState State() const { return state_; }
   // The path of the copy kept last, as the run opened it.
   std::string_view Path() const { return {path_.data(), length_}; }
-  // The first failure of the last copy that could not be kept, 0 when none.
-  int Error() const { return error_; }
 
  private:
   // Creates the copy in `folder` (empty: the ledger's own folder), trying
-  // .unsaved, .unsaved.1, ... Returns false when the folder takes nothing.
-  // `acl`: the ledger's access ACL, carried whole, or the copy is owner-only.
-  bool SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
-              std::string_view acl, std::string_view text);
+  // .unsaved, .unsaved.1, ... Fails when the folder takes nothing, with the
+  // failure met there (errno 0 when no call failed: every name taken, or too
+  // long). `acl`: the ledger's access ACL, carried whole, or the copy is
+  // owner-only.
+  Result<> SaveIn(std::string_view folder, const char* name, mode_t mode, gid_t group,
+                  std::string_view acl, std::string_view text);
   bool MakeStateFolder(std::array<char, MaxPathLength>& folder, std::size_t& length);
 
   const SystemCalls& calls_;
   RecoveryState state_ = RecoveryState::None;
   std::array<char, MaxPathLength> path_;
   std::size_t length_ = 0;
-  int error_ = 0;
   // The descriptor held in reserve (on /dev/null), given up for a copy that
-  // finds no other; -1 once spent.
-  int spare_ = -1;
+  // finds no other; closed once spent.
+  Descriptor spare_;
   // The ledger's access ACL, uninitialised until read.
   std::array<char, 8192> acl_;
 };
