@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iostream>
 #include <ostream>
 
 #include "system/files.h"
+#include "system/program_start.h"
 
 namespace tarvelonix {
 
@@ -98,6 +100,14 @@ int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault
                          std::ostream& err) {
   Tell(err, program) << fault << '\n' << program.usage;
   return CompanionUsage;
+}
+
+int RunCompanionMain(int argc, char** argv, CompanionRun run) {
+  PrepareProcess(ClosedOutput::Refused);
+  std::ios::sync_with_stdio(false);
+  const int status = run(argc - 1, argv + 1, std::cout, std::cerr);
+  std::cerr.flush();
+  return status;
 }
 
 bool FinishCompanionOutput(const CompanionProgram& program, std::ostream& out, std::ostream& err) {

@@ -67,6 +67,17 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::initializer_list<std::string_view> valueOptions,
                             const OptionTaker& takeOption, const OperandTaker& takeOperand);
 
+// A companion program's run on its arguments (without the program's name).
+using CompanionRun = int (*)(int argumentCount, const char* const* arguments, std::ostream& out,
+                             std::ostream& err);
+
+// The whole of a companion program's main: the process made safe before
+// anything is opened (PrepareProcess; a standard output that was closed is
+// one that refuses every write, so that output with nowhere to go is told and
+// ends in CompanionFailed, never in 0), then `run` on the real standard
+// output and error output. Returns the run's status.
+int RunCompanionMain(int argc, char** argv, CompanionRun run);
+
 // The start of every message on the error output: "PROGRAM: ".
 std::ostream& Tell(std::ostream& err, const CompanionProgram& program);
 

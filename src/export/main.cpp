@@ -1,14 +1,7 @@
 // Starts tarvelonix-export on the real standard output and error output.
-#include <iostream>
-
+#include "companion/companion_front.h"
 #include "export/export_program.h"
-#include "system/program_start.h"
 
 int main(int argc, char** argv) {
-  // Before anything can be opened or written.
-  tarvelonix::PrepareProcess();
-  std::ios::sync_with_stdio(false);
-  const int status = tarvelonix::RunExport(argc - 1, argv + 1, std::cout, std::cerr);
-  std::cerr.flush();
-  return status;
+  return tarvelonix::RunCompanionMain(argc, argv, tarvelonix::RunExport);
 }

@@ -1,14 +1,13 @@
 // Starts tarvelonix-reconcile on the real standard output and error output.
-#include <iostream>
+#include <ostream>
 
+#include "companion/companion_front.h"
 #include "reconcile/reconcile_program.h"
-#include "system/program_start.h"
 
 int main(int argc, char** argv) {
-  // Before anything can be opened or written.
-  tarvelonix::PrepareProcess();
-  std::ios::sync_with_stdio(false);
-  const int status = tarvelonix::RunReconcile(argc - 1, argv + 1, std::cout, std::cerr);
-  std::cerr.flush();
-  return status;
+  return tarvelonix::RunCompanionMain(
+      argc, argv,
+      [](int count, const char* const* arguments, std::ostream& out, std::ostream& err) {
+        return tarvelonix::RunReconcile(count, arguments, out, err);
+      });
 }

@@ -9,12 +9,17 @@
 
 namespace tarvelonix {
 
-void PrepareProcess(const SystemCalls& calls) {
+void PrepareProcess(ClosedOutput closedOutput, const SystemCalls& calls) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (calls.descriptorFlags(fd) >= 0 || errno != EBADF) continue;
     // The lowest free number is taken: the one just found closed, since every
     // number below it is open already.
-    const int opened = calls.open("/dev/null", O_RDWR | O_NOCTTY, 0);
+    int opened = -1;
+    if (fd == STDOUT_FILENO && closedOutput == ClosedOutput::Refused) {
+      // Every write to it fails with ENOSPC, as to a full disk.
+      opened = calls.open("/dev/full", O_WRONLY | O_NOCTTY, 0);
+    }
+    if (opened < 0) opened = calls.open("/dev/null", O_RDWR | O_NOCTTY, 0);
     if (opened != fd) ::_exit(1);
   }
   struct sigaction ignored {};

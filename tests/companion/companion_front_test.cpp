@@ -132,33 +132,48 @@ TEST(CompanionFront, EveryProgramTellsAnOutputThatCannotBeWritten) {
   folder.WriteFile("S.LED", testing::CrLfLines(testing::HouseholdLedgerLines()));
   folder.WriteFile("S.LED.unsaved", testing::CrLfLines(testing::HouseholdLedgerLines()));
   folder.WriteFile("SHORT.LED", ".     ACCOUNT: H\r\n");
+  folder.WriteFile("bank.csv", "Date,Description,Amount\n2024-03-01,Grocer,-12.50\n");
   struct Row {
     std::string program;
     std::string arguments;
+    std::string output;  // where the standard output goes
     int status;
   };
   const Row rows[] = {
-      {TARVELONIX_EXPORT_BINARY, "--help", 1},
-      {TARVELONIX_EXPORT_BINARY, "--version", 1},
-      {TARVELONIX_CHECK_BINARY, "--help", 1},
-      {TARVELONIX_CHECK_BINARY, "--version", 1},
-      {TARVELONIX_IMPORT_BINARY, "--help", 1},
-      {TARVELONIX_IMPORT_BINARY, "--version", 1},
-      {TARVELONIX_RECONCILE_BINARY, "--help", 1},
-      {TARVELONIX_RECONCILE_BINARY, "--version", 1},
+      {TARVELONIX_EXPORT_BINARY, "--help", ">/dev/full", 1},
+      {TARVELONIX_EXPORT_BINARY, "--version", ">/dev/full", 1},
+      {TARVELONIX_CHECK_BINARY, "--help", ">/dev/full", 1},
+      {TARVELONIX_CHECK_BINARY, "--version", ">/dev/full", 1},
+      {TARVELONIX_IMPORT_BINARY, "--help", ">/dev/full", 1},
+      {TARVELONIX_IMPORT_BINARY, "--version", ">/dev/full", 1},
+      {TARVELONIX_RECONCILE_BINARY, "--help", ">/dev/full", 1},
+      {TARVELONIX_RECONCILE_BINARY, "--version", ">/dev/full", 1},
       // A sound ledger whose note is lost is no ledger that cannot be read.
-      {TARVELONIX_CHECK_BINARY, "S.LED", 1},
-      {TARVELONIX_CHECK_BINARY, "SHORT.LED", 2},
+      {TARVELONIX_CHECK_BINARY, "S.LED", ">/dev/full", 1},
+      {TARVELONIX_CHECK_BINARY, "SHORT.LED", ">/dev/full", 2},
+      // A standard output closed at the start is no place the text was
+      // delivered to: each program says so and fails, as on a full disk.
+      {TARVELONIX_EXPORT_BINARY, "H.LED", ">&-", 1},
+      {TARVELONIX_CHECK_BINARY, "S.LED", ">&-", 1},
+      {TARVELONIX_IMPORT_BINARY, "--continue H.LED bank.csv", ">&-", 1},
+      {TARVELONIX_RECONCILE_BINARY, "H.LED bank.csv", ">&-", 1},
+      {TARVELONIX_EXPORT_BINARY, "--version", ">&-", 1},
   };
   for (const Row& row : rows) {
     const std::string name = row.program.substr(row.program.rfind('/') + 1);
-    SCOPED_TRACE(name + " " + row.arguments);
+    SCOPED_TRACE(name + " " + row.arguments + " " + row.output);
     const testing::RunOutcome run = testing::RunCommand(
-        {"sh", "-c", "exec '" + row.program + "' " + row.arguments + " >/dev/full"}, "",
+        {"sh", "-c", "exec '" + row.program + "' " + row.arguments + " " + row.output}, "",
         folder.Path());
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.errors, name + ": standard output: write failed\n");
   }
+  // A sound ledger gives the check nothing to show: a closed output loses nothing.
+  const testing::RunOutcome quiet = testing::RunCommand(
+      {"sh", "-c", std::string("exec '") + TARVELONIX_CHECK_BINARY + "' H.LED >&-"}, "",
+      folder.Path());
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.errors, "");
 }
 
 }  // namespace
