@@ -202,10 +202,7 @@ TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
   ASSERT_EQ(
       ImportAndReplay(folder, "Date,Amount\n2024-03-01,1\n", NewLedgerOptions(), "H.LED").status,
       0);
-  const std::string before = folder.ReadFile("H.LED");
-  struct stat was {};
-  ASSERT_EQ(::stat(folder.PathOf("H.LED").c_str(), &was), 0);
-  const FileIdentity identity = IdentityOf(folder.PathOf("H.LED"));
+  const LedgerAsFound found = FindLedger(folder, "H.LED");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const bool continued : {false, true}) {
@@ -220,12 +217,7 @@ TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
       EXPECT_EQ(outcome.errors, c.errors);
     }
   }
-  EXPECT_EQ(folder.ReadFile("H.LED"), before);
-  EXPECT_EQ(IdentityOf(folder.PathOf("H.LED")), identity);
-  struct stat is {};
-  ASSERT_EQ(::stat(folder.PathOf("H.LED").c_str(), &is), 0);
-  EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
-  EXPECT_EQ(is.st_mtim.tv_sec, was.st_mtim.tv_sec);
+  ExpectLedgerAsFound(folder, "H.LED", found);
 }
 
 TEST(ImportProgram, ALedgerFullTo487EntriesAndRowsThatWouldNotFit) {

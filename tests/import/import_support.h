@@ -2,9 +2,13 @@
 // folder, and the answers replayed through the built tarvelonix.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
+#include "support/file_identity.h"
 #include "support/scripted_run.h"
 #include "support/temp_folder.h"
 
@@ -22,6 +26,31 @@ inline RunOutcome ReconcileProgram(const std::vector<std::string>& arguments,
   std::vector<std::string> command = {TARVELONIX_RECONCILE_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return RunCommand(command, "", folder);
+}
+
+// A ledger as found before a run that must leave it alone (the import with
+// --continue, the reconcile): its bytes, what it is besides them, and when it
+// was last changed.
+struct LedgerAsFound {
+  std::string bytes;
+  FileIdentity identity;
+  timespec modified{};
+};
+
+inline LedgerAsFound FindLedger(const TempFolder& folder, const std::string& name) {
+  struct stat status {};
+  EXPECT_EQ(::stat(folder.PathOf(name).c_str(), &status), 0);
+  return {folder.ReadFile(name), IdentityOf(folder.PathOf(name)), status.st_mtim};
+}
+
+inline void ExpectLedgerAsFound(const TempFolder& folder, const std::string& name,
+                                const LedgerAsFound& found) {
+  EXPECT_EQ(folder.ReadFile(name), found.bytes);
+  EXPECT_EQ(IdentityOf(folder.PathOf(name)), found.identity);
+  struct stat is {};
+  ASSERT_EQ(::stat(folder.PathOf(name).c_str(), &is), 0);
+  EXPECT_EQ(is.st_mtim.tv_sec, found.modified.tv_sec);
+  EXPECT_EQ(is.st_mtim.tv_nsec, found.modified.tv_nsec);
 }
 
 // The header options of the ledgers the tests begin.

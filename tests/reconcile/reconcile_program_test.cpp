@@ -126,10 +126,7 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
   };
   const TempFolder folder;
   folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
-  const std::string before = folder.ReadFile("H.LED");
-  const FileIdentity identity = IdentityOf(folder.PathOf("H.LED"));
-  struct stat was {};
-  ASSERT_EQ(::stat(folder.PathOf("H.LED").c_str(), &was), 0);
+  const LedgerAsFound found = FindLedger(folder, "H.LED");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     folder.WriteFile("S.csv", c.statement);
@@ -140,12 +137,7 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(outcome.output, c.report);
   }
-  EXPECT_EQ(folder.ReadFile("H.LED"), before);
-  EXPECT_EQ(IdentityOf(folder.PathOf("H.LED")), identity);
-  struct stat is {};
-  ASSERT_EQ(::stat(folder.PathOf("H.LED").c_str(), &is), 0);
-  EXPECT_EQ(is.st_mtim.tv_sec, was.st_mtim.tv_sec);
-  EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+  ExpectLedgerAsFound(folder, "H.LED", found);
 }
 
 // Two checks of one amount two days apart, and the bank's rows two days
