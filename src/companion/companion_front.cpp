@@ -171,7 +171,7 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
                                      LedgerFindings* findings, LedgerBytes* bytes,
                                      ReadingLock lock) {
   // No console and no names asked for: a companion opens one path, to read it.
-  FileUnits files(err);
+  FileUnits files(FileUnits::ReadingOnly{}, err);
   CompanionReading reading;
   try {
     // A ledger that changed while it was read (another program writing it

@@ -88,7 +88,12 @@ FileUnit* FileUnits::Slot::Open() {
 
 FileUnits::FileUnits(std::ostream& errorOutput, MissingNames* missingNames, Console* console,
                      const SystemCalls& calls)
-    : calls_(calls), missingNames_(missingNames), console_(console), errorDevice_{errorOutput} {}
+    : calls_(calls), missingNames_(missingNames), console_(console), errorDevice_{errorOutput} {
+  commit_.ReserveRecoveryDescriptor();
+}
+
+FileUnits::FileUnits(ReadingOnly, std::ostream& errorOutput, const SystemCalls& calls)
+    : calls_(calls), missingNames_(nullptr), console_(nullptr), errorDevice_{errorOutput} {}
 
 FileUnits::FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,
                      const SystemCalls& calls)
@@ -96,7 +101,9 @@ FileUnits::FileUnits(Console& console, std::ostream& errorOutput, CommandArgumen
       ownNames_(std::in_place, console, arguments),
       missingNames_(&*ownNames_),
       console_(&console),
-      errorDevice_{errorOutput} {}
+      errorDevice_{errorOutput} {
+  commit_.ReserveRecoveryDescriptor();
+}
 
 FileUnits::~FileUnits() {
   // Text that was never committed is dropped with the units.
@@ -132,6 +139,9 @@ Result<> FileUnits::OpenByName(int unit, std::string_view name, std::string_view
     return Failure{InvalidRequest, "", "find the unit", 0};
   }
   if (slot->Open() != nullptr) Close(unit);
+  // Held from the start by every FileUnits that may write; one made for
+  // reading takes it here, before the ledger takes a descriptor.
+  commit_.ReserveRecoveryDescriptor();
   if (!given.empty()) {
     std::copy(given.begin(), given.end(), used);
     usedLength = given.size();

@@ -65,6 +65,11 @@ class FileUnits {
   // USER are bound to (none: they are InvalidRequest).
   explicit FileUnits(std::ostream& errorOutput, MissingNames* missingNames = nullptr,
                      Console* console = nullptr, const SystemCalls& calls = RealSystemCalls());
+  // For a program that only reads ledgers through OpenForReading: it never
+  // commits, so it holds no descriptor in reserve for a recovery copy until
+  // it opens a unit by name (ReserveDescriptor in recovery_placement.h).
+  struct ReadingOnly {};
+  FileUnits(ReadingOnly, std::ostream& errorOutput, const SystemCalls& calls = RealSystemCalls());
   // The program's own: the command line's arguments, then the console's
   // prompt, for blank names, and the console bound to CON.
   FileUnits(Console& console, std::ostream& errorOutput, CommandArguments arguments,

@@ -81,6 +81,8 @@ class HeldSignals {
 class LedgerCommit {
  public:
   explicit LedgerCommit(const SystemCalls& calls) : calls_(calls), copy_(calls) {}
+  // Before a ledger that may be written is opened: see RecoveryPlacement.
+  void ReserveRecoveryDescriptor() { copy_.ReserveDescriptor(); }
   LedgerCommit(const LedgerCommit&) = delete;
   LedgerCommit& operator=(const LedgerCommit&) = delete;
 

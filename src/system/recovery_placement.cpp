@@ -107,8 +107,11 @@ bool FolderAppendOnly(const SystemCalls& calls, const char* path) {
          (flags & FS_APPEND_FL) != 0;
 }
 
-RecoveryPlacement::RecoveryPlacement(const SystemCalls& calls)
-    : calls_(calls), spare_(calls, calls.open("/dev/null", O_RDONLY | O_CLOEXEC, 0)) {}
+void RecoveryPlacement::ReserveDescriptor() {
+  if (reserved_) return;
+  reserved_ = true;
+  spare_ = Descriptor(calls_, calls_.open("/dev/null", O_RDONLY | O_CLOEXEC, 0));
+}
 
 void RecoveryPlacement::Remove() {
   if (state_ != RecoveryState::Kept) return;

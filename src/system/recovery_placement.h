@@ -62,11 +62,15 @@ bool JoinPath(std::array<char, MaxPathLength>& into, std::size_t& length,
 
 class RecoveryPlacement {
  public:
-  // Keeps one descriptor in reserve, so that a run that has used up its
-  // open-file limit still has one for the recovery copy of its typed entries.
-  explicit RecoveryPlacement(const SystemCalls& calls);
+  explicit RecoveryPlacement(const SystemCalls& calls) : calls_(calls) {}
   RecoveryPlacement(const RecoveryPlacement&) = delete;
   RecoveryPlacement& operator=(const RecoveryPlacement&) = delete;
+
+  // Keeps one descriptor in reserve (once; later calls do nothing), so that a
+  // run that has used up its open-file limit still has one for the recovery
+  // copy of its typed entries. Called before a ledger that may be written is
+  // opened; a program that only reads ledgers never holds one.
+  void ReserveDescriptor();
 
   // Saves `text` as a recovery copy of the ledger `name`, open as `ledgerFd`
   // (-1: not known, and the copy is owner-only). Signals are held while it is
@@ -99,6 +103,7 @@ class RecoveryPlacement {
   // The descriptor held in reserve (on /dev/null), given up for a copy that
   // finds no other; closed once spent.
   Descriptor spare_;
+  bool reserved_ = false;
   // The ledger's access ACL, uninitialised until read.
   std::array<char, 8192> acl_;
 };

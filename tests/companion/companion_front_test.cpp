@@ -176,5 +176,36 @@ TEST(CompanionFront, EveryProgramTellsAnOutputThatCannotBeWritten) {
   EXPECT_EQ(quiet.errors, "");
 }
 
+// A program that only reads ledgers keeps no descriptor in reserve for a
+// recovery copy it can never make: the export needs the ledger's alone, the
+// check the ledger's twice (its reading and its bytes).
+TEST(CompanionFront, ReadersNeedNoDescriptorBeyondTheLedgersTheyRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
+#endif
+  if (testing::RunCommand({"prlimit", "--nofile"}, "", ".").status != 0) {
+    GTEST_SKIP() << "prlimit is missing or may not change limits here";
+  }
+  testing::TempFolder folder;
+  folder.WriteFile("H.LED", testing::CrLfLines(testing::HouseholdLedgerLines()));
+  struct Row {
+    std::string program;
+    int limit;  // the standard three, and what the program opens
+  };
+  const Row rows[] = {{TARVELONIX_EXPORT_BINARY, 4}, {TARVELONIX_CHECK_BINARY, 5}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    // Every descriptor the test run inherited is closed first, so that the
+    // limit counts the program's own.
+    const testing::RunOutcome run = testing::RunCommand(
+        {"bash", "-c",
+         "for fd in $(seq 3 63); do eval \"exec $fd>&-\"; done; exec prlimit --nofile=" +
+             std::to_string(row.limit) + " '" + row.program + "' H.LED"},
+        "", folder.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+  }
+}
+
 }  // namespace
 }  // namespace tarvelonix
