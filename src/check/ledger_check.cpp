@@ -436,8 +436,16 @@ void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, st
     tables.copy.totals = {};
     const CompanionReading reading = ReadCompanionLedger(program, copy.Path(), tables.copy, quiet,
                                                          nullptr, nullptr, ReadingLock::None);
-    if (reading.status != CompanionDone) {
+    if (reading.refusal) {
       text += ", which tarvelonix would refuse";
+    } else if (reading.status != CompanionDone) {
+      // Not the copy's fault but this reader's: say why, in the words the
+      // reading told it ("cannot open: access denied or file locked").
+      std::string told = quiet.str();
+      const std::string prefix = std::string(program.name) + ": " + std::string(copy.Path()) + ": ";
+      if (told.compare(0, prefix.size(), prefix) == 0) told.erase(0, prefix.size());
+      while (!told.empty() && told.back() == '\n') told.pop_back();
+      text += ", which cannot be read here: " + told;
     } else {
       const std::int32_t have = ledgerRead ? tables.ledger.entries.nextEntry - 1 : 0;
       const std::int32_t held = tables.copy.entries.nextEntry - 1;

@@ -236,6 +236,31 @@ TEST(CheckProgram, RecoveryCopiesBesideTheLedgerAreNotes) {
   EXPECT_NE(found[2].find("which tarvelonix would refuse"), std::string::npos);
 }
 
+// A copy this reader may not open is no copy the program would refuse: the
+// note says why it was not read.
+TEST(CheckProgram, RecoveryCopyThatTheReaderMayNotOpenIsToldSo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the copy another owner";
+  bool possible = false;
+  std::vector<std::string> command = UnprivilegedWrapper(possible);
+  if (!possible) GTEST_SKIP() << "setpriv cannot change users here";
+  TempFolder folder;
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  ASSERT_EQ(chmod(folder.PathOf("H.LED").c_str(), 0644), 0);
+  folder.WriteFile("H.LED.unsaved", CrLfLines(HouseholdLedgerLines()));
+  ASSERT_EQ(chmod(folder.PathOf("H.LED.unsaved").c_str(), 0600), 0);
+  command.insert(command.end(), {TARVELONIX_CHECK_BINARY, "H.LED"});
+  const RunOutcome run = RunCommand(command, "", folder.Path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  const std::vector<std::string> found = LinesOf(run.output);
+  ASSERT_EQ(found.size(), 2u) << run.output;
+  EXPECT_EQ(StartOf(found[0], 49), "H.LED: note: recovery copy H.LED.unsaved, written");
+  EXPECT_NE(found[0].find(", which cannot be read here: cannot open: access denied or file locked"),
+            std::string::npos)
+      << found[0];
+}
+
 TEST(CheckProgram, LedgerKeepsItsBytesAndTimesAlsoWhileARunHoldsIt) {
   TempFolder folder;
   std::vector<std::string> lines = HouseholdLedgerLines();
