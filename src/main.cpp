@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "dialogue/ledger_dialogue.h"
@@ -15,8 +16,14 @@ namespace {
 // The one ledger of the run, in fixed storage for the program's whole life.
 tarvelonix::Ledger ledger;
 
+constexpr std::string_view UsageLines =
+    "Usage: tarvelonix [--] [FILE-NAME...]\n"
+    "       tarvelonix --replay [--replace] [--] FILE-NAME < ANSWERS\n"
+    "       tarvelonix --help | --version\n";
+
 constexpr std::string_view UsageText =
     "Usage: tarvelonix [--] [FILE-NAME...]\n"
+    "       tarvelonix --replay [--replace] [--] FILE-NAME < ANSWERS\n"
     "       tarvelonix --help | --version\n"
     "\n"
     "Keeps the register of one bank account in a ledger file that is also its\n"
@@ -26,11 +33,19 @@ constexpr std::string_view UsageText =
     "without writing). Answers may also come from a file on the standard input.\n"
     "\n"
     "Each FILE-NAME stands in for one file name answered blank, the first\n"
-    "argument first. A first argument -- is passed over, so that the next one\n"
-    "may be a name such as --help.\n"
+    "argument first. An argument that begins with -- is an option; after an\n"
+    "argument -- every one is a name, such as --help.\n"
+    "\n"
+    "  --replay   the answers are a script (as tarvelonix-export --format answers\n"
+    "             writes them): the first one the dialogue would refuse or ask\n"
+    "             again, the answers ending before WRITE or END, or answers left\n"
+    "             over, end the run with status 2, its line named, nothing written\n"
+    "  --replace  with --replay, answers that begin with NEW make a new ledger that\n"
+    "             takes the place of FILE-NAME, which exists\n"
     "\n"
     "Exit status: 0 when the run ended as asked, 1 after a fatal stop,\n"
-    "2 when the old ledger was refused and left as it was.\n"
+    "2 when the old ledger was refused and left as it was, or a replay stopped,\n"
+    "64 when the command line is wrong.\n"
     "\n"
     "The manual: man tarvelonix\n";
 
@@ -38,6 +53,46 @@ constexpr std::string_view VersionText =
     "tarvelonix " TARVELONIX_VERSION
     "\n"
     "Copyright 2026 TARVELONIX LEDGER SOFTWARE; free software under the Expat (MIT) licence.\n";
+
+constexpr int ExitWrongCommandLine = 64;
+
+// What the command line asks for: the options, and the names moved to the
+// front of the arguments (after the program's own name), in their order.
+struct CommandLine {
+  std::string_view first;  // the first of --help, --version or a wrong option
+  bool replay = false;
+  bool replace = false;
+  int names = 0;
+};
+
+// Options stand anywhere before an argument --; after it, and wherever an
+// argument does not begin with --, it is a name. A name such as --replay
+// that was meant as a ledger would otherwise quietly become one.
+CommandLine ReadCommandLine(int argc, char** argv) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded || argument.substr(0, 2) != "--") {
+      argv[1 + line.names++] = argv[i];
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--replay") {
+      line.replay = true;
+    } else if (argument == "--replace") {
+      line.replace = true;
+    } else if (line.first.empty()) {
+      line.first = argument;
+    }
+  }
+  return line;
+}
+
+int WrongCommandLine(std::string_view fault) {
+  std::cerr << "tarvelonix: " << fault << '\n' << UsageLines;
+  std::cerr.flush();
+  return ExitWrongCommandLine;
+}
 
 // The text goes to the standard output; a refused write there is a failed run.
 int Show(std::string_view text) {
@@ -52,23 +107,29 @@ int main(int argc, char** argv) {
   // Before anything can be opened or written.
   tarvelonix::PrepareProcess();
   std::ios::sync_with_stdio(false);
-  // Only the first argument can be an option; every other one is a file name,
-  // and so is an unknown option, as a blank name may stand for any file.
-  int first = 1;
-  if (argc > 1) {
-    const std::string_view option = argv[1];
-    if (option == "--help") return Show(UsageText);
-    if (option == "--version") return Show(VersionText);
-    if (option == "--") first = 2;
+  const CommandLine line = ReadCommandLine(argc, argv);
+  if (line.first == "--help") return Show(UsageText);
+  if (line.first == "--version") return Show(VersionText);
+  if (!line.first.empty()) {
+    return WrongCommandLine(std::string(line.first) +
+                            " is no option (a file of that name is given after --)");
   }
+  if (line.replace && !line.replay) return WrongCommandLine("--replace is an option of --replay");
+  if (line.replay && line.names != 1) {
+    return WrongCommandLine("--replay takes the name of one ledger");
+  }
+  tarvelonix::ReplayOptions replay;
+  replay.replay = line.replay;
+  replay.replace = line.replace;
+  if (line.replay) replay.ledgerName = argv[1];
   // A hang-up, SIGTERM or a broken output pipe at a question keeps the entries
   // typed so far.
   tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
   tarvelonix::StandardStreams standard(std::cerr);
   tarvelonix::Console console(standard.Input(), standard.Output(), tarvelonix::ConsoleIsTerminal());
   tarvelonix::FileUnits files(console, std::cerr,
-                              tarvelonix::CommandArguments(argc - first, argv + first));
-  const int status = tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);
+                              tarvelonix::CommandArguments(line.names, argv + 1));
+  const int status = tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr, replay);
   // A signal that came after the last question still ends the run as itself.
   tarvelonix::ActOnStopSignal();
   return status;

@@ -13,6 +13,17 @@ namespace tarvelonix {
 // never read.
 inline constexpr std::size_t ConvertedAmountWidth = 9;
 
+// Why a typed amount is asked for again, or None.
+enum class AmountRefusal { None, BeginsWithBlank, NoSingleNumber, BeyondColumn };
+
+// What one typed amount gives, by the rules CheckAmountEntry applies, without
+// a word on the console: the value, or why the answer would be asked again.
+struct ConvertedAnswer {
+  Amount value = 0;
+  AmountRefusal refusal = AmountRefusal::None;
+};
+ConvertedAnswer ConvertTypedAmount(const InputField& inputField);
+
 // Converts the typed amount in inputField (the beginning balance, a credit or a
 // debit). Signs, commas, currency signs and letters are dropped without a word,
 // so the result is never negative. A field that begins with a blank, that holds

@@ -9,21 +9,22 @@ namespace {
 
 // One question of the header: two blank lines, the question, the typed answer.
 template <std::size_t N>
-void Ask(Console& console, std::string_view question, TextField<N>& answer) {
+void Ask(Console& console, AnswerScript* script, std::string_view question, TextField<N>& answer) {
   console.WriteBlankLines(2);
   console.WriteIndentedLine({question});
-  console.ReadTextField(answer);
+  ReadAnswer(console, script, answer);
 }
 
 }  // namespace
 
-void EnterAccountHeader(Console& console, Ledger& ledger) {
+void EnterAccountHeader(Console& console, Ledger& ledger, AnswerScript* script) {
   AccountHeader& header = ledger.header;
-  Ask(console, "Enter account name.", header.accountName);
-  Ask(console, "Enter account I.D.", header.accountId);
+  Ask(console, script, "Enter account name.", header.accountName);
+  Ask(console, script, "Enter account I.D.", header.accountId);
   // The opening date is kept exactly as typed; no date rule applies to it.
-  Ask(console, "Enter opening date.", header.openingDate);
-  Ask(console, "Enter beginning balance.", ledger.inputField);
+  Ask(console, script, "Enter opening date.", header.openingDate);
+  Ask(console, script, "Enter beginning balance.", ledger.inputField);
+  if (script != nullptr) script->CheckAmount(ledger.inputField);
   header.beginningBalance = CheckAmountEntry(console, ledger.inputField);
   ledger.entries.balance[0] = header.beginningBalance;
 

@@ -24,15 +24,24 @@ constexpr Wording ContinuedLedgerWording{"If finished with input,enter WRITE.",
                                          "If you wish to quit enter END.", InputField::Length,
                                          InputField::Length, true};
 
-void AskTransactionCode(Console& console, TransactionCode& code) {
+void AskTransactionCode(Console& console, TransactionCode& code, AnswerScript* script) {
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"Enter transaction code."});
-  console.ReadTextField(code);
+  ReadAnswer(console, script, code);
+  if (script != nullptr) script->CheckCode(code);
+}
+
+// A typed amount; a replay's is tested first, so the check never asks again.
+Amount ReadAmount(Console& console, InputField& input, AnswerScript* script) {
+  ReadAnswer(console, script, input);
+  if (script != nullptr) script->CheckAmount(input);
+  return CheckAmountEntry(console, input);
 }
 
 }  // namespace
 
-EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) {
+EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
+                             AnswerScript* script) {
   const bool continued = road == LedgerRoad::ContinuedLedger;
   const Wording& words = continued ? ContinuedLedgerWording : NewLedgerWording;
   EntryTable& entries = ledger.entries;
@@ -45,7 +54,7 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) 
     console.WriteBlankLines(1);
     console.WriteIndentedLine({words.writeHint});
     console.WriteIndentedLine({words.endHint});
-    console.ReadTextField(input);
+    ReadAnswer(console, script, input);
 
     if (SameText(input.View().substr(0, words.writeTestLength), "WRITE")) {
       entries.nextEntry = k;
@@ -56,18 +65,18 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) 
       return EntryLoopResult::EndRun;
     }
 
+    if (script != nullptr) script->CheckDate(input);
     EntryDate date;
     ReadEntryDate(console, input, date);
     entries.date[at] = date;
 
-    AskTransactionCode(console, entries.code[at]);
+    AskTransactionCode(console, entries.code[at], script);
     // D is tested before C, capitals only.
     for (;;) {
       if (IsDebitCode(entries.code[at])) {
         console.WriteBlankLines(2);
         console.WriteIndentedLine({"Enter debt to account."});
-        console.ReadTextField(input);
-        MakeDebit(ledger, k, CheckAmountEntry(console, input));
+        MakeDebit(ledger, k, ReadAmount(console, input, script));
         break;
       }
       if (IsCreditCode(entries.code[at])) {
@@ -77,8 +86,7 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) 
         } else {
           console.WriteIndentedLine({"Enter credit to account."});
         }
-        console.ReadTextField(input);
-        MakeCredit(ledger, k, CheckAmountEntry(console, input));
+        MakeCredit(ledger, k, ReadAmount(console, input, script));
         break;
       }
       console.WriteBlankLines(2);
@@ -86,7 +94,7 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) 
       console.WriteBlankLines(1);
       console.WriteIndentedLine({"Begin it with a C or D."});
       if (words.askCodeAgainAfterRefusal) {
-        AskTransactionCode(console, entries.code[at]);
+        AskTransactionCode(console, entries.code[at], script);
       } else {
         console.ReadTextField(entries.code[at]);
       }

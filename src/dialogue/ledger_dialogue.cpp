@@ -3,9 +3,13 @@
 #include "dialogue/ledger_dialogue.h"
 
 #include <array>
+#include <charconv>
+#include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "dialogue/account_header.h"
+#include "dialogue/answer_script.h"
 #include "dialogue/entry_loop.h"
 #include "dialogue/ledger_writer.h"
 #include "dialogue/reload.h"
@@ -76,6 +80,120 @@ void TellRecoveryCopy(std::ostream& errorOutput, std::string_view ledgerName) {
   });
 }
 
+// A ledger that can take no more entries, and how its account goes on.
+void TellFullLedger(std::ostream& errorOutput, std::string_view name, std::int32_t entries) {
+  TellHelp(errorOutput, [&](std::ostream& out) {
+    out << "tarvelonix: " << name << " holds " << entries
+        << " entries, all a ledger can; tarvelonix-export --format answers --carry " << name
+        << " starts the next one\r\n";
+  });
+}
+
+// Why a replay's ledger did not open, said of the ledger `name`.
+void RefuseOpening(const AnswerScript& script, std::string_view name, const Failure& failure,
+                   bool newLedger, bool replacing) {
+  switch (failure.number) {
+    case FileAlreadyExists:
+      script.Refuse({name,
+                     " exists already, and NEW makes a new ledger (with --replace the new "
+                     "one takes its place)"});
+    case FileNotFound:
+      if (replacing) {
+        script.Refuse({name, " is not there to be replaced (without --replace NEW makes it)"});
+      }
+      if (newLedger) script.Refuse({name, " cannot be made: its folder is not there"});
+      script.Refuse({name, " is not there to be continued (NEW makes a new ledger)"});
+    case AccessDenied:
+      if (failure.error == EWOULDBLOCK) {
+        script.Refuse({name, " is in use by another run of tarvelonix"});
+      }
+      script.Refuse({name, " may not be opened: ", std::strerror(failure.error)});
+    case InvalidRequest:
+      if (failure.step == "take a regular file only") {
+        script.Refuse({name, " is no ledger file (a folder, a FIFO or a device)"});
+      }
+      script.Refuse({name, " is no name a ledger can have"});
+    default:
+      script.Refuse({name, " cannot be opened: ", IoErrorText(failure.number)});
+  }
+}
+
+// The opening of a replay, tried once: another try would take the answers
+// that follow for a status and a name, and could open another ledger.
+void OpenReplayLedger(Console& console, FileUnits& files, Ledger& ledger, AnswerScript& script,
+                      const ReplayOptions& replay) {
+  console.WriteIndentedLine({"Is output file old or new? "});
+  script.Read(ledger.oldNewAnswer);
+  script.CheckStatus(ledger.oldNewAnswer);
+  console.WriteBlankLines(2);
+  console.WriteIndentedLine({"Enter file name."});
+  script.Read(ledger.ledgerFileName);
+  const std::string_view typed = TrimBlanks(ledger.ledgerFileName);
+  if (!typed.empty() && typed != replay.ledgerName) {
+    script.Refuse({Quote(ledger.ledgerFileName).View(), " names another ledger than ",
+                   replay.ledgerName, " (a replay's file-name answer is left blank)"});
+  }
+  const bool newLedger = IsNewStatusWord(ledger.oldNewAnswer);
+  // The ledger replaced is opened as the old one, under the run's lock, and
+  // none of it is read: the new text is all that is written.
+  const bool replacing = newLedger && replay.replace;
+  const Result<> opened = files.OpenByName(
+      LedgerUnit, ledger.ledgerFileName,
+      replacing ? std::string_view("OLD") : ledger.oldNewAnswer.View(), OpenFailures::Returned);
+  if (!opened) {
+    RefuseOpening(script, typed.empty() ? replay.ledgerName : typed, opened.Fail(), newLedger,
+                  replacing);
+  }
+}
+
+// How the dialogue of a replay ended, for an answer left over after it.
+struct EndedText {
+  std::array<char, 160> text{};
+  std::size_t length = 0;
+  void Add(std::string_view part) {
+    const std::size_t taken = std::min(part.size(), text.size() - length);
+    std::copy_n(part.begin(), taken, text.begin() + static_cast<std::ptrdiff_t>(length));
+    length += taken;
+  }
+  void Add(std::int32_t number) {
+    char digits[12];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    (void)error;
+    Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  std::string_view View() const { return {text.data(), length}; }
+};
+
+// The entry loop of either road, the full ledger told, then the ledger
+// written when asked; a replay first makes sure no answer is left over.
+void TakeEntries(Console& console, FileUnits& files, Ledger& ledger, LedgerRoad road,
+                 std::string_view reopenName, AnswerScript* script, std::ostream* errorOutput) {
+  const std::int32_t firstEntry = ledger.entries.nextEntry;
+  const EntryLoopResult result = RunEntryLoop(console, ledger, road, script);
+  const std::int32_t entries = ledger.entries.nextEntry - 1;
+  const bool full = entries >= LastEntryIndex;
+  if (full && errorOutput != nullptr) {
+    TellFullLedger(*errorOutput, files.NameInUse(LedgerUnit), entries);
+  }
+  if (script != nullptr) {
+    EndedText ended;
+    if (!full) {
+      ended.Add(result == EntryLoopResult::WriteLedger ? "WRITE on line " : "END on line ");
+      ended.Add(script->Line());
+    } else if (firstEntry > LastEntryIndex) {
+      ended.Add("line ");
+      ended.Add(script->Line());
+      ended.Add(", as the ledger opened is full and is written back at once");
+    } else {
+      ended.Add("the 487th entry on line ");
+      ended.Add(script->Line());
+      ended.Add(", where the ledger is full and is written at once");
+    }
+    script->ExpectNoMore(ended.View());
+  }
+  if (result == EntryLoopResult::WriteLedger) WriteLedgerFile(files, ledger, road, reopenName);
+}
+
 void ShowGreeting(Console& console) {
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"WELCOME TO TARVELONIX " TARVELONIX_VERSION});
@@ -108,16 +226,22 @@ void ShowClosingNotice(Console& console) {
 }
 
 DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger,
-                           std::ostream* errorOutput) {
+                           std::ostream* errorOutput, const ReplayOptions& replay) {
   ShowGreeting(console);
-  for (;;) {
-    console.WriteIndentedLine({"Is output file old or new? "});
-    console.ReadTextField(ledger.oldNewAnswer);
-    console.WriteBlankLines(2);
-    console.WriteIndentedLine({"Enter file name."});
-    console.ReadTextField(ledger.ledgerFileName);
-    if (OpenLedgerFile(console, files, ledger.ledgerFileName, ledger.oldNewAnswer) != 1) break;
+  std::optional<AnswerScript> script;
+  if (replay.replay) {
+    OpenReplayLedger(console, files, ledger, script.emplace(console), replay);
+  } else {
+    for (;;) {
+      console.WriteIndentedLine({"Is output file old or new? "});
+      console.ReadTextField(ledger.oldNewAnswer);
+      console.WriteBlankLines(2);
+      console.WriteIndentedLine({"Enter file name."});
+      console.ReadTextField(ledger.ledgerFileName);
+      if (OpenLedgerFile(console, files, ledger.ledgerFileName, ledger.oldNewAnswer) != 1) break;
+    }
   }
+  AnswerScript* answers = script ? &*script : nullptr;
   if (errorOutput != nullptr) TellRecoveryCopy(*errorOutput, files.NameInUse(LedgerUnit));
 
   // A blank name was filled in by the opening; the rewrite goes to that same
@@ -135,34 +259,38 @@ DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger,
       end = DialogueEnd::LedgerRefused;
     } else {
       const WatchedLoop watched(files, ledger, LedgerRoad::ContinuedLedger);
-      if (RunEntryLoop(console, ledger, LedgerRoad::ContinuedLedger) ==
-          EntryLoopResult::WriteLedger) {
-        WriteLedgerFile(files, ledger, LedgerRoad::ContinuedLedger, reopenName);
-      }
+      TakeEntries(console, files, ledger, LedgerRoad::ContinuedLedger, reopenName, answers,
+                  errorOutput);
     }
   } else {
-    EnterAccountHeader(console, ledger);
+    EnterAccountHeader(console, ledger, answers);
     const WatchedLoop watched(files, ledger, LedgerRoad::NewLedger);
-    if (RunEntryLoop(console, ledger, LedgerRoad::NewLedger) == EntryLoopResult::WriteLedger) {
-      WriteLedgerFile(files, ledger, LedgerRoad::NewLedger, reopenName);
-    }
+    TakeEntries(console, files, ledger, LedgerRoad::NewLedger, reopenName, answers, errorOutput);
   }
   ShowClosingNotice(console);
   return end;
 }
 
-int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
-                     std::ostream& errorOutput) {
+int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::ostream& errorOutput,
+                     const ReplayOptions& replay) {
   int status = ExitAsAsked;
+  bool refused = false;
   try {
-    if (LedgerDialogue(console, files, ledger, &errorOutput) == DialogueEnd::LedgerRefused) {
+    if (LedgerDialogue(console, files, ledger, &errorOutput, replay) ==
+        DialogueEnd::LedgerRefused) {
       status = ExitLedgerRefused;
+      refused = true;
     }
+  } catch (const ReplayStop& stop) {
+    TellReplayStop(errorOutput, stop);
+    status = ExitReplayStopped;
   } catch (const FatalStop& stop) {
     WriteFatalMessage(errorOutput, stop);
     WriteRecoveryLine(errorOutput, files);
     status = ExitFatalStop;
   }
+  // A replay that did not end as asked leaves no ledger file it made.
+  if (replay.replay && status != ExitAsAsked) files.RemoveUncommitted(LedgerUnit);
   // Every file is closed however the run ended. Closing never commits: after a
   // fatal stop the new text is abandoned, and only a device's owed line end
   // can still fail.
@@ -181,7 +309,7 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
   if (errorOutput.bad()) status = ExitFatalStop;
   // Last, so that an error output that takes nothing more cannot turn a
   // refusal into a fatal stop.
-  if (status == ExitLedgerRefused) {
+  if (refused && status == ExitLedgerRefused) {
     TellHelp(errorOutput, [&files](std::ostream& out) {
       out << "tarvelonix: tarvelonix-check " << files.NameInUse(LedgerUnit)
           << " shows the line at fault\r\n";

@@ -66,6 +66,8 @@ const DeviceName* MatchDevice(std::string_view name) {
 
 bool IsOldStatusWord(std::string_view word) { return MatchStatus(word) == Status::Old; }
 
+bool IsNewStatusWord(std::string_view word) { return MatchStatus(word) == Status::New; }
+
 bool IsDeviceName(std::string_view name) { return MatchDevice(TrimBlanks(name)) != nullptr; }
 
 void FileUnits::Slot::SetName(std::string_view given) {
@@ -219,6 +221,9 @@ Result<Done> FileUnits::OpenOrdinary(Slot& slot, std::string_view name, bool cre
     if (!opened) return opened.Fail();
     if (name != slot.Name()) slot.readAs.known = false;
     slot.SetName(name);
+    slot.created =
+        createNew ? FileIdentity{true, opened.Value().status.st_dev, opened.Value().status.st_ino}
+                  : FileIdentity{};
     slot.unit.emplace<OrdinaryFile>(context_, slot.Name(), opened.Value().fd, opened.Value().status,
                                     Accesses[attempt], false, slot.readAs);
     return Done{};
@@ -340,6 +345,7 @@ void FileUnits::Commit(int unit) {
   }
   Result<Descriptor> committed = commit_.Commit(file->Fd(), slot->name.data(), file->PendingText());
   if (!committed) file->Abandon(committed.Fail().error);
+  slot->created = {};
   untilTold_.reset();
   if (committed.Value().IsOpen()) {
     // The replacement is the ledger now: the unit and the run's lock hold it.
@@ -406,6 +412,20 @@ RecoveryState FileUnits::SaveRecoveryCopy(int unit, std::string_view text) {
 }
 
 // ---- Closing ----
+
+void FileUnits::RemoveUncommitted(int unit) {
+  Slot* slot = Find(unit);
+  if (slot == nullptr || !slot->created.known) return;
+  const FileIdentity created = slot->created;
+  slot->created = {};
+  // The run still holds the file's lock, so no other run has written it; a
+  // file put under the name since, or one that holds bytes, stays.
+  struct stat named {};
+  if (calls_.lstat(slot->name.data(), &named) == 0 && named.st_dev == created.device &&
+      named.st_ino == created.inode && S_ISREG(named.st_mode) && named.st_size == 0) {
+    (void)calls_.unlink(slot->name.data());
+  }
+}
 
 void FileUnits::Release(Slot& slot) {
   if (OrdinaryFile* file = slot.File()) file->Release();

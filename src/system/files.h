@@ -45,6 +45,8 @@ using FileName = TextField<MaxFileNameLength>;
 // True when the opening takes the word as the status OLD: any letter case,
 // blanks around it ignored.
 bool IsOldStatusWord(std::string_view word);
+// The same for the status NEW.
+bool IsNewStatusWord(std::string_view word);
 
 // True when the opening binds the name to a device (CON, NUL, PRN, ...) rather
 // than opening a file of that name.
@@ -139,6 +141,11 @@ class FileUnits {
   // text.
   void Commit(int unit);
 
+  // A ledger file that this run created and never wrote is taken away again:
+  // a replay that stops leaves no empty file behind to block the next try.
+  // Only while the name still leads to that file and the file is empty.
+  void RemoveUncommitted(int unit);
+
   // Closes the unit; text not committed is dropped. The run keeps its hold on
   // the ledger until it ends.
   void Close(int unit);
@@ -175,6 +182,7 @@ class FileUnits {
     std::array<char, MaxFileNameLength + 1> name{};  // NUL-ended, for the system calls
     std::size_t nameLength = 0;
     FileIdentity readAs;
+    FileIdentity created;  // the file this run created under the name, until written
     struct stat openedAs {};
 
     std::string_view Name() const { return {name.data(), nameLength}; }

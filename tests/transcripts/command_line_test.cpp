@@ -74,9 +74,8 @@ TEST(CommandLine, EveryOtherArgumentIsAFileNameForABlankAnswer) {
       {"-- passed over, --help named", {"--", "--help"}, "--help"},
       {"-- passed over, --version named", {"--", "--version"}, "--version"},
       {"only the first -- is passed over", {"--", "--"}, "--"},
-      {"--help not first is a name", {"X.LED", "--help"}, "X.LED"},
-      {"an unknown option is a name", {"-x"}, "-x"},
-      {"a long unknown option is a name", {"--foo"}, "--foo"},
+      {"a name after -- may be an option's", {"--", "--replay"}, "--replay"},
+      {"a short unknown option is a name", {"-x"}, "-x"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
@@ -86,6 +85,57 @@ TEST(CommandLine, EveryOtherArgumentIsAFileNameForABlankAnswer) {
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(run.output.find("WELCOME TO TARVELONIX"), std::string::npos);
     EXPECT_EQ(folder.Listing(), std::string(row.created) + "\n");
+  }
+}
+
+// An argument that begins with -- before an argument -- is an option, and
+// one the program does not know is no ledger name: a run with a mistyped or
+// unknown option must never make a ledger named after it.
+TEST(CommandLine, UnknownOptionsAndWrongReplaysAreUsageErrorsThatTouchNothing) {
+  const struct {
+    const char* why;
+    std::vector<std::string> arguments;
+    const char* fault;
+  } rows[] = {
+      {"an unknown long option", {"--foo"}, "tarvelonix: --foo is no option"},
+      {"an unknown option after a name", {"X.LED", "--replay=yes"},
+       "tarvelonix: --replay=yes is no option"},
+      {"--replace without --replay", {"--replace", "X.LED"},
+       "tarvelonix: --replace is an option of --replay"},
+      {"--replay without a name", {"--replay"}, "tarvelonix: --replay takes the name of one"},
+      {"--replay with two names", {"--replay", "A.LED", "B.LED"},
+       "tarvelonix: --replay takes the name of one"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    const RunOutcome run = RunProgram(Typed(With({"NEW", ""}, With(NewHeader, {"WRITE"}))),
+                                      folder.Path(), row.arguments);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors.rfind(row.fault, 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("\nUsage: tarvelonix"), std::string::npos) << run.errors;
+    EXPECT_EQ(folder.Listing(), "");
+  }
+}
+
+TEST(CommandLine, OptionsMayStandAnywhereBeforeTheEndOfOptions) {
+  const struct {
+    const char* why;
+    std::vector<std::string> arguments;
+    const char* firstLine;
+  } rows[] = {
+      {"--help after a name", {"X.LED", "--help"}, "Usage: tarvelonix"},
+      {"--version after --replay", {"--replay", "X.LED", "--version"}, "tarvelonix "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    const RunOutcome run =
+        RunProgram(Typed(With({"NEW", ""}, NewHeader)), folder.Path(), row.arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind(row.firstLine, 0), 0u) << run.output;
+    EXPECT_EQ(folder.Listing(), "");
   }
 }
 

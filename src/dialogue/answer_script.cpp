@@ -1,0 +1,124 @@
+// AnswerScript: the answers of a replay counted line by line, and each one the
+// dialogue would refuse or ask again told in the user's words.
+#include "dialogue/answer_script.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "checks/amount_entry.h"
+#include "checks/entry_date.h"
+#include "system/fatal_stop.h"
+#include "system/files.h"
+
+namespace tarvelonix {
+
+namespace {
+
+// The longest answer a leftover line is quoted with.
+constexpr std::size_t LeftOverQuoted = 80;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when the answer is the word in any letter case, blanks after it aside.
+bool WordInAnyCase(std::string_view answer, std::string_view word) {
+  const std::string_view typed = answer.substr(0, answer.find_last_not_of(' ') + 1);
+  return typed.size() == word.size() && std::equal(typed.begin(), typed.end(), word.begin(),
+                                                   [](char a, char b) { return Upper(a) == b; });
+}
+
+}  // namespace
+
+ReplayStop::ReplayStop(std::int32_t line, std::initializer_list<std::string_view> why)
+    : line_(line) {
+  for (const std::string_view part : why) {
+    const std::size_t room = why_.size() - whyLength_;
+    const std::size_t taken = std::min(part.size(), room);
+    std::copy_n(part.begin(), taken, why_.begin() + static_cast<std::ptrdiff_t>(whyLength_));
+    whyLength_ += taken;
+  }
+}
+
+void TellReplayStop(std::ostream& errorOutput, const ReplayStop& stop) {
+  errorOutput << "tarvelonix: answers line " << stop.Line() << ": " << stop.Why()
+              << "; nothing was written\r\n";
+  errorOutput.flush();
+}
+
+QuotedAnswer Quote(std::string_view answer) {
+  QuotedAnswer quoted;
+  const std::size_t end = answer.find_last_not_of(' ');
+  answer = end == std::string_view::npos ? std::string_view() : answer.substr(0, end + 1);
+  quoted.text[quoted.length++] = '"';
+  for (const char c : answer.substr(0, quoted.text.size() - 2)) {
+    quoted.text[quoted.length++] = static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  }
+  quoted.text[quoted.length++] = '"';
+  return quoted;
+}
+
+void AnswerScript::Refuse(std::initializer_list<std::string_view> why) const {
+  throw ReplayStop(line_, why);
+}
+
+void AnswerScript::Take(void (*read)(Console&, void*), void* field) {
+  try {
+    read(console_, field);
+  } catch (const FatalStop& stop) {
+    // The console's own end of input, not a stop of another kind.
+    if (stop.Number() != EndOfFile) throw;
+    throw ReplayStop(line_ + 1, {"the answers end here, before WRITE or END"});
+  }
+  ++line_;
+}
+
+void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
+  if (IsOldStatusWord(answer) || IsNewStatusWord(answer)) return;
+  Refuse({Quote(answer).View(), " is neither OLD nor NEW"});
+}
+
+void AnswerScript::CheckDate(const InputField& answer) const {
+  const DateShape shape = ShapeEntryDate(answer);
+  if (shape.wellFormed) return;
+  const QuotedAnswer quoted = Quote(answer);
+  if (WordInAnyCase(answer, "WRITE") || WordInAnyCase(answer, "END")) {
+    Refuse({quoted.View(), " is no date (WRITE and END are written in capitals)"});
+  }
+  if (shape.errorCode.empty()) {
+    Refuse({quoted.View(), " is no date (it must begin with the month in digits, as 01/05/89)"});
+  }
+  const bool dayMissing = shape.errorCode == "10" || shape.errorCode == "20";
+  Refuse({quoted.View(), dayMissing ? " is no date (the day is missing: month, day and year, as "
+                                      "01/05/89)"
+                                    : " is no date (the year is missing: month, day and year, as "
+                                      "01/05/89)"});
+}
+
+void AnswerScript::CheckCode(const TransactionCode& answer) const {
+  if (IsEntryCode(answer)) return;
+  Refuse({Quote(answer).View(), " is no transaction code (it must begin with C or D)"});
+}
+
+void AnswerScript::CheckAmount(const InputField& answer) const {
+  const QuotedAnswer quoted = Quote(answer);
+  switch (ConvertTypedAmount(answer).refusal) {
+    case AmountRefusal::None:
+      return;
+    case AmountRefusal::BeginsWithBlank:
+      Refuse({quoted.View(), answer.IsBlank() ? " is no amount (the answer is blank)"
+                                              : " is no amount (it begins with a blank)"});
+    case AmountRefusal::NoSingleNumber:
+      Refuse({quoted.View(), " is no amount (its digits and points make no single number)"});
+    case AmountRefusal::BeyondColumn:
+      Refuse({quoted.View(), " is more than the ledger's amount column can show"});
+  }
+}
+
+void AnswerScript::ExpectNoMore(std::string_view ended) {
+  char line[LeftOverQuoted];
+  std::size_t length = 0;
+  if (!console_.ReadTypedLine(line, sizeof line, length)) return;
+  ++line_;
+  Refuse({Quote(std::string_view(line, length)).View(), " is left over after ", ended});
+}
+
+}  // namespace tarvelonix

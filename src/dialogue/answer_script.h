@@ -1,0 +1,101 @@
+// The answers of a replay (tarvelonix --replay): a script, read line by line,
+// where the first answer the dialogue would refuse or ask again ends the run
+// at once instead of shifting every later answer onto the wrong question.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <iosfwd>
+#include <string_view>
+
+#include "system/console.h"
+#include "text/answer_fields.h"
+#include "text/ledger_format.h"
+#include "text/text_field.h"
+
+namespace tarvelonix {
+
+// The end of a replay: an answer refused, the answers ended too soon, or
+// answers left over. Thrown where it is found, told once where the run ends,
+// as "tarvelonix: answers line N: WHY; nothing was written".
+class ReplayStop : public std::exception {
+ public:
+  ReplayStop(std::int32_t line, std::initializer_list<std::string_view> why);
+
+  std::int32_t Line() const { return line_; }
+  std::string_view Why() const { return {why_.data(), whyLength_}; }
+  const char* what() const noexcept override { return "replay stopped"; }
+
+ private:
+  std::int32_t line_;
+  std::array<char, 320> why_{};
+  std::size_t whyLength_ = 0;
+};
+
+// The one line of a replay stop on the error output.
+void TellReplayStop(std::ostream& errorOutput, const ReplayStop& stop);
+
+// An answer as a message quotes it: its trailing blanks left out, a control
+// character shown as "?".
+struct QuotedAnswer {
+  std::array<char, 96> text{};
+  std::size_t length = 0;
+  std::string_view View() const { return {text.data(), length}; }
+};
+QuotedAnswer Quote(std::string_view answer);
+
+class AnswerScript {
+ public:
+  explicit AnswerScript(Console& console) : console_(console) {}
+  AnswerScript(const AnswerScript&) = delete;
+  AnswerScript& operator=(const AnswerScript&) = delete;
+
+  // The next answer into the field, its line counted. Where the answers end,
+  // the replay stops: a script that ends before WRITE or END wrote nothing.
+  template <std::size_t N>
+  void Read(TextField<N>& field) {
+    Take([](Console& console,
+            void* into) { console.ReadTextField(*static_cast<TextField<N>*>(into)); },
+         &field);
+  }
+
+  // The line of the answer read last, counted from 1.
+  std::int32_t Line() const { return line_; }
+
+  // Stops the replay at the answer read last.
+  [[noreturn]] void Refuse(std::initializer_list<std::string_view> why) const;
+
+  // The tests the dialogue makes of an answer, each the dialogue's own: an
+  // answer it would refuse or ask again stops the replay, naming it.
+  void CheckStatus(const StatusAnswer& answer) const;
+  void CheckDate(const InputField& answer) const;
+  void CheckCode(const TransactionCode& answer) const;
+  void CheckAmount(const InputField& answer) const;
+
+  // The dialogue has ended (`ended` says how, "WRITE on line 14"): an answer
+  // after that stops the replay before anything is written.
+  void ExpectNoMore(std::string_view ended);
+
+ private:
+  // Runs `read` on the console: one answer counted, or the end of the answers.
+  void Take(void (*read)(Console&, void*), void* field);
+
+  Console& console_;
+  std::int32_t line_ = 0;
+};
+
+// Reads the next answer: counted and tested through the script of a replay,
+// else straight from the console as typed.
+template <std::size_t N>
+void ReadAnswer(Console& console, AnswerScript* script, TextField<N>& field) {
+  if (script != nullptr) {
+    script->Read(field);
+  } else {
+    console.ReadTextField(field);
+  }
+}
+
+}  // namespace tarvelonix
