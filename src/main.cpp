@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
                             " is no option (a file of that name is given after --)");
   }
   if (line.replace && !line.replay) return WrongCommandLine("--replace is an option of --replay");
-  if (line.replay && line.names != 1) {
+  // A blank name would be asked for on the console, and the answers read as it.
+  if (line.replay && (line.names != 1 ||
+                      std::string_view(argv[1]).find_first_not_of(' ') == std::string_view::npos)) {
     return WrongCommandLine("--replay takes the name of one ledger");
   }
   tarvelonix::ReplayOptions replay;

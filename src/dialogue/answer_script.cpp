@@ -7,7 +7,6 @@
 
 #include "checks/amount_entry.h"
 #include "checks/entry_date.h"
-#include "system/fatal_stop.h"
 #include "system/files.h"
 
 namespace tarvelonix {
@@ -60,26 +59,24 @@ void AnswerScript::Refuse(std::initializer_list<std::string_view> why) const {
   throw ReplayStop(line_, why);
 }
 
-void AnswerScript::Take(void (*read)(Console&, void*), void* field) {
-  try {
-    read(console_, field);
-  } catch (const FatalStop& stop) {
-    // The console's own end of input, not a stop of another kind.
-    if (stop.Number() != EndOfFile) throw;
+std::string_view AnswerScript::TakeLine() {
+  if (!console_.ReadAnswerLine(answer_.data(), answer_.size(), answerLength_)) {
+    answerLength_ = 0;
     throw ReplayStop(line_ + 1, {"the answers end here, before WRITE or END"});
   }
   ++line_;
+  return LastAnswer();
 }
 
 void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
   if (IsOldStatusWord(answer) || IsNewStatusWord(answer)) return;
-  Refuse({Quote(answer).View(), " is neither OLD nor NEW"});
+  Refuse({Quote(LastAnswer()).View(), " is neither OLD nor NEW"});
 }
 
 void AnswerScript::CheckDate(const InputField& answer) const {
   const DateShape shape = ShapeEntryDate(answer);
   if (shape.wellFormed) return;
-  const QuotedAnswer quoted = Quote(answer);
+  const QuotedAnswer quoted = Quote(LastAnswer());
   if (WordInAnyCase(answer, "WRITE") || WordInAnyCase(answer, "END")) {
     Refuse({quoted.View(), " is no date (WRITE and END are written in capitals)"});
   }
@@ -95,11 +92,11 @@ void AnswerScript::CheckDate(const InputField& answer) const {
 
 void AnswerScript::CheckCode(const TransactionCode& answer) const {
   if (IsEntryCode(answer)) return;
-  Refuse({Quote(answer).View(), " is no transaction code (it must begin with C or D)"});
+  Refuse({Quote(LastAnswer()).View(), " is no transaction code (it must begin with C or D)"});
 }
 
 void AnswerScript::CheckAmount(const InputField& answer) const {
-  const QuotedAnswer quoted = Quote(answer);
+  const QuotedAnswer quoted = Quote(LastAnswer());
   switch (ConvertTypedAmount(answer).refusal) {
     case AmountRefusal::None:
       return;
@@ -116,7 +113,7 @@ void AnswerScript::CheckAmount(const InputField& answer) const {
 void AnswerScript::ExpectNoMore(std::string_view ended) {
   char line[LeftOverQuoted];
   std::size_t length = 0;
-  if (!console_.ReadTypedLine(line, sizeof line, length)) return;
+  if (!console_.ReadAnswerLine(line, sizeof line, length)) return;
   ++line_;
   Refuse({Quote(std::string_view(line, length)).View(), " is left over after ", ended});
 }

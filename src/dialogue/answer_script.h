@@ -3,6 +3,7 @@
 // at once instead of shifting every later answer onto the wrong question.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,14 +54,22 @@ class AnswerScript {
   AnswerScript(const AnswerScript&) = delete;
   AnswerScript& operator=(const AnswerScript&) = delete;
 
-  // The next answer into the field, its line counted. Where the answers end,
-  // the replay stops: a script that ends before WRITE or END wrote nothing.
+  // The next answer into the field, as the console fills it, its line
+  // counted and kept whole for a message. Where the answers end, the replay
+  // stops: a script that ends before WRITE or END wrote nothing.
   template <std::size_t N>
   void Read(TextField<N>& field) {
-    Take([](Console& console,
-            void* into) { console.ReadTextField(*static_cast<TextField<N>*>(into)); },
-         &field);
+    // The bytes after the field tell whether the cut splits a character.
+    static_assert(N + MaxContinuationBytes <= AnswerCapacity);
+    const std::string_view line = TakeLine();
+    char typed[N + MaxContinuationBytes];
+    std::fill(typed, typed + sizeof typed, ' ');
+    std::copy_n(line.begin(), std::min(line.size(), sizeof typed), typed);
+    field.AssignTyped(std::string_view(typed, sizeof typed));
   }
+
+  // The answer read last, as typed (its first AnswerCapacity characters).
+  std::string_view LastAnswer() const { return {answer_.data(), answerLength_}; }
 
   // The line of the answer read last, counted from 1.
   std::int32_t Line() const { return line_; }
@@ -69,7 +78,7 @@ class AnswerScript {
   [[noreturn]] void Refuse(std::initializer_list<std::string_view> why) const;
 
   // The tests the dialogue makes of an answer, each the dialogue's own: an
-  // answer it would refuse or ask again stops the replay, naming it.
+  // answer it would refuse or ask again stops the replay, quoting it as typed.
   void CheckStatus(const StatusAnswer& answer) const;
   void CheckDate(const InputField& answer) const;
   void CheckCode(const TransactionCode& answer) const;
@@ -80,11 +89,15 @@ class AnswerScript {
   void ExpectNoMore(std::string_view ended);
 
  private:
-  // Runs `read` on the console: one answer counted, or the end of the answers.
-  void Take(void (*read)(Console&, void*), void* field);
+  // One answer line counted and kept, or the end of the answers.
+  std::string_view TakeLine();
+
+  static constexpr std::size_t AnswerCapacity = 96;
 
   Console& console_;
   std::int32_t line_ = 0;
+  std::array<char, AnswerCapacity> answer_;
+  std::size_t answerLength_ = 0;
 };
 
 // Reads the next answer: counted and tested through the script of a replay,

@@ -3,6 +3,7 @@
 #include "dialogue/ledger_dialogue.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -109,8 +110,9 @@ void RefuseOpening(const AnswerScript& script, std::string_view name, const Fail
       }
       script.Refuse({name, " may not be opened: ", std::strerror(failure.error)});
     case InvalidRequest:
+      if (failure.error == EISDIR) script.Refuse({name, " is a folder, not a ledger file"});
       if (failure.step == "take a regular file only") {
-        script.Refuse({name, " is no ledger file (a folder, a FIFO or a device)"});
+        script.Refuse({name, " is no ledger file but a FIFO, a socket or a device"});
       }
       script.Refuse({name, " is no name a ledger can have"});
     default:
@@ -130,7 +132,7 @@ void OpenReplayLedger(Console& console, FileUnits& files, Ledger& ledger, Answer
   script.Read(ledger.ledgerFileName);
   const std::string_view typed = TrimBlanks(ledger.ledgerFileName);
   if (!typed.empty() && typed != replay.ledgerName) {
-    script.Refuse({Quote(ledger.ledgerFileName).View(), " names another ledger than ",
+    script.Refuse({Quote(script.LastAnswer()).View(), " names another ledger than ",
                    replay.ledgerName, " (a replay's file-name answer is left blank)"});
   }
   const bool newLedger = IsNewStatusWord(ledger.oldNewAnswer);

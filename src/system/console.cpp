@@ -226,6 +226,14 @@ void Console::ReadField(char* field, std::size_t length) {
   std::fill(field + got, field + length, ' ');
 }
 
+bool Console::ReadAnswerLine(char* line, std::size_t capacity, std::size_t& length) {
+  if (terminal_ && lineOpen_) {
+    Put("\r\n");
+    lineOpen_ = false;
+  }
+  return ReadTypedLine(line, capacity, length);
+}
+
 void Console::WriteRecord(std::string_view record) {
   if (record.empty()) record = " ";
   const std::string_view start = LineStart(record.front(), lineOpen_);

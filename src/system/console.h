@@ -69,6 +69,12 @@ class Console {
   // before the line end). Leaves lineOpen alone: the callers decide.
   [[nodiscard]] bool ReadTypedLine(char* line, std::size_t capacity, std::size_t& length);
 
+  // One answer read as ReadTextField reads it (on a terminal, the owed line
+  // end first), its first `capacity` characters kept, for a caller that needs
+  // more of the typed line than the field holds. False at the end of console
+  // input.
+  [[nodiscard]] bool ReadAnswerLine(char* line, std::size_t capacity, std::size_t& length);
+
   // A record whose first character is its carriage control, as a ledger line
   // sent to the console device is.
   void WriteRecord(std::string_view record);

@@ -98,12 +98,15 @@ TEST(CommandLine, UnknownOptionsAndWrongReplaysAreUsageErrorsThatTouchNothing) {
     const char* fault;
   } rows[] = {
       {"an unknown long option", {"--foo"}, "tarvelonix: --foo is no option"},
-      {"an unknown option after a name", {"X.LED", "--replay=yes"},
+      {"an unknown option after a name",
+       {"X.LED", "--replay=yes"},
        "tarvelonix: --replay=yes is no option"},
-      {"--replace without --replay", {"--replace", "X.LED"},
+      {"--replace without --replay",
+       {"--replace", "X.LED"},
        "tarvelonix: --replace is an option of --replay"},
       {"--replay without a name", {"--replay"}, "tarvelonix: --replay takes the name of one"},
-      {"--replay with two names", {"--replay", "A.LED", "B.LED"},
+      {"--replay with two names",
+       {"--replay", "A.LED", "B.LED"},
        "tarvelonix: --replay takes the name of one"},
   };
   for (const auto& row : rows) {

@@ -1,0 +1,588 @@
+// The built program replaying answers as a script (--replay): one slip in the
+// answers stops the run at its line with nothing written and no file left,
+// where the plain dialogue reads every later answer out of step; --replace
+// puts a new ledger in the old one's place through the one commit; a full
+// ledger is told on the error output.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/commit_calls.h"
+#include "support/file_identity.h"
+#include "support/program_session.h"
+#include "support/sample_ledgers.h"
+#include "support/scripted_run.h"
+#include "support/temp_folder.h"
+
+namespace tarvelonix::testing {
+namespace {
+
+using Answers = std::vector<std::string>;
+
+const std::string Household = CrLfLines(HouseholdLedgerLines());
+
+// Answers as a file holds them: each line ended by a line feed.
+std::string LfLines(const Answers& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+Answers SplitLines(const std::string& text) {
+  Answers lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The answers tarvelonix-export gives for a ledger file in `folder`.
+Answers ExportedAnswers(const TempFolder& folder, const std::string& name) {
+  const RunOutcome exported =
+      RunCommand({TARVELONIX_EXPORT_BINARY, "--format", "answers", name}, "", folder.Path());
+  EXPECT_EQ(exported.status, 0) << exported.errors;
+  return SplitLines(exported.output);
+}
+
+std::string StopLine(int line, const std::string& why) {
+  return "tarvelonix: answers line " + std::to_string(line) + ": " + why +
+         "; nothing was written\r\n";
+}
+
+std::string FullLine(const std::string& name, int entries) {
+  return "tarvelonix: " + name + " holds " + std::to_string(entries) +
+         " entries, all a ledger can; tarvelonix-export --format answers --carry " + name +
+         " starts the next one\r\n";
+}
+
+// The answers of a new ledger with `entries` debits of 1.25, without WRITE.
+Answers NewLedgerAnswers(int entries) {
+  Answers typed = {"NEW", "", "HOUSEHOLD ACCOUNT", "ACCT 1001", "01/02/89", "500"};
+  for (int k = 1; k <= entries; ++k) {
+    typed.insert(typed.end(), {"01/05/89", "D" + std::to_string(k), "1.25"});
+  }
+  return typed;
+}
+
+Answers With(Answers first, const Answers& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+class Replay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.WriteFile("HOUSE.LED", Household);
+    answers = ExportedAnswers(folder, "HOUSE.LED");
+    // NEW, the blank name, four header answers, three entries, WRITE.
+    ASSERT_EQ(answers.size(), 16u);
+    ASSERT_EQ(answers[7], "D1001");
+  }
+
+  TempFolder folder{false};
+  Answers answers;
+};
+
+TEST_F(Replay, SoundAnswersGiveTheLedgerBackAsAPlainRunDoes) {
+  const RunOutcome replayed = RunProgram(LfLines(answers), folder.Path(), {"--replay", "NEW.LED"});
+  EXPECT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_EQ(replayed.errors, "");
+  EXPECT_EQ(folder.ReadFile("NEW.LED"), Household);
+
+  // The console shows the same dialogue as the plain run of the same answers.
+  TempFolder plain(false);
+  const RunOutcome typed = RunProgram(LfLines(answers), plain.Path(), {"NEW.LED"});
+  EXPECT_EQ(typed.status, 0) << typed.errors;
+  EXPECT_EQ(replayed.output, typed.output);
+  EXPECT_EQ(plain.ReadFile("NEW.LED"), Household);
+}
+
+TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft) {
+  struct Row {
+    const char* why;
+    std::function<void(Answers&)> slip;
+    int line;
+    std::string why_told;
+    // The plain dialogue on the same answers, as it has always been: its
+    // status, and the question it asked again (empty: none).
+    int plainStatus;
+    const char* plainAskedAgain;
+  };
+  const auto erase = [](std::size_t at) {
+    return [at](Answers& a) { a.erase(a.begin() + static_cast<std::ptrdiff_t>(at)); };
+  };
+  const Row rows[] = {
+      {"a code deleted", erase(7), 8,
+       "\"45.50\" is no transaction code (it must begin with C or D)", 0, "Re-enter trans.code."},
+      {"an amount deleted", erase(8), 10,
+       "\"CDEP1\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
+       "Error in date."},
+      {"a date deleted", erase(6), 7,
+       "\"D1001\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
+       "Error in date."},
+      {"the account name deleted", erase(2), 7,
+       "\"D1001\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
+       "Error in date."},
+      {"a code line duplicated", [](Answers& a) { a.insert(a.begin() + 10, a[10]); }, 14,
+       "\"01/12/89\" is no transaction code (it must begin with C or D)", 0,
+       "Re-enter trans.code."},
+      {"a date line duplicated", [](Answers& a) { a.insert(a.begin() + 9, a[9]); }, 11,
+       "\"01/09/89\" is no transaction code (it must begin with C or D)", 0,
+       "Re-enter trans.code."},
+      {"a code and its amount swapped", [](Answers& a) { std::swap(a[7], a[8]); }, 8,
+       "\"45.50\" is no transaction code (it must begin with C or D)", 0, "Re-enter trans.code."},
+      {"a blank line inserted before a date", [](Answers& a) { a.insert(a.begin() + 9, ""); }, 10,
+       "\"\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
+       "Error in date."},
+      {"a beginning balance that begins with a blank", [](Answers& a) { a[5] = " 500.00"; }, 6,
+       "\" 500.00\" is no amount (it begins with a blank)", 0, "Error in last input."},
+      {"an amount of two points", [](Answers& a) { a[8] = "45.5.0"; }, 9,
+       "\"45.5.0\" is no amount (its digits and points make no single number)", 0,
+       "Error in last input."},
+      {"WRITE in small letters", [](Answers& a) { a[15] = "write"; }, 16,
+       "\"write\" is no date (WRITE and END are written in capitals)", 1, "Error in date."},
+      {"a status that is neither", [](Answers& a) { a[0] = "NEX"; }, 1,
+       "\"NEX\" is neither OLD nor NEW", 1, "Make correction and re-enter file information."},
+      {"the answers end before WRITE", [](Answers& a) { a.pop_back(); }, 16,
+       "the answers end here, before WRITE or END", 1, ""},
+      {"an answer left over after WRITE", [](Answers& a) { a.push_back("01/20/89"); }, 17,
+       "\"01/20/89\" is left over after WRITE on line 16", 0, ""},
+      {"a blank line left over after END",
+       [](Answers& a) {
+         a.back() = "END";
+         a.push_back("");
+       },
+       17, "\"\" is left over after END on line 16", 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Answers slipped = answers;
+    row.slip(slipped);
+    const RunOutcome replayed =
+        RunProgram(LfLines(slipped), folder.Path(), {"--replay", "NEW.LED"});
+    EXPECT_EQ(replayed.status, 2);
+    EXPECT_EQ(replayed.errors, StopLine(row.line, row.why_told));
+    EXPECT_EQ(folder.Listing(), "HOUSE.LED\n");
+    EXPECT_EQ(folder.ReadFile("HOUSE.LED"), Household);
+
+    // Without --replay the dialogue asks again and reads on, as it always has.
+    TempFolder plain(false);
+    const RunOutcome typed = RunProgram(LfLines(slipped), plain.Path(), {"NEW.LED"});
+    EXPECT_EQ(typed.status, row.plainStatus) << typed.errors;
+    EXPECT_EQ(typed.errors.find("answers line"), std::string::npos) << typed.errors;
+    if (*row.plainAskedAgain != '\0') {
+      EXPECT_NE(typed.output.find(row.plainAskedAgain), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Replay, AFailedOpeningEndsTheReplayInsteadOfAskingAgain) {
+  ASSERT_EQ(mkdir(folder.PathOf("FOLDER.LED").c_str(), 0755), 0);
+  struct Row {
+    const char* why;
+    std::vector<std::string> arguments;
+    Answers typed;
+    std::string told;
+  };
+  const Row rows[] = {
+      {"NEW of a ledger that exists",
+       {"--replay", "HOUSE.LED"},
+       answers,
+       "HOUSE.LED exists already, and NEW makes a new ledger (with --replace the new one takes "
+       "its place)"},
+      {"OLD of a ledger that is not there",
+       {"--replay", "MISSING.LED"},
+       {"OLD", "", "END"},
+       "MISSING.LED is not there to be continued (NEW makes a new ledger)"},
+      {"--replace of a ledger that is not there",
+       {"--replay", "--replace", "MISSING.LED"},
+       answers,
+       "MISSING.LED is not there to be replaced (without --replace NEW makes it)"},
+      {"a folder",
+       {"--replay", "FOLDER.LED"},
+       {"OLD", "", "END"},
+       "FOLDER.LED is a folder, not a ledger file"},
+      {"a name typed that is not the one given",
+       {"--replay", "NEW.LED"},
+       With({"NEW", "HOUSE.LED"}, Answers(answers.begin() + 2, answers.end())),
+       "\"HOUSE.LED\" names another ledger than NEW.LED (a replay's file-name answer is left "
+       "blank)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const RunOutcome run = RunProgram(LfLines(row.typed), folder.Path(), row.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, StopLine(2, row.told));
+    EXPECT_EQ(run.output.find("Make correction"), std::string::npos);
+    EXPECT_EQ(folder.Listing(), "FOLDER.LED\nHOUSE.LED\n");
+    EXPECT_EQ(folder.ReadFile("HOUSE.LED"), Household);
+  }
+}
+
+// A ledger whose account name is OLD and whose I.D. names another ledger:
+// replayed into a name that exists, the plain dialogue asks OLD or NEW again,
+// takes the account name for the status and the I.D. for the file name, and
+// continues that other ledger with the header's answers.
+TEST_F(Replay, AnAccountNamedOldNeverLeadsTheReplayIntoAnotherLedger) {
+  const Answers typed = {"NEW", "",         "OLD", "HOUSE.LED", "01/02/89",
+                         "500", "01/05/89", "D1",  "5",         "WRITE"};
+  const RunOutcome first = RunProgram(LfLines(typed), folder.Path(), {"--replay", "ODD.LED"});
+  ASSERT_EQ(first.status, 0) << first.errors;
+  const std::string odd = folder.ReadFile("ODD.LED");
+
+  const RunOutcome again = RunProgram(LfLines(typed), folder.Path(), {"--replay", "ODD.LED"});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.errors,
+            StopLine(2,
+                     "ODD.LED exists already, and NEW makes a new ledger (with --replace the new "
+                     "one takes its place)"));
+  EXPECT_EQ(folder.ReadFile("HOUSE.LED"), Household);
+  EXPECT_EQ(folder.ReadFile("ODD.LED"), odd);
+  EXPECT_EQ(folder.Listing(), "HOUSE.LED\nODD.LED\n");
+}
+
+// ---- A full ledger ----
+
+TEST_F(Replay, AFullLedgerIsToldAtItsLastEntryAndAtOldAndEndsTheReplay) {
+  const Answers full = NewLedgerAnswers(487);
+  // Typed at the console: the 487th entry writes the ledger at once.
+  const RunOutcome typed = RunProgram(LfLines(full), folder.Path(), {"FULL.LED"});
+  EXPECT_EQ(typed.status, 0) << typed.errors;
+  EXPECT_EQ(typed.errors, FullLine("FULL.LED", 487));
+  const std::string ledger = folder.ReadFile("FULL.LED");
+  EXPECT_EQ(Occurrences(ledger, "\r\n"), 487 + 12);
+  // The console shows nothing of it: no question follows entry 487's debit.
+  const std::size_t lastDebit = typed.output.rfind("Enter debt to account.");
+  ASSERT_NE(lastDebit, std::string::npos);
+  EXPECT_EQ(typed.output.find("Enter", lastDebit + 1), std::string::npos);
+  EXPECT_EQ(typed.output.find("tarvelonix-export"), std::string::npos);
+
+  // Opened with OLD, it is told again and written back at once, its entries
+  // as they were (the header lines as a continued ledger writes them).
+  const RunOutcome reopened = RunProgram(Typed({"OLD", "FULL.LED"}), folder.Path());
+  EXPECT_EQ(reopened.status, 0) << reopened.errors;
+  EXPECT_EQ(reopened.errors, FullLine("FULL.LED", 487));
+  const std::string continued = folder.ReadFile("FULL.LED");
+  const std::size_t firstEntry = ledger.find(".     01/05/89");
+  ASSERT_NE(firstEntry, std::string::npos);
+  EXPECT_TRUE(continued.substr(continued.size() - (ledger.size() - firstEntry)) ==
+              ledger.substr(firstEntry));
+
+  // Replayed, the same answers make the same ledger; one more is left over.
+  const RunOutcome replayed = RunProgram(LfLines(full), folder.Path(), {"--replay", "R.LED"});
+  EXPECT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_EQ(replayed.errors, FullLine("R.LED", 487));
+  EXPECT_TRUE(folder.ReadFile("R.LED") == ledger);
+  const int last = static_cast<int>(full.size());
+  struct Row {
+    const char* why;
+    Answers typed;
+    int line;
+    std::string leftOver;
+    std::string full;
+  };
+  const Row rows[] = {
+      {"WRITE after the 487th entry", With(full, {"WRITE"}), last + 1,
+       "\"WRITE\" is left over after the 487th entry on line " + std::to_string(last) +
+           ", where the ledger is full and is written at once",
+       FullLine("S.LED", 487)},
+      {"an entry after OLD of a full ledger",
+       {"OLD", "", "01/20/89", "C9", "100", "WRITE"},
+       3,
+       "\"01/20/89\" is left over after line 2, as the ledger opened is full and is written back "
+       "at once",
+       FullLine("FULL.LED", 487)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::string name = row.typed[0] == "OLD" ? "FULL.LED" : "S.LED";
+    const RunOutcome run = RunProgram(LfLines(row.typed), folder.Path(), {"--replay", name});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, row.full + StopLine(row.line, row.leftOver));
+    EXPECT_EQ(folder.Listing(), "FULL.LED\nHOUSE.LED\nR.LED\n");
+    EXPECT_TRUE(folder.ReadFile("FULL.LED") == continued);
+  }
+}
+
+// ---- --replace ----
+
+// The household answers with the first debit corrected, and the ledger they make.
+Answers Corrected(Answers answers) {
+  answers[8] = "54.50";
+  return answers;
+}
+
+std::string LedgerOf(const Answers& answers) {
+  TempFolder elsewhere(false);
+  const RunOutcome run = RunProgram(LfLines(answers), elsewhere.Path(), {"--replay", "H.LED"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  return elsewhere.ReadFile("H.LED");
+}
+
+const std::vector<std::string> ReplaceHouse = {"--replay", "--replace", "H.LED"};
+
+TEST_F(Replay, ReplaceTakesTheOldLedgersPlaceOrLeavesItAsItWas) {
+  const Answers corrected = Corrected(answers);
+  const std::string expected = LedgerOf(corrected);
+  ASSERT_NE(expected, Household);
+  struct Row {
+    const char* why;
+    Answers typed;
+    int status;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {"corrected answers", corrected, 0, true},
+      {"a slip in them",
+       With(Answers(corrected.begin(), corrected.begin() + 7),
+            Answers(corrected.begin() + 8, corrected.end())),
+       2, false},
+      {"answers that end before WRITE", Answers(corrected.begin(), corrected.end() - 1), 2, false},
+      {"END", With(Answers(corrected.begin(), corrected.end() - 1), {"END"}), 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    const RunOutcome run = RunProgram(LfLines(row.typed), here.Path(), ReplaceHouse);
+    EXPECT_EQ(run.status, row.status) << run.errors;
+    EXPECT_EQ(run.errors.empty(), row.status == 0) << run.errors;
+    EXPECT_EQ(here.ReadFile("H.LED"), row.replaced ? expected : Household);
+    EXPECT_EQ(here.Listing(), "H.LED\n");
+  }
+}
+
+constexpr uid_t FirstUser = 60001;
+constexpr uid_t SecondUser = 60002;
+constexpr gid_t SharedGroup = 60010;
+
+std::vector<std::string> RunAs(uid_t user) {
+  return {"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+          "--groups=" + std::to_string(SharedGroup)};
+}
+
+TEST_F(Replay, ReplaceKeepsTheLedgersOwnerGroupBitsAclAttributesAndLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make throwaway owners";
+  std::vector<std::string> probe = RunAs(SecondUser);
+  probe.push_back("true");
+  if (!CommandSucceeds(probe)) GTEST_SKIP() << "setpriv cannot change users here";
+  if (!AttributesAndAclsWork(folder.Path())) {
+    GTEST_SKIP() << "this file system keeps no attributes or ACLs";
+  }
+  struct Row {
+    const char* why;
+    uid_t runBy;  // 0: root
+    uid_t folderOwner;
+    mode_t folderMode;
+    uid_t ledgerOwner;
+    gid_t ledgerGroup;
+    mode_t ledgerMode;
+    bool aclAndTag;
+    bool hardLinked;
+  };
+  const Row rows[] = {
+      {"a shared ledger replaced by a member of its group", SecondUser, FirstUser, 0770, FirstUser,
+       SharedGroup, 0660, false, false},
+      {"the same in a setgid folder", SecondUser, FirstUser, 02770, FirstUser, SharedGroup, 0660,
+       false, false},
+      {"another user's 0666 ledger in a sticky folder", SecondUser, 0, 01777, FirstUser, FirstUser,
+       0666, false, false},
+      {"an ACL for a third user and an attribute, the owner's run", FirstUser, FirstUser, 0700,
+       FirstUser, SharedGroup, 0640, true, false},
+      {"an ACL and an attribute, a run of root", 0, 0, 0755, FirstUser, SharedGroup, 0640, true,
+       false},
+      {"a hard-linked ledger", 0, 0, 0755, 0, 0, 0644, true, true},
+  };
+  const std::string expected = LedgerOf(Corrected(answers));
+  const std::string acl = AccessAcl(65534);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder top(false);
+    ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
+    const std::string shared = top.PathOf("SHARED");
+    const std::string ledger = shared + "/H.LED";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    top.WriteFile("SHARED/H.LED", Household);
+    if (row.hardLinked) {
+      ASSERT_EQ(link(ledger.c_str(), (shared + "/OTHER").c_str()), 0);
+    }
+    ASSERT_EQ(chown(ledger.c_str(), row.ledgerOwner, row.ledgerGroup), 0);
+    ASSERT_EQ(chmod(ledger.c_str(), row.ledgerMode), 0);
+    if (row.aclAndTag) {
+      ASSERT_EQ(setxattr(ledger.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+      ASSERT_EQ(setxattr(ledger.c_str(), "user.tag", "kept", 4, 0), 0);
+    }
+    ASSERT_EQ(chown(shared.c_str(), row.folderOwner, SharedGroup), 0);
+    ASSERT_EQ(chmod(shared.c_str(), row.folderMode), 0);
+    const FileIdentity before = IdentityOf(ledger);
+    ProgramSession run(shared, row.runBy == 0 ? std::vector<std::string>{} : RunAs(row.runBy),
+                       ReplaceHouse);
+    run.Type(LfLines(Corrected(answers)));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(top.ReadFile("SHARED/H.LED"), expected);
+    EXPECT_EQ(IdentityOf(ledger), before);
+    std::vector<std::string> listing;
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+      listing.push_back(entry.path().filename().string());
+    }
+    std::sort(listing.begin(), listing.end());
+    const std::vector<std::string> names = row.hardLinked
+                                               ? std::vector<std::string>{"H.LED", "OTHER"}
+                                               : std::vector<std::string>{"H.LED"};
+    EXPECT_EQ(listing, names);
+    if (row.hardLinked) {
+      EXPECT_EQ(top.ReadFile("SHARED/OTHER"), expected);
+    }
+  }
+}
+
+TEST_F(Replay, ASecondRunIsRefusedTheLedgerThatIsBeingReplaced) {
+  TempFolder here(false);
+  here.WriteFile("H.LED", Household);
+  const Answers corrected = Corrected(answers);
+  ProgramSession first(here.Path(), {}, ReplaceHouse);
+  // Up to the first entry's date: the ledger has been open since its name.
+  first.Type(LfLines(Answers(corrected.begin(), corrected.begin() + 6)));
+  ASSERT_TRUE(first.WaitForOutput("If you wish to quit,enter the word END.")) << first.Output();
+
+  const RunOutcome second = RunProgram(LfLines(corrected), here.Path(), ReplaceHouse);
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.errors, StopLine(2, "H.LED is in use by another run of tarvelonix"));
+  const RunOutcome continued =
+      RunProgram(LfLines({"OLD", "", "END"}), here.Path(), {"--replay", "H.LED"});
+  EXPECT_EQ(continued.status, 2);
+  EXPECT_EQ(continued.errors, StopLine(2, "H.LED is in use by another run of tarvelonix"));
+  EXPECT_EQ(here.ReadFile("H.LED"), Household);
+
+  first.Type(LfLines(Answers(corrected.begin() + 6, corrected.end())));
+  const RunOutcome done = first.Finish();
+  EXPECT_EQ(done.status, 0) << done.errors;
+  EXPECT_EQ(here.ReadFile("H.LED"), LedgerOf(corrected));
+  EXPECT_EQ(here.Listing(), "H.LED\n");
+}
+
+TEST_F(Replay, KillAtAnyCallOfTheReplacingCommitLeavesTheOldLedgerOrTheNewOrACompleteCopy) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const Answers corrected = Corrected(answers);
+  const std::string expected = LedgerOf(corrected);
+  std::ostringstream table;
+  table << "path      call#n              ledger  left beside it\n";
+  for (const bool hardLinked : {false, true}) {
+    const char* path = hardLinked ? "in place" : "replace ";
+    const auto setUp = [&](TempFolder& here) {
+      here.WriteFile("H.LED", Household);
+      chmod(here.PathOf("H.LED").c_str(), 0640);
+      if (hardLinked) link(here.PathOf("H.LED").c_str(), here.PathOf("OTHER").c_str());
+    };
+    std::vector<CommitCall> calls;
+    {
+      TempFolder rehearsal(false);
+      setUp(rehearsal);
+      const std::string trace = rehearsal.PathOf("trace.txt");
+      ProgramSession run(rehearsal.Path(), Strace(trace, {}), ReplaceHouse);
+      run.Type(LfLines(corrected));
+      ASSERT_EQ(run.Finish().status, 0);
+      ASSERT_EQ(rehearsal.ReadFile("H.LED"), expected);
+      calls = CommitCalls(trace);
+    }
+    ASSERT_GT(calls.size(), 5u) << "the rehearsal showed no commit";
+    for (const CommitCall& call : calls) {
+      const std::string where = call.name + "#" + std::to_string(call.ordinal);
+      SCOPED_TRACE(std::string(path) + " " + where);
+      TempFolder here(false);
+      setUp(here);
+      const FileIdentity before = IdentityOf(here.PathOf("H.LED"));
+      ProgramSession run(
+          here.Path(),
+          Strace("/dev/null", {"-e", "inject=" + call.name +
+                                         ":signal=SIGKILL:when=" + std::to_string(call.ordinal)}),
+          ReplaceHouse);
+      run.Type(LfLines(corrected));
+      const RunOutcome outcome = run.Finish();
+      EXPECT_EQ(outcome.status, 128 + SIGKILL);
+      const std::string ledger = here.ReadFile("H.LED");
+      const std::string found = ledger == Household ? "old" : ledger == expected ? "new" : "TORN";
+      std::string left;
+      std::string copy;
+      for (const auto& entry : std::filesystem::directory_iterator(here.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "H.LED" || name == "OTHER") continue;
+        left += name + " ";
+        if (name == "H.LED.unsaved") copy = here.ReadFile(name);
+      }
+      // Never lost: the old text or the new, or a torn one beside a whole copy.
+      EXPECT_TRUE(found != "TORN" || copy == expected) << left;
+      if (!copy.empty()) {
+        EXPECT_TRUE(copy == expected || expected.rfind(copy, 0) == 0);
+      }
+      EXPECT_EQ(IdentityOf(here.PathOf("H.LED")), before);
+      if (hardLinked) {
+        EXPECT_EQ(here.ReadFile("OTHER"), ledger);
+      }
+      table << path << "  " << where << std::string(where.size() < 18 ? 18 - where.size() : 1, ' ')
+            << "  " << found << "     " << left << "\n";
+    }
+  }
+  std::cout << table.str();
+}
+
+TEST_F(Replay, ReplaceOnAFullDiskLeavesTheOldLedgerAndKeepsTheNewOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  TempFolder state(false);
+  setenv("XDG_STATE_HOME", state.PathOf("state").c_str(), 1);
+  // The household ledger in one page; its replacement, of 60 entries, needs two.
+  Answers bigger = With(NewLedgerAnswers(60), {"WRITE"});
+  const std::string expected = LedgerOf(bigger);
+  ASSERT_GT(expected.size(), 4096u);
+  for (const bool hardLinked : {true, false}) {
+    SCOPED_TRACE(hardLinked ? "hard-linked: written in place" : "replaced");
+    TempFolder mountPoint(false);
+    if (mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      unsetenv("XDG_STATE_HOME");
+      GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    {
+      mountPoint.WriteFile("H.LED", Household);
+      if (hardLinked) {
+        ASSERT_EQ(link(mountPoint.PathOf("H.LED").c_str(), mountPoint.PathOf("OTHER").c_str()), 0);
+      }
+      {
+        // Every page left is taken.
+        std::ofstream filler(mountPoint.PathOf("FILLER"), std::ios::binary);
+        const std::string page(4096, 'f');
+        while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) &&
+               filler.flush()) {
+        }
+      }
+      const RunOutcome run = RunProgram(LfLines(bigger), mountPoint.Path(), ReplaceHouse);
+      const std::string kept = state.PathOf("state/tarvelonix/H.LED.unsaved");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.errors,
+                "\r\nrun-time error F6422: WRITE(H.LED)\r\n- disk full\r\n"
+                "- the new ledger was kept in " +
+                    kept + "\r\n");
+      EXPECT_EQ(mountPoint.ReadFile("H.LED"), Household);
+      EXPECT_EQ(state.ReadFile("state/tarvelonix/H.LED.unsaved"), expected);
+      EXPECT_EQ(mountPoint.Listing(), hardLinked ? "FILLER\nH.LED\nOTHER\n" : "FILLER\nH.LED\n");
+      unlink(kept.c_str());
+    }
+    EXPECT_EQ(umount(mountPoint.Path().c_str()), 0);
+  }
+  unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
