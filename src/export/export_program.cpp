@@ -28,7 +28,7 @@ constexpr std::string_view Help =
     "  --format csv      one row per entry: date,iso_date,code,credit,debit,balance\n"
     "  --format journal  a journal for hledger and ledger\n"
     "  --format answers  the answers that type the ledger again from NEW:\n"
-    "                    tarvelonix NEW.LED < answers.txt\n"
+    "                    tarvelonix --replay NEW.LED < answers.txt\n"
     "  --account NAME    the journal's account for the ledger (Assets:Checking)\n"
     "  --help, --version this text, the version\n"
     "  --                ends the options\n"

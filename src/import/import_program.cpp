@@ -25,9 +25,10 @@ constexpr std::string_view Usage =
     "       tarvelonix-import --help | --version\n";
 constexpr std::string_view HelpStart =
     "Turns a bank's CSV file into the answers TARVELONIX takes, on standard output:\n"
-    "  tarvelonix-import --new ... BANK.csv > answers.txt; tarvelonix NEW.LED < answers.txt\n"
-    "  tarvelonix-import --continue OLD.LED BANK.csv > answers.txt; tarvelonix OLD.LED < "
-    "answers.txt\n"
+    "  tarvelonix-import --new ... BANK.csv > answers.txt\n"
+    "  tarvelonix --replay NEW.LED < answers.txt\n"
+    "  tarvelonix-import --continue OLD.LED BANK.csv > answers.txt\n"
+    "  tarvelonix --replay OLD.LED < answers.txt\n"
     "Nothing is written unless every row can be read and fits in the ledger.\n"
     "\n"
     "  --new                   answers for a new ledger, with its header:\n"

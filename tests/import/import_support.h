@@ -60,7 +60,9 @@ inline std::vector<std::string> NewLedgerOptions() {
 }
 
 // Imports `bank` (written as B.csv) and replays the answers through the
-// built program on `ledger`: tarvelonix LEDGER < answers. The import's outcome.
+// built program on `ledger`: tarvelonix --replay LEDGER < answers, so that an
+// answer the dialogue would refuse or ask again fails the replay. The
+// import's outcome.
 inline RunOutcome ImportAndReplay(const TempFolder& folder, const std::string& bank,
                                   std::vector<std::string> arguments, const std::string& ledger,
                                   RunOutcome* replay = nullptr) {
@@ -68,7 +70,7 @@ inline RunOutcome ImportAndReplay(const TempFolder& folder, const std::string& b
   arguments.push_back("B.csv");
   const RunOutcome imported = ImportProgram(arguments, folder.Path());
   if (imported.status != 0) return imported;
-  const RunOutcome replayed = RunProgram(imported.output, folder.Path(), {ledger});
+  const RunOutcome replayed = RunProgram(imported.output, folder.Path(), {"--replay", ledger});
   if (replay != nullptr) *replay = replayed;
   return imported;
 }
