@@ -30,6 +30,10 @@ struct UnwrittenEntries {
 };
 UnwrittenEntries unwritten;
 
+// The files of a replay while it runs: a signal that ends it takes away the
+// ledger file its opening made, as a replay that stops does.
+FileUnits* replayedFiles = nullptr;
+
 // Watches the entry loop: from its start to the end of the writing.
 class WatchedLoop {
  public:
@@ -277,6 +281,7 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::os
                      const ReplayOptions& replay) {
   int status = ExitAsAsked;
   bool refused = false;
+  if (replay.replay) replayedFiles = &files;
   try {
     if (LedgerDialogue(console, files, ledger, &errorOutput, replay) ==
         DialogueEnd::LedgerRefused) {
@@ -293,6 +298,7 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::os
   }
   // A replay that did not end as asked leaves no ledger file it made.
   if (replay.replay && status != ExitAsAsked) files.RemoveUncommitted(LedgerUnit);
+  replayedFiles = nullptr;
   // Every file is closed however the run ended. Closing never commits: after a
   // fatal stop the new text is abandoned, and only a device's owed line end
   // can still fail.
@@ -322,13 +328,14 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::os
 
 void SaveUnwrittenEntries(std::ostream& errorOutput) {
   const UnwrittenEntries pending = unwritten;
-  if (pending.ledger == nullptr || pending.ledger->entries.nextEntry - 1 <= pending.entriesOnDisk)
-    return;
-  // The text is composed outside the signal handler, at the wait for input.
-  static LedgerText kept;
-  ComposeLedgerText(*pending.ledger, pending.road, kept);
-  pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
-  WriteRecoveryLine(errorOutput, *pending.files);
+  if (pending.ledger != nullptr && pending.ledger->entries.nextEntry - 1 > pending.entriesOnDisk) {
+    // The text is composed outside the signal handler, at the wait for input.
+    static LedgerText kept;
+    ComposeLedgerText(*pending.ledger, pending.road, kept);
+    pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
+    WriteRecoveryLine(errorOutput, *pending.files);
+  }
+  if (replayedFiles != nullptr) replayedFiles->RemoveUncommitted(LedgerUnit);
 }
 
 }  // namespace tarvelonix

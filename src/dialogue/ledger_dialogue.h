@@ -60,7 +60,8 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::os
 
 // For a signal that ends the run during the dialogue: typed entries that the
 // ledger does not hold yet are saved as a recovery copy, and its line ("- the
-// new ledger was kept in PATH") goes alone to the error output.
+// new ledger was kept in PATH") goes alone to the error output. A replay's
+// ledger file that its opening made and nothing wrote is taken away.
 void SaveUnwrittenEntries(std::ostream& errorOutput);
 
 }  // namespace tarvelonix

@@ -230,6 +230,31 @@ TEST_F(Replay, AFailedOpeningEndsTheReplayInsteadOfAskingAgain) {
   }
 }
 
+TEST_F(Replay, ASignalThatEndsAReplayLeavesNoEmptyLedgerOnlyTheTypedEntries) {
+  const struct {
+    const char* why;
+    std::size_t answered;  // answers typed before the signal
+    const char* listing;
+  } rows[] = {
+      {"at the first date question", 6, "HOUSE.LED\n"},
+      {"after one entry", 9, "HOUSE.LED\nNEW.LED.unsaved\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    ProgramSession run(folder.Path(), {}, {"--replay", "NEW.LED"});
+    run.Type(LfLines(
+        Answers(answers.begin(), answers.begin() + static_cast<std::ptrdiff_t>(row.answered))));
+    ASSERT_TRUE(
+        run.WaitForOutput("If you wish to quit,enter the word END.", row.answered == 6 ? 1 : 2))
+        << run.Output();
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 128 + SIGTERM);
+    EXPECT_EQ(folder.Listing(), row.listing);
+    std::filesystem::remove(folder.PathOf("NEW.LED.unsaved"));
+  }
+}
+
 // A ledger whose account name is OLD and whose I.D. names another ledger:
 // replayed into a name that exists, the plain dialogue asks OLD or NEW again,
 // takes the account name for the status and the I.D. for the file name, and
