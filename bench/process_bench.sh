@@ -18,6 +18,8 @@
 #   tarvelonix-check at most 2 x tarvelonix-export's instructions and wall;
 #   tarvelonix-export --format answers at most the CSV export's instructions
 #   and wall (the wall within 5 %, the spread of medians of runs this short);
+#   (g) the import's answers replayed with --replay: at most the instructions
+#       of the same answers replayed plainly, and its wall within 5 %;
 #   (d) tarvelonix-import of a 487-row bank file and (e) tarvelonix-reconcile
 #       of a full ledger against a 487-row statement: each at most 2 x the
 #       instructions and 2 x the wall median of (f) tarvelonix-export of the
@@ -321,6 +323,34 @@ measure_bank() {  # id
 }
 for id in import reconcile export; do measure_bank "$id"; done
 
+# (g) the import's answers of a full ledger replayed as a script (--replay)
+# beside the same answers replayed plainly: counting the answers' lines and
+# taking each one once costs no more than the plain dialogue.
+measure_replay() {  # id arguments...
+  local id=$1 i start end status
+  shift
+  local times=""
+  for ((i = 0; i < runs; i++)); do
+    rm -f R.LED
+    start=$(now_ns)
+    status=0
+    "$program" "$@" R.LED <bank487.answers >/dev/null 2>&1 || status=$?
+    end=$(now_ns)
+    if [ "$status" != 0 ] || [ "$(wc -l <R.LED)" != 499 ]; then
+      echo "process_bench: replay $id ended with status $status, or wrote no 499 lines" >&2
+      exit 1
+    fi
+    times+=" $((end - start))"
+  done
+  wallMs[$id.replay]=$(printf '%s\n' $times | median | awk '{ printf "%.3f", $1 / 1e6 }')
+  rm -f R.LED
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$id" --log-file="$work/valgrind.$id" \
+    "$program" "$@" R.LED <bank487.answers >/dev/null 2>&1 || true
+  instructions[$id.replay]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind.$id")
+}
+measure_replay plain
+measure_replay strict --replay
+
 # ---------------------------------------------------------------------------
 # The report.
 
@@ -412,6 +442,23 @@ for id in import reconcile; do
   r=$(ratio "${wallMs[$id.bank]}" "${wallMs[export.bank]}")
   awk -v r="$r" 'BEGIN { exit !(r <= 2) }' || miss "$id: $r x the export's wall median (at most 2)"
 done
+
+echo
+echo "(g) the import's answers of a full ledger, replayed:"
+printf '%-52s %13s %8s %9s %8s\n' "run" "instructions" "x plain" "wall ms" "x plain"
+for id in plain strict; do
+  case $id in
+  plain) label="     tarvelonix R.LED < answers" ;;
+  strict) label="     tarvelonix --replay R.LED < answers" ;;
+  esac
+  printf '%-52s %13s %8s %9s %8s\n' "$label" "$(group "${instructions[$id.replay]}")" \
+    "$(ratio "${instructions[$id.replay]}" "${instructions[plain.replay]}")" "${wallMs[$id.replay]}" \
+    "$(ratio "${wallMs[$id.replay]}" "${wallMs[plain.replay]}")"
+done
+((instructions[strict.replay] <= instructions[plain.replay])) ||
+  miss "(g): --replay takes $(group "${instructions[strict.replay]}") instructions, the plain replay $(group "${instructions[plain.replay]}")"
+r=$(ratio "${wallMs[strict.replay]}" "${wallMs[plain.replay]}")
+awk -v r="$r" 'BEGIN { exit !(r <= 1.05) }' || miss "(g): --replay $r x the plain replay's wall median (at most 1.05)"
 
 extra=$((peakKiB[new487.program] - peakKiB[new487.twin]))
 ((extra <= 512)) || miss "(a): $extra KiB more peak memory than the twin (at most 512)"

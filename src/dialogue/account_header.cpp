@@ -24,8 +24,8 @@ void EnterAccountHeader(Console& console, Ledger& ledger, AnswerScript* script) 
   // The opening date is kept exactly as typed; no date rule applies to it.
   Ask(console, script, "Enter opening date.", header.openingDate);
   Ask(console, script, "Enter beginning balance.", ledger.inputField);
-  if (script != nullptr) script->CheckAmount(ledger.inputField);
-  header.beginningBalance = CheckAmountEntry(console, ledger.inputField);
+  header.beginningBalance = script != nullptr ? script->TakeAmount(ledger.inputField)
+                                              : CheckAmountEntry(console, ledger.inputField);
   ledger.entries.balance[0] = header.beginningBalance;
 
   ledger.totals.totalDebits = 0;

@@ -59,13 +59,20 @@ void AnswerScript::Refuse(std::initializer_list<std::string_view> why) const {
   throw ReplayStop(line_, why);
 }
 
-std::string_view AnswerScript::TakeLine() {
-  if (!console_.ReadAnswerLine(answer_.data(), answer_.size(), answerLength_)) {
+void AnswerScript::TakeLine(std::size_t filled) {
+  // Only a terminal owes the prompt's line end before a read.
+  const bool read = console_.Terminal()
+                        ? console_.ReadAnswerLine(answer_.data(), answer_.size(), answerLength_)
+                        : console_.ReadTypedLine(answer_.data(), answer_.size(), answerLength_);
+  if (!read) {
     answerLength_ = 0;
     throw ReplayStop(line_ + 1, {"the answers end here, before WRITE or END"});
   }
   ++line_;
-  return LastAnswer();
+  if (answerLength_ < filled) {
+    std::fill(answer_.begin() + static_cast<std::ptrdiff_t>(answerLength_),
+              answer_.begin() + static_cast<std::ptrdiff_t>(filled), ' ');
+  }
 }
 
 void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
@@ -73,9 +80,13 @@ void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
   Refuse({Quote(LastAnswer()).View(), " is neither OLD nor NEW"});
 }
 
-void AnswerScript::CheckDate(const InputField& answer) const {
+void AnswerScript::TakeDate(InputField& answer, EntryDate& date) const {
   const DateShape shape = ShapeEntryDate(answer);
-  if (shape.wellFormed) return;
+  if (shape.wellFormed) {
+    date = shape.date;
+    answer.SetBlank();
+    return;
+  }
   const QuotedAnswer quoted = Quote(LastAnswer());
   if (WordInAnyCase(answer, "WRITE") || WordInAnyCase(answer, "END")) {
     Refuse({quoted.View(), " is no date (WRITE and END are written in capitals)"});
@@ -90,22 +101,24 @@ void AnswerScript::CheckDate(const InputField& answer) const {
                                       "01/05/89)"});
 }
 
-void AnswerScript::CheckCode(const TransactionCode& answer) const {
-  if (IsEntryCode(answer)) return;
+void AnswerScript::RefuseCode() const {
   Refuse({Quote(LastAnswer()).View(), " is no transaction code (it must begin with C or D)"});
 }
 
-void AnswerScript::CheckAmount(const InputField& answer) const {
+Amount AnswerScript::TakeAmount(InputField& answer) const {
+  const ConvertedAnswer typed = ConvertTypedAmount(answer);
+  if (typed.refusal == AmountRefusal::None) {
+    answer.SetBlank();
+    return typed.value;
+  }
   const QuotedAnswer quoted = Quote(LastAnswer());
-  switch (ConvertTypedAmount(answer).refusal) {
-    case AmountRefusal::None:
-      return;
+  switch (typed.refusal) {
     case AmountRefusal::BeginsWithBlank:
       Refuse({quoted.View(), answer.IsBlank() ? " is no amount (the answer is blank)"
                                               : " is no amount (it begins with a blank)"});
     case AmountRefusal::NoSingleNumber:
       Refuse({quoted.View(), " is no amount (its digits and points make no single number)"});
-    case AmountRefusal::BeyondColumn:
+    default:
       Refuse({quoted.View(), " is more than the ledger's amount column can show"});
   }
 }

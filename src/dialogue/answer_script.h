@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "system/console.h"
+#include "text/amount_text.h"
 #include "text/answer_fields.h"
 #include "text/ledger_format.h"
 #include "text/text_field.h"
@@ -61,11 +62,8 @@ class AnswerScript {
   void Read(TextField<N>& field) {
     // The bytes after the field tell whether the cut splits a character.
     static_assert(N + MaxContinuationBytes <= AnswerCapacity);
-    const std::string_view line = TakeLine();
-    char typed[N + MaxContinuationBytes];
-    std::fill(typed, typed + sizeof typed, ' ');
-    std::copy_n(line.begin(), std::min(line.size(), sizeof typed), typed);
-    field.AssignTyped(std::string_view(typed, sizeof typed));
+    TakeLine(N + MaxContinuationBytes);
+    field.AssignTyped(std::string_view(answer_.data(), N + MaxContinuationBytes));
   }
 
   // The answer read last, as typed (its first AnswerCapacity characters).
@@ -80,17 +78,24 @@ class AnswerScript {
   // The tests the dialogue makes of an answer, each the dialogue's own: an
   // answer it would refuse or ask again stops the replay, quoting it as typed.
   void CheckStatus(const StatusAnswer& answer) const;
-  void CheckDate(const InputField& answer) const;
-  void CheckCode(const TransactionCode& answer) const;
-  void CheckAmount(const InputField& answer) const;
+  void CheckCode(const TransactionCode& answer) const {
+    if (!IsEntryCode(answer)) RefuseCode();
+  }
+  // A date or an amount is converted once, here, in place of the check that
+  // would ask again: the value, and the answer's field set to blanks, as
+  // ReadEntryDate and CheckAmountEntry leave it.
+  void TakeDate(InputField& answer, EntryDate& date) const;
+  Amount TakeAmount(InputField& answer) const;
 
   // The dialogue has ended (`ended` says how, "WRITE on line 14"): an answer
   // after that stops the replay before anything is written.
   void ExpectNoMore(std::string_view ended);
 
  private:
-  // One answer line counted and kept, or the end of the answers.
-  std::string_view TakeLine();
+  [[noreturn]] void RefuseCode() const;
+  // One answer line counted and kept, blanks after it up to `filled`
+  // characters, or the end of the answers.
+  void TakeLine(std::size_t filled);
 
   static constexpr std::size_t AnswerCapacity = 96;
 

@@ -31,11 +31,10 @@ void AskTransactionCode(Console& console, TransactionCode& code, AnswerScript* s
   if (script != nullptr) script->CheckCode(code);
 }
 
-// A typed amount; a replay's is tested first, so the check never asks again.
+// A typed amount; a replay's is taken by its script, which never asks again.
 Amount ReadAmount(Console& console, InputField& input, AnswerScript* script) {
   ReadAnswer(console, script, input);
-  if (script != nullptr) script->CheckAmount(input);
-  return CheckAmountEntry(console, input);
+  return script != nullptr ? script->TakeAmount(input) : CheckAmountEntry(console, input);
 }
 
 }  // namespace
@@ -65,9 +64,12 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
       return EntryLoopResult::EndRun;
     }
 
-    if (script != nullptr) script->CheckDate(input);
     EntryDate date;
-    ReadEntryDate(console, input, date);
+    if (script != nullptr) {
+      script->TakeDate(input, date);
+    } else {
+      ReadEntryDate(console, input, date);
+    }
     entries.date[at] = date;
 
     AskTransactionCode(console, entries.code[at], script);
