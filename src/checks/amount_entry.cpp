@@ -20,9 +20,9 @@ void RequestAmountReentry(Console& console, InputField& inputField) {
   console.ReadTextField(inputField);
 }
 
-}  // namespace
-
-ConvertedAnswer ConvertTypedAmount(const InputField& inputField) {
+// The conversion itself, in this file alone so that the check, which runs
+// for every typed amount, has it in line.
+inline ConvertedAnswer Convert(const InputField& inputField) {
   if (inputField[0] == ' ') return {0, AmountRefusal::BeginsWithBlank};
   InputField cleanedText;
   cleanedText.SetBlank();
@@ -55,9 +55,13 @@ ConvertedAnswer ConvertTypedAmount(const InputField& inputField) {
   return {parsed.value, AmountRefusal::None};
 }
 
+}  // namespace
+
+ConvertedAnswer ConvertTypedAmount(const InputField& inputField) { return Convert(inputField); }
+
 Amount CheckAmountEntry(Console& console, InputField& inputField) {
   for (;;) {
-    const ConvertedAnswer typed = ConvertTypedAmount(inputField);
+    const ConvertedAnswer typed = Convert(inputField);
     if (typed.refusal == AmountRefusal::None) {
       inputField.SetBlank();
       return typed.value;

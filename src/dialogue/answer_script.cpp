@@ -59,7 +59,7 @@ void AnswerScript::Refuse(std::initializer_list<std::string_view> why) const {
   throw ReplayStop(line_, why);
 }
 
-void AnswerScript::TakeLine(std::size_t filled) {
+void AnswerScript::TakeLine() {
   // Only a terminal owes the prompt's line end before a read.
   const bool read = console_.Terminal()
                         ? console_.ReadAnswerLine(answer_.data(), answer_.size(), answerLength_)
@@ -69,10 +69,11 @@ void AnswerScript::TakeLine(std::size_t filled) {
     throw ReplayStop(line_ + 1, {"the answers end here, before WRITE or END"});
   }
   ++line_;
-  if (answerLength_ < filled) {
+  if (answerLength_ < written_) {
     std::fill(answer_.begin() + static_cast<std::ptrdiff_t>(answerLength_),
-              answer_.begin() + static_cast<std::ptrdiff_t>(filled), ' ');
+              answer_.begin() + static_cast<std::ptrdiff_t>(written_), ' ');
   }
+  written_ = answerLength_;
 }
 
 void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
@@ -80,13 +81,7 @@ void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
   Refuse({Quote(LastAnswer()).View(), " is neither OLD nor NEW"});
 }
 
-void AnswerScript::TakeDate(InputField& answer, EntryDate& date) const {
-  const DateShape shape = ShapeEntryDate(answer);
-  if (shape.wellFormed) {
-    date = shape.date;
-    answer.SetBlank();
-    return;
-  }
+void AnswerScript::RefuseDate(const InputField& answer, const DateShape& shape) const {
   const QuotedAnswer quoted = Quote(LastAnswer());
   if (WordInAnyCase(answer, "WRITE") || WordInAnyCase(answer, "END")) {
     Refuse({quoted.View(), " is no date (WRITE and END are written in capitals)"});
@@ -105,14 +100,9 @@ void AnswerScript::RefuseCode() const {
   Refuse({Quote(LastAnswer()).View(), " is no transaction code (it must begin with C or D)"});
 }
 
-Amount AnswerScript::TakeAmount(InputField& answer) const {
-  const ConvertedAnswer typed = ConvertTypedAmount(answer);
-  if (typed.refusal == AmountRefusal::None) {
-    answer.SetBlank();
-    return typed.value;
-  }
+void AnswerScript::RefuseAmount(const InputField& answer, AmountRefusal refusal) const {
   const QuotedAnswer quoted = Quote(LastAnswer());
-  switch (typed.refusal) {
+  switch (refusal) {
     case AmountRefusal::BeginsWithBlank:
       Refuse({quoted.View(), answer.IsBlank() ? " is no amount (the answer is blank)"
                                               : " is no amount (it begins with a blank)"});

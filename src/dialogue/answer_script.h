@@ -12,6 +12,8 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "checks/amount_entry.h"
+#include "checks/entry_date.h"
 #include "system/console.h"
 #include "text/amount_text.h"
 #include "text/answer_fields.h"
@@ -51,7 +53,7 @@ QuotedAnswer Quote(std::string_view answer);
 
 class AnswerScript {
  public:
-  explicit AnswerScript(Console& console) : console_(console) {}
+  explicit AnswerScript(Console& console) : console_(console) { answer_.fill(' '); }
   AnswerScript(const AnswerScript&) = delete;
   AnswerScript& operator=(const AnswerScript&) = delete;
 
@@ -62,7 +64,7 @@ class AnswerScript {
   void Read(TextField<N>& field) {
     // The bytes after the field tell whether the cut splits a character.
     static_assert(N + MaxContinuationBytes <= AnswerCapacity);
-    TakeLine(N + MaxContinuationBytes);
+    TakeLine();
     field.AssignTyped(std::string_view(answer_.data(), N + MaxContinuationBytes));
   }
 
@@ -84,8 +86,18 @@ class AnswerScript {
   // A date or an amount is converted once, here, in place of the check that
   // would ask again: the value, and the answer's field set to blanks, as
   // ReadEntryDate and CheckAmountEntry leave it.
-  void TakeDate(InputField& answer, EntryDate& date) const;
-  Amount TakeAmount(InputField& answer) const;
+  void TakeDate(InputField& answer, EntryDate& date) const {
+    const DateShape shape = ShapeEntryDate(answer);
+    if (!shape.wellFormed) RefuseDate(answer, shape);
+    date = shape.date;
+    answer.SetBlank();
+  }
+  Amount TakeAmount(InputField& answer) const {
+    const ConvertedAnswer typed = ConvertTypedAmount(answer);
+    if (typed.refusal != AmountRefusal::None) RefuseAmount(answer, typed.refusal);
+    answer.SetBlank();
+    return typed.value;
+  }
 
   // The dialogue has ended (`ended` says how, "WRITE on line 14"): an answer
   // after that stops the replay before anything is written.
@@ -93,9 +105,11 @@ class AnswerScript {
 
  private:
   [[noreturn]] void RefuseCode() const;
-  // One answer line counted and kept, blanks after it up to `filled`
-  // characters, or the end of the answers.
-  void TakeLine(std::size_t filled);
+  [[noreturn]] void RefuseDate(const InputField& answer, const DateShape& shape) const;
+  [[noreturn]] void RefuseAmount(const InputField& answer, AmountRefusal refusal) const;
+  // One answer line counted and kept, blanks after it to the end of the
+  // room, or the end of the answers.
+  void TakeLine();
 
   static constexpr std::size_t AnswerCapacity = 96;
 
@@ -103,6 +117,8 @@ class AnswerScript {
   std::int32_t line_ = 0;
   std::array<char, AnswerCapacity> answer_;
   std::size_t answerLength_ = 0;
+  // Blanks from here on: a shorter line blanks only what the last one held.
+  std::size_t written_ = 0;
 };
 
 // Reads the next answer: counted and tested through the script of a replay,

@@ -24,23 +24,37 @@ constexpr Wording ContinuedLedgerWording{"If finished with input,enter WRITE.",
                                          "If you wish to quit enter END.", InputField::Length,
                                          InputField::Length, true};
 
-void AskTransactionCode(Console& console, TransactionCode& code, AnswerScript* script) {
+// The answers of the plain dialogue: read as typed, and a date or an amount
+// checked and asked again by its check. A replay's AnswerScript takes the same
+// calls; the loop is made for each, so the plain one costs what it always did.
+struct TypedAnswers {
+  Console& console;
+  template <std::size_t N>
+  void Read(TextField<N>& field) {
+    console.ReadTextField(field);
+  }
+  void CheckCode(const TransactionCode&) const {}
+  void TakeDate(InputField& answer, EntryDate& date) { ReadEntryDate(console, answer, date); }
+  Amount TakeAmount(InputField& answer) { return CheckAmountEntry(console, answer); }
+};
+
+template <typename Answers>
+void AskTransactionCode(Console& console, TransactionCode& code, Answers& answers) {
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"Enter transaction code."});
-  ReadAnswer(console, script, code);
-  if (script != nullptr) script->CheckCode(code);
+  answers.Read(code);
+  answers.CheckCode(code);
 }
 
-// A typed amount; a replay's is taken by its script, which never asks again.
-Amount ReadAmount(Console& console, InputField& input, AnswerScript* script) {
-  ReadAnswer(console, script, input);
-  return script != nullptr ? script->TakeAmount(input) : CheckAmountEntry(console, input);
+// A typed amount, taken by the answers' own rule.
+template <typename Answers>
+Amount ReadAmount(InputField& input, Answers& answers) {
+  answers.Read(input);
+  return answers.TakeAmount(input);
 }
 
-}  // namespace
-
-EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
-                             AnswerScript* script) {
+template <typename Answers>
+EntryLoopResult TakeEntries(Console& console, Ledger& ledger, LedgerRoad road, Answers& answers) {
   const bool continued = road == LedgerRoad::ContinuedLedger;
   const Wording& words = continued ? ContinuedLedgerWording : NewLedgerWording;
   EntryTable& entries = ledger.entries;
@@ -53,7 +67,7 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
     console.WriteBlankLines(1);
     console.WriteIndentedLine({words.writeHint});
     console.WriteIndentedLine({words.endHint});
-    ReadAnswer(console, script, input);
+    answers.Read(input);
 
     if (SameText(input.View().substr(0, words.writeTestLength), "WRITE")) {
       entries.nextEntry = k;
@@ -65,20 +79,16 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
     }
 
     EntryDate date;
-    if (script != nullptr) {
-      script->TakeDate(input, date);
-    } else {
-      ReadEntryDate(console, input, date);
-    }
+    answers.TakeDate(input, date);
     entries.date[at] = date;
 
-    AskTransactionCode(console, entries.code[at], script);
+    AskTransactionCode(console, entries.code[at], answers);
     // D is tested before C, capitals only.
     for (;;) {
       if (IsDebitCode(entries.code[at])) {
         console.WriteBlankLines(2);
         console.WriteIndentedLine({"Enter debt to account."});
-        MakeDebit(ledger, k, ReadAmount(console, input, script));
+        MakeDebit(ledger, k, ReadAmount(input, answers));
         break;
       }
       if (IsCreditCode(entries.code[at])) {
@@ -88,7 +98,7 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
         } else {
           console.WriteIndentedLine({"Enter credit to account."});
         }
-        MakeCredit(ledger, k, ReadAmount(console, input, script));
+        MakeCredit(ledger, k, ReadAmount(input, answers));
         break;
       }
       console.WriteBlankLines(2);
@@ -96,7 +106,7 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
       console.WriteBlankLines(1);
       console.WriteIndentedLine({"Begin it with a C or D."});
       if (words.askCodeAgainAfterRefusal) {
-        AskTransactionCode(console, entries.code[at], script);
+        AskTransactionCode(console, entries.code[at], answers);
       } else {
         console.ReadTextField(entries.code[at]);
       }
@@ -106,6 +116,15 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
   // Past the last entry the console may take (at once for a reloaded ledger of
   // 487 or 488 entries), the ledger is written as if WRITE had been typed.
   return EntryLoopResult::WriteLedger;
+}
+
+}  // namespace
+
+EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
+                             AnswerScript* script) {
+  if (script != nullptr) return TakeEntries(console, ledger, road, *script);
+  TypedAnswers typed{console};
+  return TakeEntries(console, ledger, road, typed);
 }
 
 }  // namespace tarvelonix

@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -112,7 +111,8 @@ void RefuseOpening(const AnswerScript& script, std::string_view name, const Fail
       if (failure.error == EWOULDBLOCK) {
         script.Refuse({name, " is in use by another run of tarvelonix"});
       }
-      script.Refuse({name, " may not be opened: ", std::strerror(failure.error)});
+      if (failure.error == EROFS) script.Refuse({name, " is on a read-only file system"});
+      script.Refuse({name, " may not be opened (permission denied)"});
     case InvalidRequest:
       if (failure.error == EISDIR) script.Refuse({name, " is a folder, not a ledger file"});
       if (failure.step == "take a regular file only") {
