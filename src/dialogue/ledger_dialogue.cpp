@@ -135,9 +135,10 @@ void OpenReplayLedger(Console& console, FileUnits& files, Ledger& ledger, Answer
   console.WriteIndentedLine({"Enter file name."});
   script.Read(ledger.ledgerFileName);
   const std::string_view typed = TrimBlanks(ledger.ledgerFileName);
-  if (!typed.empty() && typed != replay.ledgerName) {
-    script.Refuse({Quote(script.LastAnswer()).View(), " names another ledger than ",
-                   replay.ledgerName, " (a replay's file-name answer is left blank)"});
+  const std::string_view given = TrimBlanks(replay.ledgerName);
+  if (!typed.empty() && typed != given) {
+    script.Refuse({Quote(script.LastAnswer()).View(), " names another ledger than ", given,
+                   " (a replay's file-name answer is left blank)"});
   }
   const bool newLedger = IsNewStatusWord(ledger.oldNewAnswer);
   // The ledger replaced is opened as the old one, under the run's lock, and
@@ -147,8 +148,7 @@ void OpenReplayLedger(Console& console, FileUnits& files, Ledger& ledger, Answer
       LedgerUnit, ledger.ledgerFileName,
       replacing ? std::string_view("OLD") : ledger.oldNewAnswer.View(), OpenFailures::Returned);
   if (!opened) {
-    RefuseOpening(script, typed.empty() ? replay.ledgerName : typed, opened.Fail(), newLedger,
-                  replacing);
+    RefuseOpening(script, typed.empty() ? given : typed, opened.Fail(), newLedger, replacing);
   }
 }
 

@@ -72,11 +72,38 @@ TEST(AmountEntry, TypedAmountsAndWhatBecomesOfThem) {
     RedirectedRun typed((row.refusals ? answers + "42.10" : row.typed) + "\r\n99\r\n");
     InputField inputField;
     typed.console.ReadTextField(inputField);
+    // A replay takes the first answer by the same rule, without asking again.
+    const ConvertedAnswer converted = ConvertTypedAmount(inputField);
+    EXPECT_EQ(converted.refusal == AmountRefusal::None, row.refusals == 0);
+    if (row.refusals == 0) {
+      EXPECT_EQ(converted.value, row.expected);
+    }
 
     EXPECT_EQ(CheckAmountEntry(typed.console, inputField), row.expected);
     EXPECT_TRUE(inputField.IsBlank());
     EXPECT_EQ(typed.Unread(), "99\r\n");
     EXPECT_EQ(typed.Shown(), shown);
+  }
+}
+
+TEST(AmountEntry, EachRefusedAnswerSaysWhyWithoutAWord) {
+  const struct {
+    const char* typed;
+    AmountRefusal refusal;
+  } rows[] = {
+      {" 12", AmountRefusal::BeginsWithBlank},   {"", AmountRefusal::BeginsWithBlank},
+      {"1.2.3", AmountRefusal::NoSingleNumber},  {"..5", AmountRefusal::NoSingleNumber},
+      {"12345678", AmountRefusal::BeyondColumn}, {"999999999", AmountRefusal::BeyondColumn},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    RedirectedRun typed(std::string(row.typed) + "\r\n");
+    InputField inputField;
+    typed.console.ReadTextField(inputField);
+    const InputField before = inputField;
+    EXPECT_EQ(ConvertTypedAmount(inputField).refusal, row.refusal);
+    EXPECT_EQ(inputField.View(), before.View());
+    EXPECT_EQ(typed.Shown(), "");
   }
 }
 
