@@ -186,6 +186,37 @@ TEST_F(ConsoleTest, LineOpenAroundReadsInBothModes) {
   }
 }
 
+// A replay reads whole answer lines; the console around the read must be the
+// one a field's read leaves, on a terminal and redirected.
+TEST_F(ConsoleTest, AnAnswerLineIsReadAsAFieldIs) {
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "redirected");
+    std::ostringstream fieldOutput;
+    WatchedInput fieldTyped("LONGER ANSWER\n", fieldOutput);
+    std::istream fieldInput(&fieldTyped);
+    Console fieldConsole(fieldInput, fieldOutput, terminal);
+    fieldConsole.WriteIndentedLine({"A?"});
+    TextField<3> field;
+    fieldConsole.ReadTextField(field);
+
+    std::ostringstream lineOutput;
+    WatchedInput lineTyped("LONGER ANSWER\n", lineOutput);
+    std::istream lineInput(&lineTyped);
+    Console lineConsole(lineInput, lineOutput, terminal);
+    lineConsole.WriteIndentedLine({"A?"});
+    char line[8];
+    std::size_t length = 0;
+    ASSERT_TRUE(lineConsole.ReadAnswerLine(line, sizeof line, length));
+    EXPECT_EQ(std::string(line, length), "LONGER A");
+    EXPECT_EQ(lineConsole.LineOpen(), fieldConsole.LineOpen());
+    EXPECT_EQ(lineTyped.OutputAtEachWait(), fieldTyped.OutputAtEachWait());
+    EXPECT_FALSE(lineConsole.ReadAnswerLine(line, sizeof line, length));
+    lineConsole.FinishRun();
+    fieldConsole.FinishRun();
+    EXPECT_EQ(lineOutput.str(), fieldOutput.str());
+  }
+}
+
 TEST_F(ConsoleTest, BlankLineShowsOneBlankAndTheRunEndsItsLastLine) {
   Console& console = Start("", false);
   console.WriteBlankLines(1);
