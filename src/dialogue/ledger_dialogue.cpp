@@ -147,8 +147,11 @@ void OpenReplayLedger(Console& console, FileUnits& files, Ledger& ledger, Answer
   const Result<> opened = files.OpenByName(
       LedgerUnit, ledger.ledgerFileName,
       replacing ? std::string_view("OLD") : ledger.oldNewAnswer.View(), OpenFailures::Returned);
-  if (!opened) {
-    RefuseOpening(script, typed.empty() ? given : typed, opened.Fail(), newLedger, replacing);
+  const std::string_view name = typed.empty() ? given : typed;
+  if (!opened) RefuseOpening(script, name, opened.Fail(), newLedger, replacing);
+  // Found now rather than at WRITE, after every answer was taken.
+  if (!files.CanCommit(LedgerUnit)) {
+    script.Refuse({name, " may be read but not written (permission denied)"});
   }
 }
 

@@ -413,6 +413,12 @@ RecoveryState FileUnits::SaveRecoveryCopy(int unit, std::string_view text) {
 
 // ---- Closing ----
 
+bool FileUnits::CanCommit(int unit) const {
+  const Slot* slot = Find(unit);
+  const OrdinaryFile* file = slot == nullptr ? nullptr : std::get_if<OrdinaryFile>(&slot->unit);
+  return file == nullptr || file->Access() != FileAccess::ReadOnly;
+}
+
 void FileUnits::RemoveUncommitted(int unit) {
   Slot* slot = Find(unit);
   if (slot == nullptr || !slot->created.known) return;

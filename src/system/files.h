@@ -141,6 +141,10 @@ class FileUnits {
   // text.
   void Commit(int unit);
 
+  // False when the unit is an ordinary file the system let this run open for
+  // reading only, so that a commit of it must fail; true for any other unit.
+  bool CanCommit(int unit) const;
+
   // A ledger file that this run created and never wrote is taken away again:
   // a replay that stops leaves no empty file behind to block the next try.
   // Only while the name still leads to that file and the file is empty.

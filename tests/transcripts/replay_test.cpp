@@ -255,6 +255,39 @@ TEST_F(Replay, ASignalThatEndsAReplayLeavesNoEmptyLedgerOnlyTheTypedEntries) {
   }
 }
 
+// A ledger the run may read but not write is refused at its opening, not at
+// WRITE after every answer was taken, whichever road the answers take.
+TEST_F(Replay, ALedgerThatCannotBeWrittenIsRefusedAtItsOpening) {
+  bool possible = false;
+  const std::vector<std::string> wrapper = UnprivilegedWrapper(possible);
+  if (!possible) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+  folder.WriteFile("RO.LED", Household);
+  ASSERT_EQ(chmod(folder.PathOf("RO.LED").c_str(), 0444), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.PathOf("RO.LED").c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* why;
+    std::vector<std::string> arguments;
+    Answers typed;
+  } rows[] = {
+      {"--replace", {"--replay", "--replace", "RO.LED"}, answers},
+      {"continued", {"--replay", "RO.LED"}, {"OLD", "", "01/20/89", "C9", "100", "WRITE"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<std::string> command = wrapper;
+    command.push_back(TARVELONIX_BINARY);
+    command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+    const RunOutcome run = RunCommand(command, LfLines(row.typed), folder.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, StopLine(2, "RO.LED may be read but not written (permission denied)"));
+    EXPECT_EQ(folder.ReadFile("RO.LED"), Household);
+    EXPECT_EQ(folder.Listing(), "HOUSE.LED\nRO.LED\n");
+  }
+}
+
 // A ledger whose account name is OLD and whose I.D. names another ledger:
 // replayed into a name that exists, the plain dialogue asks OLD or NEW again,
 // takes the account name for the status and the I.D. for the file name, and
