@@ -597,7 +597,7 @@ TEST_F(Replay, KillAtAnyCallOfTheReplacingCommitLeavesTheOldLedgerOrTheNewOrACom
   std::cout << table.str();
 }
 
-TEST_F(Replay, ReplaceOnAFullDiskLeavesTheOldLedgerAndKeepsTheNewOne) {
+TEST_F(Replay, AFullDiskLeavesTheOldLedgerOrNoneAndKeepsTheNewOne) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
   TempFolder state(false);
   setenv("XDG_STATE_HOME", state.PathOf("state").c_str(), 1);
@@ -605,16 +605,27 @@ TEST_F(Replay, ReplaceOnAFullDiskLeavesTheOldLedgerAndKeepsTheNewOne) {
   Answers bigger = With(NewLedgerAnswers(60), {"WRITE"});
   const std::string expected = LedgerOf(bigger);
   ASSERT_GT(expected.size(), 4096u);
-  for (const bool hardLinked : {true, false}) {
-    SCOPED_TRACE(hardLinked ? "hard-linked: written in place" : "replaced");
+  const struct {
+    const char* why;
+    bool oldLedger;
+    bool hardLinked;
+    const char* listing;
+  } rows[] = {
+      {"--replace of a hard-linked ledger: written in place", true, true, "FILLER\nH.LED\nOTHER\n"},
+      {"--replace: replaced", true, false, "FILLER\nH.LED\n"},
+      // The empty file the opening made is taken away again.
+      {"a new ledger", false, false, "FILLER\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
     TempFolder mountPoint(false);
     if (mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
       unsetenv("XDG_STATE_HOME");
       GTEST_SKIP() << "cannot mount a small file system here";
     }
     {
-      mountPoint.WriteFile("H.LED", Household);
-      if (hardLinked) {
+      if (row.oldLedger) mountPoint.WriteFile("H.LED", Household);
+      if (row.hardLinked) {
         ASSERT_EQ(link(mountPoint.PathOf("H.LED").c_str(), mountPoint.PathOf("OTHER").c_str()), 0);
       }
       {
@@ -625,16 +636,20 @@ TEST_F(Replay, ReplaceOnAFullDiskLeavesTheOldLedgerAndKeepsTheNewOne) {
                filler.flush()) {
         }
       }
-      const RunOutcome run = RunProgram(LfLines(bigger), mountPoint.Path(), ReplaceHouse);
+      const RunOutcome run =
+          RunProgram(LfLines(bigger), mountPoint.Path(),
+                     row.oldLedger ? ReplaceHouse : std::vector<std::string>{"--replay", "H.LED"});
       const std::string kept = state.PathOf("state/tarvelonix/H.LED.unsaved");
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.errors,
                 "\r\nrun-time error F6422: WRITE(H.LED)\r\n- disk full\r\n"
                 "- the new ledger was kept in " +
                     kept + "\r\n");
-      EXPECT_EQ(mountPoint.ReadFile("H.LED"), Household);
+      if (row.oldLedger) {
+        EXPECT_EQ(mountPoint.ReadFile("H.LED"), Household);
+      }
       EXPECT_EQ(state.ReadFile("state/tarvelonix/H.LED.unsaved"), expected);
-      EXPECT_EQ(mountPoint.Listing(), hardLinked ? "FILLER\nH.LED\nOTHER\n" : "FILLER\nH.LED\n");
+      EXPECT_EQ(mountPoint.Listing(), row.listing);
       unlink(kept.c_str());
     }
     EXPECT_EQ(umount(mountPoint.Path().c_str()), 0);
