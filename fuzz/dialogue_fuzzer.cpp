@@ -3,7 +3,10 @@
 // found in the working folder (no such file when the mark is missing). Every
 // run ends with status 0, or 1 after the fatal-stop message alone; a run that
 // stops leaves the ledger exactly as it was; no temporary file, no open file is
-// left behind; and every ledger the run wrote reloads.
+// left behind; and every ledger the run wrote reloads. The same answers are
+// then replayed as a script (--replay H.LED): a replay that ends as asked is
+// the plain run of them to the byte (its output, error output and every file),
+// and one that stops has written nothing and left no file it made.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -167,6 +171,93 @@ void ExpectOldLedgerKept(std::string_view before, std::string_view after) {
   }
 }
 
+// One run on the answers in the scratch folder, set up as `before` holds
+// (no ledger when it is not given): its status, its outputs and every file
+// the folder holds afterwards.
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string errors;
+  std::map<std::string, std::string> files;
+};
+
+Outcome RunOnce(std::string_view typed, bool ledgerGiven, std::string_view before,
+                const SystemCalls& calls, const ReplayOptions& replay) {
+  static const char* const arguments[] = {"H.LED"};
+  const fuzzing::ScratchFolder& folder = fuzzing::ScratchFolder::Get();
+  folder.Clear();
+  if (ledgerGiven) folder.WriteFile(LedgerName, before);
+  temporaries.clear();
+  TARVELONIX_REQUIRE(::chdir(folder.Path().c_str()) == 0);
+  std::istringstream input{std::string(typed)};
+  std::ostringstream output;
+  std::ostringstream errors;
+  Console console(input, output, false);
+  *ledger = Ledger{};
+  files.emplace(console, errors, CommandArguments(1, arguments), calls);
+  Outcome outcome;
+  outcome.status = RunLedgerProgram(console, *files, *ledger, errors, replay);
+  files.reset();
+  TARVELONIX_REQUIRE(::chdir(startFolder.c_str()) == 0);
+  outcome.output = output.str();
+  outcome.errors = errors.str();
+  for (const std::string& name : folder.Names()) {
+    TARVELONIX_REQUIRE(folder.ReadFile(name, outcome.files[name]));
+  }
+  for (const std::string& temporary : temporaries) {
+    TARVELONIX_REQUIRE(::access(temporary.c_str(), F_OK) != 0);
+  }
+  return outcome;
+}
+
+void ExpectReplayIsThePlainRunOrNothing(std::string_view typed, bool ledgerGiven,
+                                        std::string_view before, const SystemCalls& calls) {
+  const std::vector<int> openBefore = OpenDescriptors();
+  ReplayOptions replay;
+  replay.replay = true;
+  replay.ledgerName = LedgerName;
+  const Outcome replayed = RunOnce(typed, ledgerGiven, before, calls, replay);
+  TARVELONIX_REQUIRE(OpenDescriptors() == openBefore);
+  TARVELONIX_REQUIRE(replayed.status == 0 || replayed.status == 1 || replayed.status == 2);
+  std::map<std::string, std::string> untouched;
+  if (ledgerGiven) untouched[std::string(LedgerName)] = std::string(before);
+  if (replayed.status == 0) {
+    const Outcome plain = RunOnce(typed, ledgerGiven, before, calls, ReplayOptions{});
+    TARVELONIX_REQUIRE(plain.status == 0);
+    TARVELONIX_REQUIRE(plain.output == replayed.output);
+    TARVELONIX_REQUIRE(plain.errors == replayed.errors);
+    TARVELONIX_REQUIRE(plain.files == replayed.files);
+  } else if (replayed.status == 2) {
+    // Stopped at an answer, or the old ledger refused: nothing written, no
+    // file made, and a stop told in its one line, last.
+    TARVELONIX_REQUIRE(replayed.files == untouched);
+    // A quoted answer shows no line end, so the last line is the stop's.
+    const std::string_view errors = replayed.errors;
+    TARVELONIX_REQUIRE(errors.size() > 2 && errors.compare(errors.size() - 2, 2, "\r\n") == 0);
+    const std::size_t end = errors.rfind("\r\n", errors.size() - 3);
+    const std::string_view told = errors.substr(end == std::string_view::npos ? 0 : end + 2);
+    const bool stop = told.rfind("tarvelonix: answers line ", 0) == 0;
+    const bool refusal = told.find(" shows the line at fault\r\n") != std::string_view::npos;
+    TARVELONIX_REQUIRE(stop != refusal);
+    if (stop) {
+      constexpr std::string_view Ending = "; nothing was written\r\n";
+      TARVELONIX_REQUIRE(told.size() > Ending.size() &&
+                         told.substr(told.size() - Ending.size()) == Ending);
+      TARVELONIX_REQUIRE(told.find('\n') == told.size() - 1);
+    }
+  } else {
+    // A fatal stop keeps the old ledger as it was and the new one only as a
+    // recovery copy; the empty file a new ledger's opening made is gone.
+    for (const auto& [name, bytes] : replayed.files) {
+      if (ledgerGiven && name == LedgerName) {
+        TARVELONIX_REQUIRE(bytes == before);
+      } else {
+        TARVELONIX_REQUIRE(name.find(".unsaved") != std::string::npos);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // Crash reports land where the fuzzer was started, not in the scratch folder
@@ -252,5 +343,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectReloads(name, calls);
   }
   TARVELONIX_REQUIRE(OpenDescriptors() == openBefore);
+  ExpectReplayIsThePlainRunOrNothing(typed, ledgerGiven, before, calls);
   return 0;
 }
