@@ -585,13 +585,15 @@ TEST_F(CommitTest, StateFolderThatIsNotTheUsersOwnAndClosedIsPassedOver) {
   ASSERT_EQ(::mkdir(elsewhere.c_str(), 0777), 0);
   struct Row {
     const char* why;
+    bool needsRoot;  // to give the folder another owner; such rows come last
     std::function<void()> plant;
   };
   const Row rows[] = {
-      {"a symbolic link planted by another user",
+      {"a symbolic link planted by another user", false,
        [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), stateFolder.c_str()), 0); }},
-      {"a folder others may enter", [&] { ASSERT_EQ(::mkdir(stateFolder.c_str(), 0755), 0); }},
-      {"a folder of another user",
+      {"a folder others may enter", false,
+       [&] { ASSERT_EQ(::mkdir(stateFolder.c_str(), 0755), 0); }},
+      {"a folder of another user", true,
        [&] {
          ASSERT_EQ(::mkdir(stateFolder.c_str(), 0700), 0);
          ASSERT_EQ(::chown(stateFolder.c_str(), ::geteuid() + 1, 65534), 0);
@@ -599,6 +601,9 @@ TEST_F(CommitTest, StateFolderThatIsNotTheUsersOwnAndClosedIsPassedOver) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
+    if (row.needsRoot && ::geteuid() != 0) {
+      GTEST_SKIP() << "needs root to give the state folder another owner (" << row.why << ")";
+    }
     row.plant();
     LedgerCommit commit(calls);
     // Nothing can be made beside a ledger in a folder that is not there.
