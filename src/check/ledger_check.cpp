@@ -467,14 +467,14 @@ void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, st
 }  // namespace
 
 int CheckLedger(const CompanionProgram& program, std::string_view name, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, const SystemCalls& calls) {
   const auto tables = std::make_unique<CheckTables>();
-  LedgerBytes bytes;
+  LedgerBytes bytes(calls);
   const CompanionReading reading =
       // The check never locks: not even the share that waits out a commit in
       // place; a ledger written meanwhile is seen as changed and read again.
       ReadCompanionLedger(program, name, tables->ledger, err, &tables->findings, &bytes,
-                          ReadingLock::None);
+                          ReadingLock::None, calls);
   int status = CompanionDone;
   if (reading.refusal) {
     for (std::size_t f = 0; f < tables->findings.Count(); ++f) {
