@@ -47,7 +47,7 @@ rebuild() {
 run_checks() {
   bash "$script" "$work/src" >"$work/out" 2>&1
   sources=$?
-  bash "$script" --built "$work/built" >>"$work/out" 2>&1
+  bash "$script" --built "$work/built" "$work/src" >>"$work/out" 2>&1
   objects=$?
 }
 
