@@ -36,7 +36,8 @@ fresh_copy() {
 rebuild() {
   local file=$1 folder=${1%%/*} object
   object="$work/objects/$(basename "$file").o"
-  if ! "$cxx" -std=c++20 -O2 -D_FORTIFY_SOURCE=2 -I"$work/src" -c "$work/src/$file" \
+  if ! "$cxx" -std=c++20 -O2 -D_FORTIFY_SOURCE=2 -DTARVELONIX_VERSION='"0"' -I"$work/src" \
+       -c "$work/src/$file" \
        -o "$object" 2>"$work/compiler"; then
     fail "the planted $file does not compile: $(cat "$work/compiler")"
     return 1
@@ -87,8 +88,15 @@ EOF
   rebuild text/text_field.cpp
 }
 plant_system_call_beside_the_seam() {
-  grep -q 'calls\.pread(' "$work/src/system/line_reader.cpp" || fail "no calls.pread( to turn"
-  sed -i 's/calls\.pread(/::pread(/' "$work/src/system/line_reader.cpp"
+  local file="$work/src/system/line_reader.cpp"
+  if grep -q 'calls\.pread(' "$file"; then
+    sed -i 's/calls\.pread(/::pread(/' "$file"
+  else
+    # The reader reads otherwise now: the same fault, written anew.
+    printf '#include <unistd.h>\nnamespace tarvelonix {\n%s\n}  // namespace tarvelonix\n' \
+      'ssize_t ReadBesideTheSeam(int fd, char* into, unsigned long size, long at) { return ::pread(fd, into, size, at); }' \
+      >>"$file"
+  fi
   rebuild system/line_reader.cpp
 }
 plant_second_retry_loop() {
