@@ -111,6 +111,15 @@ auto TakenAgain(Call call) {
 }  // namespace tarvelonix
 EOF
 }
+plant_filesystem_in_the_ledger() {
+  cat >>"$work/src/ledger/entry_table.cpp" <<'EOF'
+#include <filesystem>
+namespace tarvelonix {
+bool LedgerIsThere(const char* name) { return std::filesystem::exists(name); }
+}  // namespace tarvelonix
+EOF
+  rebuild ledger/entry_table.cpp
+}
 plant_stdio_in_text() {
   cat >>"$work/src/text/text_field.cpp" <<'EOF'
 #include <cstdio>
@@ -161,6 +170,7 @@ plant_quoted_include_between_programs|sources|includes export/csv_writer.h: reco
 plant_call_upward_without_include|objects|src/text/text_field.cpp: calls tarvelonix::RealSystemCalls() of src/system: text may call only itself
 plant_system_call_beside_the_seam|objects|src/system/line_reader.cpp: calls pread itself
 plant_second_retry_loop|sources|src/system/ordinary_file.cpp:
+plant_filesystem_in_the_ledger|objects|src/ledger/entry_table.cpp: uses std::filesystem::
 plant_stdio_in_text|objects|src/text/text_field.cpp: uses fputs
 plant_standard_stream_in_the_dialogue|objects|src/dialogue/reload.cpp: uses std::cerr
 plant_call_between_programs|objects|of src/check: reconcile may call only itself and
