@@ -423,9 +423,9 @@ bool SameEntry(const LedgerTables& a, const LedgerTables& b, std::size_t k) {
 }
 
 void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, std::string_view name,
-                          CheckTables& tables, bool ledgerRead) {
+                          CheckTables& tables, bool ledgerRead, const SystemCalls& calls) {
   std::array<RecoveryCopy, 4> copies;
-  const std::size_t found = FindRecoveryCopies(RealSystemCalls(), name, copies);
+  const std::size_t found = FindRecoveryCopies(calls, name, copies);
   for (std::size_t c = 0; c < found; ++c) {
     const RecoveryCopy& copy = copies[c];
     std::string text = "recovery copy " + std::string(copy.Path()) + ", written " +
@@ -434,8 +434,8 @@ void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, st
     tables.copy.buffer.lineCount = 0;
     tables.copy.entries.nextEntry = 0;
     tables.copy.totals = {};
-    const CompanionReading reading = ReadCompanionLedger(program, copy.Path(), tables.copy, quiet,
-                                                         nullptr, nullptr, ReadingLock::None);
+    const CompanionReading reading = ReadCompanionLedger(
+        program, copy.Path(), tables.copy, quiet, nullptr, nullptr, ReadingLock::None, calls);
     if (reading.refusal) {
       text += ", which tarvelonix would refuse";
     } else if (reading.status != CompanionDone) {
@@ -515,7 +515,7 @@ int CheckLedger(const CompanionProgram& program, std::string_view name, std::ost
       status = CompanionFailed;
     }
   }
-  ReportRecoveryCopies(out, program, name, *tables, status != CompanionRefused);
+  ReportRecoveryCopies(out, program, name, *tables, status != CompanionRefused, calls);
   return status;
 }
 

@@ -103,5 +103,28 @@ TEST(CompanionReads, AReadThatFailsPartWayIsToldAndGivesNoResult) {
   }
 }
 
+TEST(CompanionReads, TheCheckTellsARecoveryCopyWhoseReadFailsPartWay) {
+  const std::string ledger = CrLf(HouseholdLedgerLines());
+  const TempFolder folder;
+  folder.WriteFile("H.LED", ledger);
+  folder.WriteFile("H.LED.unsaved", ledger);
+  const std::vector<std::string> arguments = {folder.PathOf("H.LED")};
+  const std::string copy = "recovery copy " + folder.PathOf("H.LED.unsaved") + ", written ";
+  const RunOutcome sound = CompanionInProcess(RunCheck, arguments);
+  ASSERT_EQ(sound.status, 0) << sound.errors;
+  EXPECT_NE(sound.output.find(copy), std::string::npos) << sound.output;
+  EXPECT_NE(sound.output.find("holds 0 entries that the ledger lacks"), std::string::npos)
+      << sound.output;
+
+  const ReadFaults faults({"/H.LED.unsaved", static_cast<off_t>(ledger.size() / 2), EIO});
+  const RunOutcome outcome = CompanionInProcess(RunCheck, arguments, faults.Calls());
+  // The ledger itself is sound: the copy is noted, with why it could not be read.
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_NE(outcome.output.find(copy), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find(", which cannot be read here: read failed"), std::string::npos)
+      << outcome.output;
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing
