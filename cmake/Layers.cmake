@@ -1,7 +1,9 @@
 # The layers of src/ and the programs on top of them. Each layer is one static
-# library that names in tarvelonix_layer() only the layers below it, so a
-# routine of a lower layer that calls up fails to link; scripts/check-layers
-# (run by `make test`) refuses the include that would have let it compile.
+# library that names in tarvelonix_layer() only the layers below it. A program
+# links every layer, so a routine of a lower layer that calls up would still
+# link there: scripts/check-layers (run by `make test`) refuses the include
+# that would let it compile, and reads each library's objects for a call to a
+# routine of a folder it may not include.
 
 # The instrumentation of a fuzz build reaches every layer, so that the fuzz
 # targets see coverage and sanitizer reports from the whole program.

@@ -12,6 +12,7 @@
 
 #include "system/descriptor.h"
 #include "system/fatal_stop.h"
+#include "system/files.h"
 #include "system/ledger_locks.h"
 
 namespace tarvelonix {
@@ -24,12 +25,12 @@ BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
     return BankFileRead{true, partWay,
                         std::string_view(reason_.data(), std::min(written, reason_.size() - 1))};
   };
-  const Descriptor fd(calls, Retrying([&] {
-                        return calls.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-                      }));
+  struct stat opening {};
+  const Result<int> opened = OpenReadOnly(calls, path, opening, OpenedKinds::Any);
+  const Descriptor fd(calls, opened ? opened.Value() : -1);
   // An opening is told in the words a ledger's opening uses, so that the
   // programs agree on them.
-  if (!fd.IsOpen()) return because("cannot open: ", IoErrorText(OpeningFailure(errno)).data());
+  if (!fd.IsOpen()) return because("cannot open: ", IoErrorText(opened.Number()).data());
   struct stat status {};
   if (calls.fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return because("not a regular file", "");

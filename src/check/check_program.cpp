@@ -37,8 +37,8 @@ int Worse(int a, int b) { return std::max(a, b); }
 
 }  // namespace
 
-int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
-             std::ostream& err) {
+int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out, std::ostream& err,
+             const SystemCalls& calls) {
   int ledgers = 0;
   CommandLine line = ReadCommandLine(
       argumentCount, arguments, {},
@@ -57,7 +57,7 @@ int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
       argumentCount, arguments, {},
       [](std::string_view, std::string_view) { return std::string(); },
       [&](std::string_view name) {
-        status = Worse(status, CheckLedger(Program, name, out, err));
+        status = Worse(status, CheckLedger(Program, name, out, err, calls));
         return std::string();
       });
   // Findings that were not seen: a failure, unless a ledger is refused anyway.

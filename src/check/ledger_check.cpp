@@ -423,9 +423,9 @@ bool SameEntry(const LedgerTables& a, const LedgerTables& b, std::size_t k) {
 }
 
 void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, std::string_view name,
-                          CheckTables& tables, bool ledgerRead) {
+                          CheckTables& tables, bool ledgerRead, const SystemCalls& calls) {
   std::array<RecoveryCopy, 4> copies;
-  const std::size_t found = FindRecoveryCopies(RealSystemCalls(), name, copies);
+  const std::size_t found = FindRecoveryCopies(calls, name, copies);
   for (std::size_t c = 0; c < found; ++c) {
     const RecoveryCopy& copy = copies[c];
     std::string text = "recovery copy " + std::string(copy.Path()) + ", written " +
@@ -434,8 +434,8 @@ void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, st
     tables.copy.buffer.lineCount = 0;
     tables.copy.entries.nextEntry = 0;
     tables.copy.totals = {};
-    const CompanionReading reading = ReadCompanionLedger(program, copy.Path(), tables.copy, quiet,
-                                                         nullptr, nullptr, ReadingLock::None);
+    const CompanionReading reading = ReadCompanionLedger(
+        program, copy.Path(), tables.copy, quiet, nullptr, nullptr, ReadingLock::None, calls);
     if (reading.refusal) {
       text += ", which tarvelonix would refuse";
     } else if (reading.status != CompanionDone) {
@@ -467,14 +467,14 @@ void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, st
 }  // namespace
 
 int CheckLedger(const CompanionProgram& program, std::string_view name, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, const SystemCalls& calls) {
   const auto tables = std::make_unique<CheckTables>();
-  LedgerBytes bytes;
+  LedgerBytes bytes(calls);
   const CompanionReading reading =
       // The check never locks: not even the share that waits out a commit in
       // place; a ledger written meanwhile is seen as changed and read again.
       ReadCompanionLedger(program, name, tables->ledger, err, &tables->findings, &bytes,
-                          ReadingLock::None);
+                          ReadingLock::None, calls);
   int status = CompanionDone;
   if (reading.refusal) {
     for (std::size_t f = 0; f < tables->findings.Count(); ++f) {
@@ -515,7 +515,7 @@ int CheckLedger(const CompanionProgram& program, std::string_view name, std::ost
       status = CompanionFailed;
     }
   }
-  ReportRecoveryCopies(out, program, name, *tables, status != CompanionRefused);
+  ReportRecoveryCopies(out, program, name, *tables, status != CompanionRefused, calls);
   return status;
 }
 

@@ -18,6 +18,6 @@ namespace tarvelonix {
 // CompanionRefused when the ledger would be refused or cannot be read (told
 // on `err`).
 int CheckLedger(const CompanionProgram& program, std::string_view name, std::ostream& out,
-                std::ostream& err);
+                std::ostream& err, const SystemCalls& calls = RealSystemCalls());
 
 }  // namespace tarvelonix

@@ -4,13 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/end_mark.h"
+
 namespace tarvelonix {
-
-namespace {
-
-constexpr char CtrlZ = 26;
-
-}  // namespace
 
 std::string_view RawLine::Text() const {
   std::string_view text(kept.data(), keptLength);

@@ -105,7 +105,7 @@ int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault
 int RunCompanionMain(int argc, char** argv, CompanionRun run) {
   PrepareProcess(ClosedOutput::Refused);
   std::ios::sync_with_stdio(false);
-  const int status = run(argc - 1, argv + 1, std::cout, std::cerr);
+  const int status = run(argc - 1, argv + 1, std::cout, std::cerr, RealSystemCalls());
   std::cerr.flush();
   return status;
 }
@@ -168,10 +168,10 @@ std::string OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock
 
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
                                      LedgerTables& tables, std::ostream& err,
-                                     LedgerFindings* findings, LedgerBytes* bytes,
-                                     ReadingLock lock) {
+                                     LedgerFindings* findings, LedgerBytes* bytes, ReadingLock lock,
+                                     const SystemCalls& calls) {
   // No console and no names asked for: a companion opens one path, to read it.
-  FileUnits files(FileUnits::ReadingOnly{}, err);
+  FileUnits files(FileUnits::ReadingOnly{}, err, calls);
   CompanionReading reading;
   try {
     // A ledger that changed while it was read (another program writing it

@@ -69,13 +69,13 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
 
 // A companion program's run on its arguments (without the program's name).
 using CompanionRun = int (*)(int argumentCount, const char* const* arguments, std::ostream& out,
-                             std::ostream& err);
+                             std::ostream& err, const SystemCalls& calls);
 
 // The whole of a companion program's main: the process made safe before
 // anything is opened (PrepareProcess; a standard output that was closed is
 // one that refuses every write, so that output with nowhere to go is told and
 // ends in CompanionFailed, never in 0), then `run` on the real standard
-// output and error output. Returns the run's status.
+// output and error output and the real system calls. Returns the run's status.
 int RunCompanionMain(int argc, char** argv, CompanionRun run);
 
 // The start of every message on the error output: "PROGRAM: ".
@@ -159,6 +159,7 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
                                      LedgerTables& tables, std::ostream& err,
                                      LedgerFindings* findings = nullptr,
                                      LedgerBytes* bytes = nullptr,
-                                     ReadingLock lock = ReadingLock::WaitForWriter);
+                                     ReadingLock lock = ReadingLock::WaitForWriter,
+                                     const SystemCalls& calls = RealSystemCalls());
 
 }  // namespace tarvelonix

@@ -10,6 +10,7 @@
 #include "checks/entry_date.h"
 #include "dialogue/ledger.h"
 #include "system/console.h"
+#include "text/end_mark.h"
 #include "text/ledger_lines.h"
 
 namespace tarvelonix {
@@ -85,7 +86,6 @@ class Replay {
     return true;
   }
 
-  static constexpr char CtrlZ = 26;
   std::string_view rest_;
   std::istringstream noInput_;
   std::ostringstream shown_;

@@ -47,8 +47,8 @@ struct Options {
 
 }  // namespace
 
-int RunExport(int argumentCount, const char* const* arguments, std::ostream& out,
-              std::ostream& err) {
+int RunExport(int argumentCount, const char* const* arguments, std::ostream& out, std::ostream& err,
+              const SystemCalls& calls) {
   Options options;
   const auto takeOption = [&options](std::string_view name, std::string_view value) {
     if (name == "--format") {
@@ -80,7 +80,8 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
   if (!line.fault.empty()) return TellWrongCommandLine(Program, line.fault, err);
 
   const auto ledger = std::make_unique<ExportedLedger>();
-  const CompanionReading reading = ReadCompanionLedger(Program, *options.ledger, *ledger, err);
+  const CompanionReading reading = ReadCompanionLedger(
+      Program, *options.ledger, *ledger, err, nullptr, nullptr, ReadingLock::WaitForWriter, calls);
   if (reading.refusal) TellRefusal(err, *reading.refusal);
   if (reading.status != CompanionDone) return reading.status;
 

@@ -17,7 +17,7 @@ inline constexpr int ExportUsage = CompanionUsage;
 
 // Arguments without the program's own name. Nothing reaches `out` unless the
 // whole export succeeds.
-int RunExport(int argumentCount, const char* const* arguments, std::ostream& out,
-              std::ostream& err);
+int RunExport(int argumentCount, const char* const* arguments, std::ostream& out, std::ostream& err,
+              const SystemCalls& calls = RealSystemCalls());
 
 }  // namespace tarvelonix

@@ -160,7 +160,9 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   LedgerTables* const ledger = &storage.ledger;
   std::int32_t entriesBefore = 0;
   if (options.continued) {
-    const CompanionReading reading = ReadCompanionLedger(program, *options.continued, *ledger, err);
+    const CompanionReading reading =
+        ReadCompanionLedger(program, *options.continued, *ledger, err, nullptr, nullptr,
+                            ReadingLock::WaitForWriter, calls);
     if (reading.refusal) TellRefusal(err, *reading.refusal);
     if (reading.status != CompanionDone) return reading.status;
     entriesBefore = ledger->entries.nextEntry - 1;

@@ -131,7 +131,8 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   if (!line.fault.empty()) return TellWrongCommandLine(program, line.fault, err);
 
   LedgerTables* const ledger = &storage.ledger;
-  const CompanionReading reading = ReadCompanionLedger(program, *options.ledger, *ledger, err);
+  const CompanionReading reading = ReadCompanionLedger(
+      program, *options.ledger, *ledger, err, nullptr, nullptr, ReadingLock::WaitForWriter, calls);
   if (reading.refusal) TellRefusal(err, *reading.refusal);
   if (reading.status != CompanionDone) return reading.status;
 

@@ -9,12 +9,12 @@
 
 #include "system/fatal_stop.h"
 #include "system/stop_signals.h"
+#include "text/end_mark.h"
 
 namespace tarvelonix {
 
 namespace {
 
-constexpr char CtrlZ = 26;
 // The blanks of an indent, the deepest one included, as one block.
 constexpr char IndentBlanks[] = "                        ";
 

@@ -231,7 +231,8 @@ Result<Done> FileUnits::OpenOrdinary(Slot& slot, std::string_view name, bool cre
   return Failure{InvalidRequest, "", "open the ledger", 0};  // not reached
 }
 
-Result<int> OpenReadOnly(const SystemCalls& calls, std::string_view path, struct stat& status) {
+Result<int> OpenReadOnly(const SystemCalls& calls, std::string_view path, struct stat& status,
+                         OpenedKinds kinds) {
   char name[MaxPathLength];
   if (path.empty() || path.size() >= sizeof name || path.find('\0') != std::string_view::npos) {
     return Failure{InvalidRequest, "", "take the path", 0};
@@ -252,7 +253,9 @@ Result<int> OpenReadOnly(const SystemCalls& calls, std::string_view path, struct
   if (calls.fstat(fd, &status) != 0) {
     return Failure{OpeningFailure(errno), "fstat", "look at the opened file", errno};
   }
-  if (!S_ISREG(status.st_mode)) return Failure{InvalidRequest, "", "take a regular file only", 0};
+  if (kinds == OpenedKinds::RegularOnly && !S_ISREG(status.st_mode)) {
+    return Failure{InvalidRequest, "", "take a regular file only", 0};
+  }
   return opened.Release();
 }
 

@@ -52,13 +52,18 @@ bool IsNewStatusWord(std::string_view word);
 // than opening a file of that name.
 bool IsDeviceName(std::string_view name);
 
+// What a read-only opening takes: a ledger must be a regular file; a reader
+// that judges the kind itself (a bank file) takes what opens.
+enum class OpenedKinds { RegularOnly, Any };
+
 // The one read-only opening of a file by its exact path: no lock, the access
 // time kept where the system lets us (O_NOATIME is the owner's alone), never a
-// wait (a FIFO opens without a writer and is then refused). The value is the
-// descriptor, open, with the file's status in `status`; the failure is
-// InvalidRequest for a name that is no regular file, or the opening's, with
+// wait (a FIFO opens without a writer). The value is the descriptor, open,
+// with the file's status in `status`; the failure is InvalidRequest for a name
+// that is no regular file (when only those are taken), or the opening's, with
 // nothing left open.
-Result<int> OpenReadOnly(const SystemCalls& calls, std::string_view path, struct stat& status);
+Result<int> OpenReadOnly(const SystemCalls& calls, std::string_view path, struct stat& status,
+                         OpenedKinds kinds = OpenedKinds::RegularOnly);
 
 class FileUnits {
  public:

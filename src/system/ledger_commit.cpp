@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "system/line_reader.h"
 #include "system/stop_signals.h"
 
 namespace tarvelonix {
@@ -235,19 +236,10 @@ bool LedgerCommit::BeyondSizeLimit(off_t size) {
 
 off_t LedgerCommit::ContentEnd(int fd, off_t size) {
   // Ctrl-Z and NULs at the end are no content: only the bytes before them
-  // hold old text that must not show behind a shorter new one.
-  for (off_t end = size; end > 0;) {
-    const auto chunk =
-        static_cast<std::size_t>(std::min<off_t>(end, static_cast<off_t>(attributeValue_.size())));
-    const off_t from = end - static_cast<off_t>(chunk);
-    const ssize_t got = calls_.pread(fd, attributeValue_.data(), chunk, from);
-    if (got != static_cast<ssize_t>(chunk)) return size;
-    std::size_t i = chunk;
-    while (i > 0 && (attributeValue_[i - 1] == '\0' || attributeValue_[i - 1] == 26)) --i;
-    if (i > 0) return from + static_cast<off_t>(i);
-    end = from;
-  }
-  return 0;
+  // hold old text that must not show behind a shorter new one. Where the look
+  // cannot finish, every old byte is taken as text.
+  const Result<tarvelonix::ContentEnd> found = FindContentEnd(calls_, fd, size, attributeValue_);
+  return found && found.Value().whole ? found.Value().end : size;
 }
 
 void LedgerCommit::DiscardTemporary(Descriptor temp) {

@@ -8,40 +8,38 @@
 #include <cstring>
 
 #include "system/fatal_stop.h"
+#include "text/end_mark.h"
 
 namespace tarvelonix {
 
-namespace {
-
-constexpr char CtrlZ = 26;
-
-}  // namespace
+Result<ContentEnd> FindContentEnd(const SystemCalls& calls, int fd, off_t size,
+                                  std::span<char> room) {
+  off_t end = size;
+  while (end > 0) {
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<off_t>(end, static_cast<off_t>(room.size())));
+    const off_t from = end - static_cast<off_t>(chunk);
+    const ssize_t got = Retrying([&] { return calls.pread(fd, room.data(), chunk, from); });
+    if (got < 0) return Failure{ReadFailed, "pread", "find where the content ends", errno};
+    if (static_cast<std::size_t>(got) != chunk) return ContentEnd{end, false};
+    std::size_t i = chunk;
+    while (i > 0 && (room[i - 1] == CtrlZ || room[i - 1] == '\0')) --i;
+    if (i > 0) return ContentEnd{from + static_cast<off_t>(i), true};
+    end = from;
+  }
+  return ContentEnd{end, true};
+}
 
 void LineReader::FindContentEnd(const SystemCalls& calls, int fd, std::string_view name) {
-  // Ctrl-Z and NUL bytes at the very end are no content: look back from the
-  // end once, a buffer at a time, for the last byte that is neither.
   struct stat status {};
   if (calls.fstat(fd, &status) != 0) {
     contentEnd_ = -1;
     return;
   }
-  off_t end = status.st_size;
-  while (end > 0) {
-    const std::size_t chunk =
-        static_cast<std::size_t>(std::min<off_t>(end, static_cast<off_t>(buffer_.size())));
-    const off_t from = end - static_cast<off_t>(chunk);
-    const ssize_t got = Retrying([&] { return calls.pread(fd, buffer_.data(), chunk, from); });
-    if (got < 0) FatalIoStop(ReadFailed, IoStatement::Read, name);
-    if (static_cast<std::size_t>(got) != chunk) break;  // the file changed: read what is there
-    std::size_t i = chunk;
-    while (i > 0 && (buffer_[i - 1] == CtrlZ || buffer_[i - 1] == '\0')) --i;
-    if (i > 0) {
-      contentEnd_ = from + static_cast<off_t>(i);
-      return;
-    }
-    end = from;
-  }
-  contentEnd_ = end;
+  // A file cut while it is looked at is read as far as it goes.
+  const Result<ContentEnd> found = tarvelonix::FindContentEnd(calls, fd, status.st_size, buffer_);
+  if (!found) FatalIoStop(ReadFailed, IoStatement::Read, name);
+  contentEnd_ = found.Value().end;
 }
 
 bool LineReader::Fill(const SystemCalls& calls, int fd, std::string_view name) {

@@ -7,11 +7,24 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
+#include "system/result.h"
 #include "system/system_calls.h"
 
 namespace tarvelonix {
+
+// Where the content of a file of `size` bytes ends: the Ctrl-Z and NUL bytes
+// at its very end are none. Looks back from the end once, `room` at a time.
+// `whole` is false when a read came back short (the file was cut meanwhile):
+// the look then ends at the end of the stretch it was reading.
+struct ContentEnd {
+  off_t end = 0;
+  bool whole = true;
+};
+Result<ContentEnd> FindContentEnd(const SystemCalls& calls, int fd, off_t size,
+                                  std::span<char> room);
 
 // Lines of any length are read through this fixed buffer.
 inline constexpr std::size_t FileReadBufferSize = 8192;

@@ -12,23 +12,13 @@ namespace tarvelonix::testing {
 
 // RunCheck in this process, on arguments without the program's name.
 inline RunOutcome CheckInProcess(const std::vector<std::string>& arguments) {
-  std::vector<const char*> values;
-  for (const std::string& argument : arguments) values.push_back(argument.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  RunOutcome outcome;
-  outcome.status = RunCheck(static_cast<int>(values.size()), values.data(), out, err);
-  outcome.output = out.str();
-  outcome.errors = err.str();
-  return outcome;
+  return CompanionInProcess(RunCheck, arguments);
 }
 
 // The built tarvelonix-check in `folder`, with nothing on its standard input.
 inline RunOutcome CheckProgram(const std::vector<std::string>& arguments,
                                const std::string& folder) {
-  std::vector<std::string> command = {TARVELONIX_CHECK_BINARY};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunCommand(command, "", folder);
+  return BuiltCompanion(TARVELONIX_CHECK_BINARY, arguments, folder);
 }
 
 // The first line of each finding: "LEDGER:LINE:COLUMN: severity: ...".

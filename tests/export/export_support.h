@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/export_program.h"
+#include "support/companion_runs.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
 
@@ -16,23 +17,13 @@ namespace tarvelonix::testing {
 
 // RunExport in this process, on arguments without the program's name.
 inline RunOutcome ExportInProcess(const std::vector<std::string>& arguments) {
-  std::vector<const char*> values;
-  for (const std::string& argument : arguments) values.push_back(argument.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  RunOutcome outcome;
-  outcome.status = RunExport(static_cast<int>(values.size()), values.data(), out, err);
-  outcome.output = out.str();
-  outcome.errors = err.str();
-  return outcome;
+  return CompanionInProcess(RunExport, arguments);
 }
 
 // The built tarvelonix-export in `folder`, with nothing on its standard input.
 inline RunOutcome ExportProgram(const std::vector<std::string>& arguments,
                                 const std::string& folder) {
-  std::vector<std::string> command = {TARVELONIX_EXPORT_BINARY};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunCommand(command, "", folder);
+  return BuiltCompanion(TARVELONIX_EXPORT_BINARY, arguments, folder);
 }
 
 inline std::string Fixture(const std::string& name) {

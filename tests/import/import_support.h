@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/companion_runs.h"
 #include "support/file_identity.h"
 #include "support/scripted_run.h"
 #include "support/temp_folder.h"
@@ -16,16 +17,12 @@ namespace tarvelonix::testing {
 
 inline RunOutcome ImportProgram(const std::vector<std::string>& arguments,
                                 const std::string& folder) {
-  std::vector<std::string> command = {TARVELONIX_IMPORT_BINARY};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunCommand(command, "", folder);
+  return BuiltCompanion(TARVELONIX_IMPORT_BINARY, arguments, folder);
 }
 
 inline RunOutcome ReconcileProgram(const std::vector<std::string>& arguments,
                                    const std::string& folder) {
-  std::vector<std::string> command = {TARVELONIX_RECONCILE_BINARY};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunCommand(command, "", folder);
+  return BuiltCompanion(TARVELONIX_RECONCILE_BINARY, arguments, folder);
 }
 
 // A ledger as found before a run that must leave it alone (the import with

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/check-layers on a small tree of src/ folders with one include planted
-# at a time: each include that runs up a layer, sideways into another program
-# or out of the known folders fails the check and is named; the includes that
-# run downward pass. Usage: check_layers_test.sh SCRIPT
+# at a time: each include, in quotes or in angle brackets, that runs up a
+# layer, sideways into another program or out of the known folders fails the
+# check and is named, as does a test for EINTR outside the one retry; the
+# includes that run downward, and the system's headers, pass. Usage: check_layers_test.sh SCRIPT
 set -uo pipefail
 script=$1
 work=$(mktemp -d)
@@ -65,6 +66,10 @@ export/csv_writer.cpp|#include "check/check_program.h"|src/export/csv_writer.cpp
 import/import_program.cpp|#include "export/csv_writer.h"|includes export/csv_writer.h: import may include
 main.cpp|#include "export/csv_writer.h"|src/main.cpp:3: includes export/csv_writer.h: tarvelonix may include
 dialogue/reload.h|#include "records/console.h"|src/dialogue/reload.h:2: includes records/console.h, from no folder of the layers
+text/text_field.h|#include <dialogue/reload.h>|src/text/text_field.h:2: includes dialogue/reload.h: text may include only itself
+import/import_program.cpp|#include <check/check_program.h>|src/import/import_program.cpp:2: includes check/check_program.h: import may include
+ledger/ledger_reading.h|#include <../dialogue/reload.h>|src/ledger/ledger_reading.h:2: includes ../dialogue/reload.h, from no folder of the layers
+system/console.h|  if (errno == EINTR) return;|src/system/console.h:2: tests for EINTR
 CASES
 
 case_name="a folder the layers do not know"
@@ -76,10 +81,18 @@ run
 grep -qF "src/misc/helper.h: the folder misc has no place among the layers" "$work/out" ||
   fail "not named: $(cat "$work/out")"
 
-case_name="an include written in a comment or in angle brackets is no include of the layers"
+case_name="the system's headers, and an include or EINTR written in a comment, pass"
 make_tree
 plant text/text_field.h '// #include "dialogue/reload.h" would run up a layer'
-plant text/text_field.h '#include <dialogue/none>'
+plant text/text_field.h '#include <sys/stat.h>'
+plant text/text_field.h '#include <string_view>'
+plant system/console.h 'int Read();  // taken again by Retrying on EINTR'
+run
+[ "$status" -eq 0 ] || fail "status $status: $(cat "$work/out")"
+
+case_name="EINTR in the one retry passes"
+make_tree
+plant system/system_calls.h '  if (!(result < 0 && errno == EINTR)) return result;'
 run
 [ "$status" -eq 0 ] || fail "status $status: $(cat "$work/out")"
 

@@ -470,6 +470,15 @@ ssize_t CountingWrite(int fd, const void* data, std::size_t size) {
   return n;
 }
 
+// A read that stops half way between the start and the last stretch, as when
+// the file is cut while a look back from its end goes on.
+ssize_t HalfReadInTheMiddle(int fd, void* data, std::size_t size, off_t offset) {
+  struct stat status {};
+  const bool middle =
+      ::fstat(fd, &status) == 0 && offset > 0 && offset + static_cast<off_t>(size) < status.st_size;
+  return ::pread(fd, data, middle ? size / 2 : size, offset);
+}
+
 // FS_IOC_SETFLAGS refused, as for a user without the right to set a flag.
 int RefusedSetFlags(int fd, unsigned long request, int* flags) {
   if (request == FS_IOC_SETFLAGS) {
@@ -514,6 +523,24 @@ TEST_F(CommitTest, NulTailAfterTheTextIsNotZeroFilledToItsWholeLength) {
   // The copy and the text, and NULs over the old text's remaining bytes.
   EXPECT_LT(hostile::written, std::size_t{4096});
   EXPECT_EQ(Entries(), (std::vector<std::string>{"COPY.TXT", "LEDGER.TXT"}));
+}
+
+TEST_F(CommitTest, NulTailThatCannotBeLookedAtWholeIsTakenAsOldText) {
+  // When the look back for the content's end comes short, no byte of the old
+  // file is taken for a NUL it may not be: all of them are overwritten.
+  constexpr std::size_t Tail = 1 << 20;
+  const std::string oldText = ".OLD LINE ONE\r\n.OLD LINE TWO\r\n";
+  WriteFile("LEDGER.TXT", oldText + std::string(Tail, '\0'));
+  ASSERT_EQ(::link("LEDGER.TXT", "COPY.TXT"), 0);
+  calls.write = hostile::CountingWrite;
+  calls.pread = hostile::HalfReadInTheMiddle;
+  hostile::written = 0;
+  auto units = MakeUnits({}, calls);
+  ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(), 0);
+  CommitText(*units, ".N\r\n");
+  units->CloseAll();
+  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".N\r\n");
+  EXPECT_GE(hostile::written, oldText.size() + Tail - 4);
 }
 
 TEST_F(CommitTest, InodeFlagsGoOverOrTheLedgerIsWrittenInPlace) {
@@ -585,13 +612,15 @@ TEST_F(CommitTest, StateFolderThatIsNotTheUsersOwnAndClosedIsPassedOver) {
   ASSERT_EQ(::mkdir(elsewhere.c_str(), 0777), 0);
   struct Row {
     const char* why;
+    bool needsRoot;  // to give the folder another owner; such rows come last
     std::function<void()> plant;
   };
   const Row rows[] = {
-      {"a symbolic link planted by another user",
+      {"a symbolic link planted by another user", false,
        [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), stateFolder.c_str()), 0); }},
-      {"a folder others may enter", [&] { ASSERT_EQ(::mkdir(stateFolder.c_str(), 0755), 0); }},
-      {"a folder of another user",
+      {"a folder others may enter", false,
+       [&] { ASSERT_EQ(::mkdir(stateFolder.c_str(), 0755), 0); }},
+      {"a folder of another user", true,
        [&] {
          ASSERT_EQ(::mkdir(stateFolder.c_str(), 0700), 0);
          ASSERT_EQ(::chown(stateFolder.c_str(), ::geteuid() + 1, 65534), 0);
@@ -599,6 +628,9 @@ TEST_F(CommitTest, StateFolderThatIsNotTheUsersOwnAndClosedIsPassedOver) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
+    if (row.needsRoot && ::geteuid() != 0) {
+      GTEST_SKIP() << "needs root to give the state folder another owner (" << row.why << ")";
+    }
     row.plant();
     LedgerCommit commit(calls);
     // Nothing can be made beside a ledger in a folder that is not there.

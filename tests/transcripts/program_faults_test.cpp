@@ -1311,6 +1311,10 @@ TEST_F(ProgramFaults, RecoveryCopyKeepsOutWhomTheLedgerKeepsOut) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
+    // The rows that give the ledger another group come after the one that does not.
+    if (row.group != static_cast<gid_t>(-1) && geteuid() != 0) {
+      GTEST_SKIP() << "needs root to give the ledger another group (" << row.why << ")";
+    }
     TempFolder here(false);
     ASSERT_EQ(chmod(here.Path().c_str(), 0777), 0);
     here.WriteFile("H.LED", Household);
