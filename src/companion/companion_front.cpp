@@ -105,8 +105,12 @@ int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault
 int RunCompanionMain(int argc, char** argv, CompanionRun run) {
   PrepareProcess(ClosedOutput::Refused);
   std::ios::sync_with_stdio(false);
-  const int status = run(argc - 1, argv + 1, std::cout, std::cerr);
+  int status = run(argc - 1, argv + 1, std::cout, std::cerr);
   std::cerr.flush();
+  // A notice the error output refused (a full disk, a file-size limit) was
+  // never told: the run did not end as asked. A status that already says so
+  // keeps its own meaning.
+  if (std::cerr.bad() && status == CompanionDone) status = CompanionFailed;
   return status;
 }
 

@@ -75,7 +75,8 @@ using CompanionRun = int (*)(int argumentCount, const char* const* arguments, st
 // anything is opened (PrepareProcess; a standard output that was closed is
 // one that refuses every write, so that output with nowhere to go is told and
 // ends in CompanionFailed, never in 0), then `run` on the real standard
-// output and error output. Returns the run's status.
+// output and error output. Returns the run's status, CompanionFailed in place
+// of CompanionDone when the error output refused anything written to it.
 int RunCompanionMain(int argc, char** argv, CompanionRun run);
 
 // The start of every message on the error output: "PROGRAM: ".

@@ -45,13 +45,18 @@ void WriteRecoveryLine(std::ostream& errorOutput, const FileUnits& files) {
   errorOutput.flush();
 }
 
-// A line that points at what helps. It is no message the run depends on: an
-// error output that refuses it leaves the run's status as it was.
+// Set when the error output refused a notice: a run whose notice was lost
+// did not tell what it had to, and may not end as if it had.
+bool noticeLost = false;
+
+// A notice that points at what helps. One the error output refuses is noted
+// and the stream made usable again, so that a later message is still tried.
 template <typename Write>
 void TellHelp(std::ostream& errorOutput, const Write& write) {
   const std::ios::iostate before = errorOutput.rdstate();
   write(errorOutput);
   errorOutput.flush();
+  if (errorOutput.bad()) noticeLost = true;
   errorOutput.clear(before);
 }
 
@@ -154,6 +159,7 @@ DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger,
 int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
                      std::ostream& errorOutput) {
   int status = ExitAsAsked;
+  noticeLost = false;
   try {
     if (LedgerDialogue(console, files, ledger, &errorOutput) == DialogueEnd::LedgerRefused) {
       status = ExitLedgerRefused;
@@ -178,9 +184,9 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
   // A fatal message or a ledger bound to ERR that the error output refused has
   // nowhere else to be told; the status is then all that can say it.
   errorOutput.flush();
-  if (errorOutput.bad()) status = ExitFatalStop;
+  if (errorOutput.bad() || noticeLost) status = ExitFatalStop;
   // Last, so that an error output that takes nothing more cannot turn a
-  // refusal into a fatal stop.
+  // refusal into a fatal stop: the status 2 already says the run failed.
   if (status == ExitLedgerRefused) {
     TellHelp(errorOutput, [&files](std::ostream& out) {
       out << "tarvelonix: tarvelonix-check " << files.NameInUse(LedgerUnit)
