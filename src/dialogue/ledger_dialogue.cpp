@@ -10,6 +10,7 @@
 #include "dialogue/ledger_writer.h"
 #include "dialogue/reload.h"
 #include "system/recovery_copies.h"
+#include "system/stop_signals.h"
 
 namespace tarvelonix {
 
@@ -30,11 +31,40 @@ class WatchedLoop {
  public:
   WatchedLoop(FileUnits& files, const Ledger& ledger, LedgerRoad road) {
     unwritten = {&files, &ledger, road, ledger.entries.nextEntry - 1};
+    SetTypedEntriesAtStake(true);
   }
-  ~WatchedLoop() { unwritten = {}; }
+  ~WatchedLoop() {
+    SetTypedEntriesAtStake(false);
+    unwritten = {};
+  }
   WatchedLoop(const WatchedLoop&) = delete;
   WatchedLoop& operator=(const WatchedLoop&) = delete;
 };
+
+// The typed entries the ledger on the disk lacks, saved as a recovery copy;
+// false when there are none.
+bool KeepUnwrittenEntries() {
+  const UnwrittenEntries pending = unwritten;
+  if (pending.ledger == nullptr || pending.ledger->entries.nextEntry - 1 <= pending.entriesOnDisk)
+    return false;
+  // The text is composed outside the signal handler, at the wait for input.
+  static LedgerText kept;
+  ComposeLedgerText(*pending.ledger, pending.road, kept);
+  pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
+  return true;
+}
+
+// The entry loop; a terminal that closed under a run started to outlive it
+// ends the input, yet nobody asked to quit: the typed entries are kept as a
+// hang-up keeps them, and the stop then says where.
+EntryLoopResult RunWatchedEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) {
+  try {
+    return RunEntryLoop(console, ledger, road);
+  } catch (const FatalStop&) {
+    if (TerminalClosedUnderNohup()) (void)KeepUnwrittenEntries();
+    throw;
+  }
+}
 
 void WriteRecoveryLine(std::ostream& errorOutput, const FileUnits& files) {
   if (files.Recovery() == RecoveryState::Kept) {
@@ -140,7 +170,7 @@ DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger,
       end = DialogueEnd::LedgerRefused;
     } else {
       const WatchedLoop watched(files, ledger, LedgerRoad::ContinuedLedger);
-      if (RunEntryLoop(console, ledger, LedgerRoad::ContinuedLedger) ==
+      if (RunWatchedEntryLoop(console, ledger, LedgerRoad::ContinuedLedger) ==
           EntryLoopResult::WriteLedger) {
         WriteLedgerFile(files, ledger, LedgerRoad::ContinuedLedger, reopenName);
       }
@@ -148,7 +178,8 @@ DialogueEnd LedgerDialogue(Console& console, FileUnits& files, Ledger& ledger,
   } else {
     EnterAccountHeader(console, ledger);
     const WatchedLoop watched(files, ledger, LedgerRoad::NewLedger);
-    if (RunEntryLoop(console, ledger, LedgerRoad::NewLedger) == EntryLoopResult::WriteLedger) {
+    if (RunWatchedEntryLoop(console, ledger, LedgerRoad::NewLedger) ==
+        EntryLoopResult::WriteLedger) {
       WriteLedgerFile(files, ledger, LedgerRoad::NewLedger, reopenName);
     }
   }
@@ -197,14 +228,8 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger,
 }
 
 void SaveUnwrittenEntries(std::ostream& errorOutput) {
-  const UnwrittenEntries pending = unwritten;
-  if (pending.ledger == nullptr || pending.ledger->entries.nextEntry - 1 <= pending.entriesOnDisk)
-    return;
-  // The text is composed outside the signal handler, at the wait for input.
-  static LedgerText kept;
-  ComposeLedgerText(*pending.ledger, pending.road, kept);
-  pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
-  WriteRecoveryLine(errorOutput, *pending.files);
+  FileUnits* const files = unwritten.files;
+  if (KeepUnwrittenEntries()) WriteRecoveryLine(errorOutput, *files);
 }
 
 }  // namespace tarvelonix

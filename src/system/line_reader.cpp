@@ -19,16 +19,18 @@ constexpr char CtrlZ = 26;
 
 void LineReader::FindContentEnd(const SystemCalls& calls, int fd, std::string_view name) {
   // Ctrl-Z and NUL bytes at the very end are no content: look back from the
-  // end once, a buffer at a time, for the last byte that is neither.
+  // end once, a buffer at a time, for the last byte that is neither, but no
+  // further than EndMarkLookBack.
   struct stat status {};
   if (calls.fstat(fd, &status) != 0) {
     contentEnd_ = -1;
     return;
   }
   off_t end = status.st_size;
-  while (end > 0) {
-    const std::size_t chunk =
-        static_cast<std::size_t>(std::min<off_t>(end, static_cast<off_t>(buffer_.size())));
+  const off_t lookedFor = std::max<off_t>(end - static_cast<off_t>(EndMarkLookBack), 0);
+  while (end > lookedFor) {
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<off_t>(end - lookedFor, static_cast<off_t>(buffer_.size())));
     const off_t from = end - static_cast<off_t>(chunk);
     const ssize_t got = Retrying([&] { return calls.pread(fd, buffer_.data(), chunk, from); });
     if (got < 0) FatalIoStop(ReadFailed, IoStatement::Read, name);
@@ -42,6 +44,12 @@ void LineReader::FindContentEnd(const SystemCalls& calls, int fd, std::string_vi
     end = from;
   }
   contentEnd_ = end;
+}
+
+bool LineReader::StopAtLongLine() {
+  lineTooLong_ = true;
+  taken_ = held_ = 0;
+  return false;
 }
 
 bool LineReader::Fill(const SystemCalls& calls, int fd, std::string_view name) {
@@ -68,12 +76,15 @@ bool LineReader::ReadLine(const SystemCalls& calls, int fd, bool isFile, char* l
       contentEnd_ = -1;
     }
   }
+  if (lineTooLong_) return false;
   if (taken_ == held_ && !Fill(calls, fd, name)) return false;
 
   // A CR or LF ends the line's characters; after a CR everything up to and
   // including the next LF belongs to the line end. A last line without a line
-  // end is a whole line.
+  // end is a whole line. A line whose bytes pass LongestLineBytes ends the
+  // reading there.
   std::size_t got = 0;
+  std::size_t lineBytes = 0;
   bool carriageReturn = false;
   for (;;) {
     if (taken_ == held_ && !Fill(calls, fd, name)) break;
@@ -89,18 +100,23 @@ bool LineReader::ReadLine(const SystemCalls& calls, int fd, bool isFile, char* l
     const std::size_t kept = std::min(characters, length - got);
     std::memcpy(line + got, begin, kept);
     got += kept;
+    lineBytes += characters;
     if (stop == nullptr) {
       taken_ = held_;
+      if (lineBytes > LongestLineBytes) return StopAtLongLine();
       continue;
     }
     taken_ += characters + 1;
+    ++lineBytes;
     carriageReturn = *stop == '\r';
     break;
   }
   while (carriageReturn) {
     if (taken_ == held_ && !Fill(calls, fd, name)) break;
+    if (++lineBytes > LongestLineBytes) return StopAtLongLine();
     if (buffer_[taken_++] == '\n') break;
   }
+  if (lineBytes > LongestLineBytes) return StopAtLongLine();
   std::fill(line + got, line + length, ' ');
   return true;
 }
