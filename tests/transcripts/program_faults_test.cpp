@@ -914,6 +914,38 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
   }
 }
 
+TEST_F(ProgramFaults, TerminationWhileAnOldLedgerIsReadEndsTheRunAtOnce) {
+  // Nothing typed is at stake while the old ledger is only read: the run ends
+  // where the signal comes, and reads no further.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  lines.insert(lines.begin() + 10, 400, lines[9]);
+  const std::string full = CrLfLines(lines);
+  ASSERT_GT(full.size(), 3 * 8192u);  // read in more pieces than the signal waits for
+  for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}}) {
+    SCOPED_TRACE(name);
+    TempFolder here(false);
+    here.WriteFile("H.LED", full);
+    const std::string trace = state.PathOf(std::string("reading-") + name + ".txt");
+    const std::string ledger = std::filesystem::canonical(here.PathOf("H.LED")).string();
+    ProgramSession run(here.Path(),
+                       Strace(trace, {"-P", ledger, "-e", "trace=read", "-e",
+                                      "inject=read:signal=" + std::string(name) + ":when=2"}));
+    run.Type(Typed({"OLD", "H.LED"}));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 128 + signal);
+    EXPECT_EQ(outcome.errors, "");
+    std::ifstream traced(trace);
+    std::string line;
+    int reads = 0;
+    while (std::getline(traced, line)) reads += line.rfind("read(", 0) == 0;
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(outcome.output.find("Enter date of transaction."), std::string::npos);
+    EXPECT_TRUE(here.ReadFile("H.LED") == full) << "the ledger changed";
+    EXPECT_EQ(here.Listing(), "H.LED\n");
+  }
+}
+
 // Signals that end a run, as strace names them to inject them, with a real-time
 // one among them (strace counts those from the kernel's first, which the C
 // library keeps for itself): the commit holds each of them.
