@@ -283,6 +283,12 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
        Path("TMP/LEDGER.TXT.unsaved")},
       {"a TMPDIR that is gone", Path("FILE"), Path("FILE"), Path("GONE"), unique,
        "/tmp/" + unique + ".unsaved"},
+      // A relative folder names no place: the run's current folder decides
+      // where it would lead, so it is passed over, never made there.
+      {"a relative state folder and home", "RELATIVE", "RELATIVE", Path("TMP"), "LEDGER.TXT",
+       Path("TMP/LEDGER.TXT.unsaved")},
+      {"a relative TMPDIR", Path("FILE"), Path("FILE"), "TMP", unique,
+       "/tmp/" + unique + ".unsaved"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -319,6 +325,7 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
     }
   }
   EXPECT_EQ(Entries("RO"), (std::vector<std::string>{"LEDGER.TXT", unique}));
+  EXPECT_FALSE(Exists("RELATIVE")) << "a copy went under the current folder";
 }
 
 TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheNewText) {
