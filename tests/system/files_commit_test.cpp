@@ -40,6 +40,7 @@ struct Injected {
   bool writeTakesNothing = false;
   std::vector<std::string> events;  // syncs and renames, in order
   std::function<void()> beforeLock;
+  int flockError = 0;  // every flock refused with it, as a file system without locks does
 };
 Injected injected;
 
@@ -93,6 +94,10 @@ int InjectedFlock(int fd, int operation) {
     auto once = std::move(injected.beforeLock);
     injected.beforeLock = nullptr;
     once();
+  }
+  if (injected.flockError != 0) {
+    errno = injected.flockError;
+    return -1;
   }
   return ::flock(fd, operation);
 }
@@ -360,6 +365,28 @@ TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheN
   EXPECT_EQ(third->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
             AccessDenied);
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEWER\r\n");
+}
+
+TEST_F(CommitTest, FileSystemWithoutLocksStillOpensReadsAndWritesTheLedger) {
+  // Some network file systems refuse flock outright: the ledger is then used
+  // without the lock, as it is only a guard against a second run.
+  for (const int error : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(error));
+    WriteFile("LEDGER.TXT", ".OLD\r\n");
+    injected.flockError = error;
+    auto units = MakeUnits({}, calls);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
+    TextField<4> line;
+    ASSERT_TRUE(units->ReadLine(LedgerUnit, line, true));
+    EXPECT_EQ(line.View(), ".OLD");
+    // The line read stays the start of the new text.
+    CommitText(*units, ".NEW\r\n");
+    units->CloseAll();
+    injected.flockError = 0;
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n.NEW\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+  }
 }
 
 TEST_F(CommitTest, RunRefusedTheLockIsToldSoThoughTheHolderEndsJustAfter) {
