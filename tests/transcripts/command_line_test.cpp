@@ -187,6 +187,8 @@ TEST(ExitStatus, ErrorOutputThatTakesNothingMakesTheStatusOne) {
     int status;
     bool copyBeside = false;  // a recovery copy beside H.LED, named at the opening
     bool failOnce = false;    // the error output a file whose first write fails
+    // "": /dev/full; "file": a file that takes everything; "closed": 2>&-
+    std::string errorOutput = "";
   } rows[] = {
       // The ledger bound to the error output: its lines have nowhere to go.
       {"a ledger written to ERR", With({"NEW", "ERR"}, With(NewHeader, {"WRITE"})), 1},
@@ -197,6 +199,12 @@ TEST(ExitStatus, ErrorOutputThatTakesNothingMakesTheStatusOne) {
       {"the recovery copy's notice lost", {"OLD", "H.LED", "END"}, 1, true},
       // Once only: the error output takes what follows, the notice is still lost.
       {"the recovery copy's notice refused once (EIO)", {"OLD", "H.LED", "END"}, 1, true, true},
+      // A closed error output is the null device, which takes every line: the
+      // run ends as with an error output that is open.
+      {"a ledger written to an open ERR", With({"NEW", "ERR"}, With(NewHeader, {"WRITE"})), 0,
+       false, false, "file"},
+      {"a ledger written to a closed ERR", With({"NEW", "ERR"}, With(NewHeader, {"WRITE"})), 0,
+       false, false, "closed"},
   };
   const bool straceWorks = StraceWorks();
   for (const auto& row : rows) {
@@ -217,6 +225,12 @@ TEST(ExitStatus, ErrorOutputThatTakesNothingMakesTheStatusOne) {
       run.command = Strace("/dev/null", {"-P", run.errorPath, "-e", "trace=write", "-e",
                                          "inject=write:error=EIO:when=1"});
       run.command.push_back(TARVELONIX_BINARY);
+    }
+    if (row.errorOutput == "file") {
+      folder.WriteFile("errors.txt", "");
+      run.errorPath = folder.PathOf("errors.txt");
+    } else if (row.errorOutput == "closed") {
+      run.command = {"sh", "-c", "exec \"$0\" 2>&-", TARVELONIX_BINARY};
     }
     const RunOutcome outcome = RunCommand(run, Typed(row.typed));
     EXPECT_EQ(outcome.status, row.status);
