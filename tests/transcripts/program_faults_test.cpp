@@ -977,6 +977,56 @@ TEST_F(ProgramFaults, SignalIgnoredByTheParentStaysIgnoredAtAQuestion) {
   }
 }
 
+TEST_F(ProgramFaults, SignalBlockedByTheParentStillEndsTheRunAsItself) {
+  // A parent that blocks SIGTERM hands the block down; the run still ends by
+  // the signal itself, as its parent must see it (no exit status 143 that
+  // merely looks like it), after keeping the typed entries.
+  std::string expected;
+  Undisturbed(expected);
+  const std::string typed = Typed({"OLD", "H.LED", "01/20/89", "C9", "100"});
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  const std::string shown = state.PathOf("shown.txt");
+  const std::string told = state.PathOf("told.txt");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    const int out = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(in[0], 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(folder.Path().c_str()) != 0)
+      _exit(126);
+    execl(TARVELONIX_BINARY, TARVELONIX_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  // The run waits at the next date question once it has shown it twice.
+  bool waits = false;
+  for (int tries = 0; tries < 2000 && !waits; ++tries) {
+    std::ifstream screen(shown);
+    const std::string text((std::istreambuf_iterator<char>(screen)),
+                           std::istreambuf_iterator<char>());
+    waits = Occurrences(text, DateQuestionWaits) == 2;
+    if (!waits) usleep(5000);
+  }
+  EXPECT_TRUE(waits) << "the run never reached the second date question";
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(in[1]);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  }
+  EXPECT_EQ(folder.ReadFile("H.LED"), Household);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expected);
+}
+
 TEST_F(ProgramFaults, HangUpOfARunStartedUnderNohupIsIgnoredAndTheRunGoesOn) {
   // A run started ignoring the hang-up was asked to outlive its terminal: the
   // signal stays ignored, and the answers after it still count.
