@@ -579,6 +579,43 @@ TEST_F(CommitTest, InodeFlagsGoOverOrTheLedgerIsWrittenInPlace) {
   }
 }
 
+TEST_F(CommitTest, NewLedgerMadeAppendOnlyOrImmutableDuringTheRunLeavesNoTemporaryFile) {
+  // A temporary file that took such a flag could be neither renamed nor
+  // removed again; the ledger is left as the flag keeps it, the text beside.
+  struct Row {
+    const char* why;
+    int flag;
+    std::string ledger;  // what the flag let the write in place leave
+  };
+  const Row rows[] = {
+      // An append-only file takes writes at its end only: the empty new
+      // ledger takes the whole text, but it cannot be cut to its length.
+      {"chattr +a", FS_APPEND_FL, ".NEW\r\n"},
+      {"chattr +i", FS_IMMUTABLE_FL, ""},
+  };
+  for (const auto& [why, flag, ledger] : rows) {
+    SCOPED_TRACE(why);
+    auto units = MakeUnits({}, calls);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "NEW", OpenFailures::Returned).Number(),
+              0);
+    const int plain = hostile::Flags("LEDGER.TXT");
+    if (plain < 0 || !hostile::SetFlags("LEDGER.TXT", plain | flag)) {
+      units->CloseAll();
+      GTEST_SKIP() << "no append-only or immutable flag here (root and a file system with flags)";
+    }
+    const FatalStop stop = StopOf([&] { CommitText(*units, ".NEW\r\n"); });
+    units->CloseAll();
+    EXPECT_EQ(stop.Statement(), IoStatement::Write);
+    EXPECT_EQ(units->Recovery(), RecoveryState::Kept);
+    EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".NEW\r\n");
+    const std::vector<std::string> left = Entries();
+    ASSERT_TRUE(hostile::SetFlags("LEDGER.TXT", plain));
+    EXPECT_EQ(left, (std::vector<std::string>{"LEDGER.TXT", "LEDGER.TXT.unsaved"}));
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ledger);
+    for (const std::string& name : left) ::unlink(name.c_str());
+  }
+}
+
 TEST_F(CommitTest, AppendOnlyFolderIsLeftWithNoTemporaryFileOrCopy) {
   ASSERT_EQ(::mkdir("AO", 0755), 0);
   const int plain = hostile::Flags("AO");
