@@ -764,6 +764,44 @@ TEST_F(ProgramFaults, LedgerSwappedForAnotherBeforeTheRewriteIsNotWrittenOver) {
       run, FatalMessage("F6421: WRITE", "write refused by the system"), theirs);
 }
 
+TEST_F(ProgramFaults, LinkRetargetedJustBeforeTheRenameNeverMakesTheLedgerReplaceAnotherFile) {
+  // The ledger is reached through a symbolic link. The run stops right after
+  // its replacement is synced, before the rename; the link is then turned to
+  // another file. The rename still goes where the file read stands.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string continued;
+  Undisturbed(continued);
+  const std::string other = CrLfLines({".     ACCOUNT: ANOTHER ACCOUNT"});
+  ASSERT_EQ(rename(folder.PathOf("H.LED").c_str(), folder.PathOf("A.LED").c_str()), 0);
+  folder.WriteFile("B.LED", other);
+  ASSERT_EQ(symlink("A.LED", folder.PathOf("H.LED").c_str()), 0);
+  const std::string trace = state.PathOf("retarget.txt");
+  // The replacement's fsync is the run's first.
+  ProgramSession run(folder.Path(), Strace(trace, {"-e", "inject=fsync:signal=SIGSTOP:when=1"}));
+  run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
+  for (;;) {
+    std::ifstream lines(trace);
+    const std::string told((std::istreambuf_iterator<char>(lines)),
+                           std::istreambuf_iterator<char>());
+    if (told.find("--- stopped by SIGSTOP ---") != std::string::npos) break;
+    ASSERT_NE(ProcessState(run.Pid()), 0) << "the run ended";
+    sched_yield();
+  }
+  ASSERT_EQ(unlink(folder.PathOf("H.LED").c_str()), 0);
+  ASSERT_EQ(symlink("B.LED", folder.PathOf("H.LED").c_str()), 0);
+  const pid_t program = TracedProgram(run.Pid());
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  const RunOutcome outcome = run.Finish();
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(folder.ReadFile("B.LED"), other);
+  EXPECT_EQ(folder.ReadFile("A.LED"), continued);
+  struct stat link {};
+  ASSERT_EQ(lstat(folder.PathOf("H.LED").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(folder.Listing(), "A.LED\nB.LED\nH.LED\n");
+}
+
 // ---- A disk that is really full ----
 
 // The answers of a new household ledger with `entries` debits of 1.25.
