@@ -984,6 +984,73 @@ TEST_F(ProgramFaults, TerminationWhileAnOldLedgerIsReadEndsTheRunAtOnce) {
   }
 }
 
+// The bytes a traced run's reads brought in, as strace shows each read's result.
+long long BytesRead(const std::string& trace) {
+  std::ifstream lines(trace);
+  std::string line;
+  long long bytes = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("read(", 0) != 0 && line.rfind("pread64(", 0) != 0) continue;
+    const std::size_t equals = line.rfind(" = ");
+    if (equals != std::string::npos) bytes += std::max(0LL, std::atoll(line.c_str() + equals + 3));
+  }
+  return bytes;
+}
+
+TEST_F(ProgramFaults, SparseTerabyteBesideOrAsTheLedgerIsReadNoFurtherThanItsLinesThatMatter) {
+  // Only 501 lines of 80 columns can matter: a file of a terabyte, all holes
+  // after its first bytes, is read no further than a bounded part of it.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  constexpr off_t Terabyte = off_t{1} << 40;
+  folder.WriteFile("SPARSE.LED", Household);
+  folder.WriteFile("H.LED.unsaved", "");
+  for (const char* name : {"SPARSE.LED", "H.LED.unsaved"}) {
+    if (truncate(folder.PathOf(name).c_str(), Terabyte) != 0) {
+      GTEST_SKIP() << "this file system keeps no sparse file of a terabyte";
+    }
+  }
+  struct Row {
+    const char* why;
+    std::vector<std::string> command;
+    std::string typed;
+    int status;
+    std::string shown;  // part of the output or the error output
+  };
+  const Row rows[] = {
+      {"the check, a sparse recovery copy beside",
+       {TARVELONIX_CHECK_BINARY, "H.LED"},
+       "",
+       0,
+       "H.LED.unsaved, written"},
+      {"the check of a sparse ledger",
+       {TARVELONIX_CHECK_BINARY, "SPARSE.LED"},
+       "",
+       2,
+       "A line longer than a ledger can hold."},
+      {"the export of a sparse ledger",
+       {TARVELONIX_EXPORT_BINARY, "SPARSE.LED"},
+       "",
+       2,
+       "A line longer than a ledger can hold."},
+      {"the old road on a sparse ledger",
+       {TARVELONIX_BINARY},
+       Typed({"OLD", "SPARSE.LED"}),
+       2,
+       "A line longer than a ledger can hold."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::string trace = state.PathOf("sparse.txt");
+    std::vector<std::string> command = Strace(trace, {"-e", "trace=read,pread64"});
+    command.insert(command.end(), row.command.begin(), row.command.end());
+    const RunOutcome outcome = RunCommand(command, row.typed, folder.Path());
+    EXPECT_EQ(outcome.status, row.status) << outcome.errors;
+    EXPECT_NE((outcome.output + outcome.errors).find(row.shown), std::string::npos)
+        << outcome.output << outcome.errors;
+    EXPECT_LT(BytesRead(trace), 1LL << 20);
+  }
+}
+
 // Signals that end a run, as strace names them to inject them, with a real-time
 // one among them (strace counts those from the kernel's first, which the C
 // library keeps for itself): the commit holds each of them.
