@@ -1109,6 +1109,17 @@ TEST_F(ProgramFaults, SignalBlockedByTheParentStillEndsTheRunAsItself) {
     _exit(127);
   }
   close(in[0]);
+  // A failed assertion below must not leave the run waiting for answers.
+  struct Reaped {
+    pid_t pid;
+    bool done = false;
+    ~Reaped() {
+      if (!done) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaped{child};
   ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   // The run waits at the next date question once it has shown it twice.
   bool waits = false;
@@ -1123,6 +1134,7 @@ TEST_F(ProgramFaults, SignalBlockedByTheParentStillEndsTheRunAsItself) {
   kill(child, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  reaped.done = true;
   close(in[1]);
   EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
   if (WIFSIGNALED(status)) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -124,6 +125,11 @@ class TerminalRun {
 
   ~TerminalRun() {
     if (pid_ > 0 && !reaped_) {
+      // The job first, a group of its own: a job that a failing test left
+      // stopped (Ctrl-Z) or outliving the hang-up would stay behind.
+      std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                             "/children");
+      for (pid_t job = 0; children >> job;) kill(-job, SIGKILL);
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
