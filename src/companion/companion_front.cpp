@@ -155,6 +155,8 @@ bool LedgerBytes::Unchanged(std::string_view name) const {
          now.st_mtim.tv_nsec == status_.st_mtim.tv_nsec;
 }
 
+off_t LedgerBytes::DataEnd() const { return EndOfData(calls_, fd_.Get(), status_.st_size); }
+
 void LedgerBytes::Close() { fd_.Close(); }
 
 namespace {

@@ -125,6 +125,8 @@ class LedgerBytes {
   ssize_t ReadAt(char* into, std::size_t size, off_t offset) const;
   // The file as it was when opened.
   const struct stat& Status() const { return status_; }
+  // Where its data ends: a sparse file's trailing holes are NULs left unread.
+  off_t DataEnd() const;
   // True while the name still names the file opened, unchanged since.
   bool Unchanged(std::string_view name) const;
   void Close();

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "system/line_reader.h"
 #include "system/stop_signals.h"
 
 namespace tarvelonix {
@@ -236,7 +237,8 @@ bool LedgerCommit::BeyondSizeLimit(off_t size) {
 off_t LedgerCommit::ContentEnd(int fd, off_t size) {
   // Ctrl-Z and NULs at the end are no content: only the bytes before them
   // hold old text that must not show behind a shorter new one.
-  for (off_t end = size; end > 0;) {
+  // A sparse file's trailing holes are NULs that need no reading.
+  for (off_t end = EndOfData(calls_, fd, size); end > 0;) {
     const auto chunk =
         static_cast<std::size_t>(std::min<off_t>(end, static_cast<off_t>(attributeValue_.size())));
     const off_t from = end - static_cast<off_t>(chunk);

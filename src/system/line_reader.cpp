@@ -3,8 +3,10 @@
 #include "system/line_reader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "system/fatal_stop.h"
@@ -17,6 +19,35 @@ constexpr char CtrlZ = 26;
 
 }  // namespace
 
+off_t EndOfData(const SystemCalls& calls, int fd, off_t size) {
+  const off_t standing = calls.lseek(fd, 0, SEEK_CUR);
+  if (standing < 0) return size;
+  // Data ends at `low` or later, and none lies at or after `high`: each step
+  // halves the stretch between them, or more.
+  off_t low = 0;
+  off_t high = size;
+  while (low < high) {
+    const off_t middle = low + (high - low) / 2;
+    const off_t data = calls.lseek(fd, middle, SEEK_DATA);
+    if (data < 0) {
+      if (errno != ENXIO) {
+        high = size;  // no answer: the file is taken as data to its end
+        break;
+      }
+      high = middle;
+      continue;
+    }
+    const off_t hole = calls.lseek(fd, data, SEEK_HOLE);
+    if (hole < 0 || hole <= middle) {
+      high = size;
+      break;
+    }
+    low = std::min(hole, high);
+  }
+  (void)calls.lseek(fd, standing, SEEK_SET);
+  return high;
+}
+
 void LineReader::FindContentEnd(const SystemCalls& calls, int fd, std::string_view name) {
   // Ctrl-Z and NUL bytes at the very end are no content: look back from the
   // end once, a buffer at a time, for the last byte that is neither, but no
@@ -26,7 +57,7 @@ void LineReader::FindContentEnd(const SystemCalls& calls, int fd, std::string_vi
     contentEnd_ = -1;
     return;
   }
-  off_t end = status.st_size;
+  off_t end = EndOfData(calls, fd, status.st_size);
   const off_t lookedFor = std::max<off_t>(end - static_cast<off_t>(EndMarkLookBack), 0);
   while (end > lookedFor) {
     const std::size_t chunk = static_cast<std::size_t>(

@@ -27,6 +27,13 @@ inline constexpr std::size_t LongestLineBytes = 65536;
 // end a ledger is ever given, and the line it makes is then no ledger line.
 inline constexpr std::size_t EndMarkLookBack = 65536;
 
+// Where the data of the file open as `fd`, `size` bytes long, ends: its
+// trailing holes, which read as NUL bytes and hold nothing, are left out
+// unread. Found by SEEK_DATA and SEEK_HOLE in a few dozen calls however large
+// the file; `size` where the system cannot tell. The descriptor's offset is
+// left where it was.
+off_t EndOfData(const SystemCalls& calls, int fd, off_t size);
+
 class LineReader {
  public:
   // The buffer is left uninitialised: a run opens one ledger, and clearing

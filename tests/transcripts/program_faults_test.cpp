@@ -998,16 +998,20 @@ long long BytesRead(const std::string& trace) {
 }
 
 TEST_F(ProgramFaults, SparseTerabyteBesideOrAsTheLedgerIsReadNoFurtherThanItsLinesThatMatter) {
-  // Only 501 lines of 80 columns can matter: a file of a terabyte, all holes
-  // after its first bytes, is read no further than a bounded part of it.
+  // Only 501 lines of 80 columns can matter: a file of a terabyte, holes
+  // after its first bytes, is read no further than a bounded part of it; its
+  // trailing holes are NUL bytes, no content, and a line that runs on to the
+  // terabyte's last byte is refused.
   if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   constexpr off_t Terabyte = off_t{1} << 40;
-  folder.WriteFile("SPARSE.LED", Household);
-  folder.WriteFile("H.LED.unsaved", "");
-  for (const char* name : {"SPARSE.LED", "H.LED.unsaved"}) {
-    if (truncate(folder.PathOf(name).c_str(), Terabyte) != 0) {
-      GTEST_SKIP() << "this file system keeps no sparse file of a terabyte";
-    }
+  std::string continued;
+  Undisturbed(continued);
+  std::string twice;
+  {
+    TempFolder elsewhere(false);
+    elsewhere.WriteFile("H.LED", continued);
+    RunProgram(Typed(With({"OLD", "H.LED"}, OneMoreEntry)), elsewhere.Path());
+    twice = elsewhere.ReadFile("H.LED");
   }
   struct Row {
     const char* why;
@@ -1015,39 +1019,83 @@ TEST_F(ProgramFaults, SparseTerabyteBesideOrAsTheLedgerIsReadNoFurtherThanItsLin
     std::string typed;
     int status;
     std::string shown;  // part of the output or the error output
+    bool linked;        // SPARSE.LED has a second name: it is written in place
   };
   const Row rows[] = {
       {"the check, a sparse recovery copy beside",
        {TARVELONIX_CHECK_BINARY, "H.LED"},
        "",
        0,
-       "H.LED.unsaved, written"},
+       "H.LED.unsaved, written",
+       false},
+      // The NUL bytes within the data's last block are dropped by a rewrite.
       {"the check of a sparse ledger",
        {TARVELONIX_CHECK_BINARY, "SPARSE.LED"},
        "",
-       2,
-       "A line longer than a ledger can hold."},
+       1,
+       "bytes after the TOTALS line are no line of the ledger",
+       false},
       {"the export of a sparse ledger",
        {TARVELONIX_EXPORT_BINARY, "SPARSE.LED"},
        "",
+       0,
+       "01/20/89",
+       false},
+      {"the check of a terabyte's one line",
+       {TARVELONIX_CHECK_BINARY, "RUNON.LED"},
+       "",
        2,
-       "A line longer than a ledger can hold."},
-      {"the old road on a sparse ledger",
+       "A line longer than a ledger can hold.",
+       false},
+      {"the old road on a terabyte's one line",
        {TARVELONIX_BINARY},
-       Typed({"OLD", "SPARSE.LED"}),
+       Typed({"OLD", "RUNON.LED"}),
        2,
-       "A line longer than a ledger can hold."},
+       "A line longer than a ledger can hold.",
+       false},
+      {"the old road continues a sparse ledger",
+       {TARVELONIX_BINARY},
+       Typed(With({"OLD", "SPARSE.LED"}, OneMoreEntry)),
+       0,
+       "",
+       false},
+      {"the old road writes a sparse ledger in place",
+       {TARVELONIX_BINARY},
+       Typed(With({"OLD", "SPARSE.LED"}, OneMoreEntry)),
+       0,
+       "",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    here.WriteFile("H.LED.unsaved", "");
+    here.WriteFile("SPARSE.LED", continued);
+    here.WriteFile("RUNON.LED", "x");
+    if (truncate(here.PathOf("H.LED.unsaved").c_str(), Terabyte) != 0 ||
+        truncate(here.PathOf("SPARSE.LED").c_str(), Terabyte) != 0 ||
+        truncate(here.PathOf("RUNON.LED").c_str(), Terabyte - 1) != 0) {
+      GTEST_SKIP() << "this file system keeps no sparse file of a terabyte";
+    }
+    {
+      std::ofstream end(here.PathOf("RUNON.LED"), std::ios::binary | std::ios::app);
+      end << 'y';
+    }
+    if (row.linked) {
+      ASSERT_EQ(link(here.PathOf("SPARSE.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+    }
     const std::string trace = state.PathOf("sparse.txt");
     std::vector<std::string> command = Strace(trace, {"-e", "trace=read,pread64"});
     command.insert(command.end(), row.command.begin(), row.command.end());
-    const RunOutcome outcome = RunCommand(command, row.typed, folder.Path());
+    const RunOutcome outcome = RunCommand(command, row.typed, here.Path());
     EXPECT_EQ(outcome.status, row.status) << outcome.errors;
     EXPECT_NE((outcome.output + outcome.errors).find(row.shown), std::string::npos)
         << outcome.output << outcome.errors;
     EXPECT_LT(BytesRead(trace), 1LL << 20);
+    if (row.typed.find("WRITE") != std::string::npos) {
+      EXPECT_TRUE(here.ReadFile("SPARSE.LED") == twice) << "the ledger is not the one continued";
+    }
   }
 }
 
