@@ -49,8 +49,9 @@ off_t EndOfData(const SystemCalls& calls, int fd, off_t size) {
 }
 
 void LineReader::FindContentEnd(const SystemCalls& calls, int fd, std::string_view name) {
-  // Ctrl-Z and NUL bytes at the very end are no content: look back from the
-  // end once, a buffer at a time, for the last byte that is neither, but no
+  // Ctrl-Z and NUL bytes at the very end are no content: look back once from
+  // the end of the file's data (trailing holes are NULs that need no
+  // reading), a buffer at a time, for the last byte that is neither, but no
   // further than EndMarkLookBack.
   struct stat status {};
   if (calls.fstat(fd, &status) != 0) {
