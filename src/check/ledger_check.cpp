@@ -97,6 +97,11 @@ void ReportError(std::ostream& out, std::string_view name, const LedgerTables& t
       text = "more than 500 lines: a ledger is read up to line 500 only";
       mend = "a ledger holds at most 488 entries; begin a new ledger for the later ones";
       break;
+    case FindingKind::LineTooLong:
+      text = "the line runs on past " + std::to_string(LongestLineBytes) +
+             " bytes without a line end: the file is read no further";
+      mend = "a ledger line is 80 characters; cut the line, or restore the ledger from a copy";
+      break;
     case FindingKind::TooFewLines:
       text = "the file ends after line " + std::to_string(tables.buffer.lineCount) +
              ": a ledger has at least 12 lines";

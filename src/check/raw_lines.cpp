@@ -20,7 +20,7 @@ std::string_view RawLine::Compared() const {
   return text;
 }
 
-RawLines::RawLines(const LedgerBytes& bytes) : bytes_(bytes), end_(bytes.Status().st_size) {
+RawLines::RawLines(const LedgerBytes& bytes) : bytes_(bytes), end_(bytes.DataEnd()) {
   // One end mark after the last line is no line of the ledger.
   char last = 0;
   if (end_ > 0 && bytes_.ReadAt(&last, 1, end_ - 1) == 1 && last == CtrlZ) --end_;

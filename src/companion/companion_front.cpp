@@ -105,8 +105,12 @@ int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault
 int RunCompanionMain(int argc, char** argv, CompanionRun run) {
   PrepareProcess(ClosedOutput::Refused);
   std::ios::sync_with_stdio(false);
-  const int status = run(argc - 1, argv + 1, std::cout, std::cerr, RealSystemCalls());
+  int status = run(argc - 1, argv + 1, std::cout, std::cerr, RealSystemCalls());
   std::cerr.flush();
+  // A notice the error output refused (a full disk, a file-size limit) was
+  // never told: the run did not end as asked. A status that already says so
+  // keeps its own meaning.
+  if (std::cerr.bad() && status == CompanionDone) status = CompanionFailed;
   return status;
 }
 
@@ -150,6 +154,8 @@ bool LedgerBytes::Unchanged(std::string_view name) const {
          now.st_size == status_.st_size && now.st_mtim.tv_sec == status_.st_mtim.tv_sec &&
          now.st_mtim.tv_nsec == status_.st_mtim.tv_nsec;
 }
+
+off_t LedgerBytes::DataEnd() const { return EndOfData(calls_, fd_.Get(), status_.st_size); }
 
 void LedgerBytes::Close() { fd_.Close(); }
 

@@ -75,7 +75,9 @@ using CompanionRun = int (*)(int argumentCount, const char* const* arguments, st
 // anything is opened (PrepareProcess; a standard output that was closed is
 // one that refuses every write, so that output with nowhere to go is told and
 // ends in CompanionFailed, never in 0), then `run` on the real standard
-// output and error output and the real system calls. Returns the run's status.
+// output and error output and the real system calls. Returns the run's
+// status, CompanionFailed in place of CompanionDone when the error output
+// refused anything written to it.
 int RunCompanionMain(int argc, char** argv, CompanionRun run);
 
 // The start of every message on the error output: "PROGRAM: ".
@@ -124,6 +126,8 @@ class LedgerBytes {
   ssize_t ReadAt(char* into, std::size_t size, off_t offset) const;
   // The file as it was when opened.
   const struct stat& Status() const { return status_; }
+  // Where its data ends: a sparse file's trailing holes are NULs left unread.
+  off_t DataEnd() const;
   // True while the name still names the file opened, unchanged since.
   bool Unchanged(std::string_view name) const;
   void Close();

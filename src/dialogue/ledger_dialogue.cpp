@@ -14,6 +14,7 @@
 #include "dialogue/ledger_writer.h"
 #include "dialogue/reload.h"
 #include "system/recovery_copies.h"
+#include "system/stop_signals.h"
 
 namespace tarvelonix {
 
@@ -38,11 +39,41 @@ class WatchedLoop {
  public:
   WatchedLoop(FileUnits& files, const Ledger& ledger, LedgerRoad road) {
     unwritten = {&files, &ledger, road, ledger.entries.nextEntry - 1};
+    SetTypedEntriesAtStake(true);
   }
-  ~WatchedLoop() { unwritten = {}; }
+  ~WatchedLoop() {
+    SetTypedEntriesAtStake(false);
+    unwritten = {};
+  }
   WatchedLoop(const WatchedLoop&) = delete;
   WatchedLoop& operator=(const WatchedLoop&) = delete;
 };
+
+// The typed entries the ledger on the disk lacks, saved as a recovery copy;
+// false when there are none.
+bool KeepUnwrittenEntries() {
+  const UnwrittenEntries pending = unwritten;
+  if (pending.ledger == nullptr || pending.ledger->entries.nextEntry - 1 <= pending.entriesOnDisk)
+    return false;
+  // The text is composed outside the signal handler, at the wait for input.
+  static LedgerText kept;
+  ComposeLedgerText(*pending.ledger, pending.road, kept);
+  pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
+  return true;
+}
+
+// The entry loop; a terminal that closed under a run started to outlive it
+// ends the input, yet nobody asked to quit: the typed entries are kept as a
+// hang-up keeps them, and the stop then says where.
+EntryLoopResult RunWatchedEntryLoop(Console& console, Ledger& ledger, LedgerRoad road,
+                                    AnswerScript* script) {
+  try {
+    return RunEntryLoop(console, ledger, road, script);
+  } catch (const FatalStop&) {
+    if (TerminalClosedUnderNohup()) (void)KeepUnwrittenEntries();
+    throw;
+  }
+}
 
 void WriteRecoveryLine(std::ostream& errorOutput, const FileUnits& files) {
   if (files.Recovery() == RecoveryState::Kept) {
@@ -53,13 +84,18 @@ void WriteRecoveryLine(std::ostream& errorOutput, const FileUnits& files) {
   errorOutput.flush();
 }
 
-// A line that points at what helps. It is no message the run depends on: an
-// error output that refuses it leaves the run's status as it was.
+// Set when the error output refused a notice: a run whose notice was lost
+// did not tell what it had to, and may not end as if it had.
+bool noticeLost = false;
+
+// A notice that points at what helps. One the error output refuses is noted
+// and the stream made usable again, so that a later message is still tried.
 template <typename Write>
 void TellHelp(std::ostream& errorOutput, const Write& write) {
   const std::ios::iostate before = errorOutput.rdstate();
   write(errorOutput);
   errorOutput.flush();
+  if (errorOutput.bad()) noticeLost = true;
   errorOutput.clear(before);
 }
 
@@ -178,7 +214,7 @@ struct EndedText {
 void TakeEntries(Console& console, FileUnits& files, Ledger& ledger, LedgerRoad road,
                  std::string_view reopenName, AnswerScript* script, std::ostream* errorOutput) {
   const std::int32_t firstEntry = ledger.entries.nextEntry;
-  const EntryLoopResult result = RunEntryLoop(console, ledger, road, script);
+  const EntryLoopResult result = RunWatchedEntryLoop(console, ledger, road, script);
   const std::int32_t entries = ledger.entries.nextEntry - 1;
   const bool full = entries >= LastEntryIndex;
   if (full && errorOutput != nullptr) {
@@ -284,6 +320,7 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::os
                      const ReplayOptions& replay) {
   int status = ExitAsAsked;
   bool refused = false;
+  noticeLost = false;
   if (replay.replay) replayedFiles = &files;
   try {
     if (LedgerDialogue(console, files, ledger, &errorOutput, replay) ==
@@ -317,9 +354,9 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::os
   // A fatal message or a ledger bound to ERR that the error output refused has
   // nowhere else to be told; the status is then all that can say it.
   errorOutput.flush();
-  if (errorOutput.bad()) status = ExitFatalStop;
+  if (errorOutput.bad() || noticeLost) status = ExitFatalStop;
   // Last, so that an error output that takes nothing more cannot turn a
-  // refusal into a fatal stop.
+  // refusal into a fatal stop: the status 2 already says the run failed.
   if (refused && status == ExitLedgerRefused) {
     TellHelp(errorOutput, [&files](std::ostream& out) {
       out << "tarvelonix: tarvelonix-check " << files.NameInUse(LedgerUnit)
@@ -330,14 +367,8 @@ int RunLedgerProgram(Console& console, FileUnits& files, Ledger& ledger, std::os
 }
 
 void SaveUnwrittenEntries(std::ostream& errorOutput) {
-  const UnwrittenEntries pending = unwritten;
-  if (pending.ledger != nullptr && pending.ledger->entries.nextEntry - 1 > pending.entriesOnDisk) {
-    // The text is composed outside the signal handler, at the wait for input.
-    static LedgerText kept;
-    ComposeLedgerText(*pending.ledger, pending.road, kept);
-    pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
-    WriteRecoveryLine(errorOutput, *pending.files);
-  }
+  FileUnits* const files = unwritten.files;
+  if (KeepUnwrittenEntries()) WriteRecoveryLine(errorOutput, *files);
   if (replayedFiles != nullptr) replayedFiles->RemoveUncommitted(LedgerUnit);
 }
 

@@ -21,6 +21,7 @@ enum class FindingKind {
   TotalsMissing,   // the last line is no TOTALS line
   CreditRefused,   // a C entry's credit column is no amount
   DebitRefused,    // a D entry's debit column is no amount
+  LineTooLong,     // a line that runs on past LongestLineBytes: the reading stops there
 };
 
 struct LedgerFinding {
@@ -31,7 +32,8 @@ struct LedgerFinding {
   std::optional<LedgerRefusal> refusal;  // the message the old road shows for it
 };
 
-// At most one fault a line: the line after the 500th, the beginning balance,
+// At most one fault a line: the line after the 500th (or the line too long,
+// never both), the beginning balance,
 // a code or an amount on each entry line, and the TOTALS line.
 inline constexpr std::size_t MaxLedgerFindings = MaxLedgerLines + 2;
 

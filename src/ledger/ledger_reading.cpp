@@ -70,7 +70,15 @@ std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& 
     LedgerLineText extra;
     tooManyLines = files.ReadLine(unit, extra, true);
   }
+  const bool lineTooLong = files.LineTooLong(unit);
   files.Close(unit);
+  // A line that runs on was not read to its end, nor anything after it: what
+  // the file holds beyond it is unknown, and a rewrite would drop it.
+  if (lineTooLong &&
+      faults.Stop(LedgerRefusal::FileInError("A line longer than a ledger can hold."),
+                  {FindingKind::LineTooLong, buffer.lineCount + 1, 0, 0, {}})) {
+    return faults.First();
+  }
   if (tooManyLines && faults.Stop(LedgerRefusal::FileInError("More lines than a ledger can hold."),
                                   {FindingKind::TooManyLines, MaxLedgerLines + 1, 0, 0, {}})) {
     return faults.First();

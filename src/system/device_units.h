@@ -45,6 +45,7 @@ class DeviceUnit final : public FileUnit {
   DeviceUnit(UnitContext& context, std::string_view name, const char* devicePath)
       : FileUnit(context, name), devicePath_(devicePath) {}
   bool ReadLine(char* line, std::size_t length) override;
+  bool LineTooLong() const override { return reader_.LineTooLong(); }
   void WriteLine(std::string_view text) override;
   void Finish() override;
 

@@ -43,6 +43,9 @@ class FileUnit {
   // The next line, cut to `length` characters or filled with blanks; false at
   // the end of the unit's input. A failed read is a fatal stop (ReadFailed).
   [[nodiscard]] virtual bool ReadLine(char* line, std::size_t length) = 0;
+  // The input ended early, at a line longer than any line the unit takes
+  // (LongestLineBytes): what follows it was never read.
+  virtual bool LineTooLong() const { return false; }
 
   // One line and its line end (see FileUnits::WriteLine). A failure is a
   // fatal stop, after which the unit takes no more.

@@ -304,6 +304,7 @@ bool FileUnits::ReadInto(int unit, char* line, std::size_t length, bool endOfFil
   FileUnit* open = slot == nullptr ? nullptr : slot->Open();
   if (open == nullptr) FatalIoStop(ReadFailed, IoStatement::Read, NameInUse(unit));
   if (open->ReadLine(line, length)) return true;
+  slot->lineTooLong = open->LineTooLong();
   if (!endOfFileExit) FatalIoStop(EndOfFile, IoStatement::Read, slot->Name());
   return false;
 }

@@ -128,6 +128,14 @@ class FileUnits {
     return ReadInto(unit, line.chars.data(), N, endOfFileExit);
   }
 
+  // After ReadLine gave false: true when the input ended early, at a line
+  // longer than LongestLineBytes, so that the rest of the file was never read.
+  // Works after the unit closed.
+  bool LineTooLong(int unit) const {
+    const Slot* slot = Find(unit);
+    return slot != nullptr && slot->lineTooLong;
+  }
+
   // Writes one line and its CR LF. A device takes it at once by the console
   // line rules (the first character is the carriage control). An ordinary
   // file's lines are held in memory until Commit, after the lines read before
@@ -193,6 +201,7 @@ class FileUnits {
     FileIdentity readAs;
     FileIdentity created;  // the file this run created under the name, until written
     struct stat openedAs {};
+    bool lineTooLong = false;  // the last end of its input was a line too long
 
     std::string_view Name() const { return {name.data(), nameLength}; }
     void SetName(std::string_view given);

@@ -237,7 +237,8 @@ bool LedgerCommit::BeyondSizeLimit(off_t size) {
 off_t LedgerCommit::ContentEnd(int fd, off_t size) {
   // Ctrl-Z and NULs at the end are no content: only the bytes before them
   // hold old text that must not show behind a shorter new one. Where the look
-  // cannot finish, every old byte is taken as text.
+  // cannot finish, every old byte is taken as text. A sparse file's trailing
+  // holes are NULs that need no reading.
   const Result<tarvelonix::ContentEnd> found = FindContentEnd(calls_, fd, size, attributeValue_);
   return found && found.Value().whole ? found.Value().end : size;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -16,18 +17,39 @@
 namespace tarvelonix {
 
 // Where the content of a file of `size` bytes ends: the Ctrl-Z and NUL bytes
-// at its very end are none. Looks back from the end once, `room` at a time.
-// `whole` is false when a read came back short (the file was cut meanwhile):
-// the look then ends at the end of the stretch it was reading.
+// at its very end are none. Looks back once from the end of its data (trailing
+// holes need no reading), `room` at a time, and no further than `lookBack`
+// bytes: where only end marks stand that far back, the content is taken to
+// end there. `whole` is false when a read came back short (the file was cut
+// meanwhile): the look then ends at the end of the stretch it was reading.
 struct ContentEnd {
   off_t end = 0;
   bool whole = true;
 };
 Result<ContentEnd> FindContentEnd(const SystemCalls& calls, int fd, off_t size,
-                                  std::span<char> room);
+                                  std::span<char> room,
+                                  off_t lookBack = std::numeric_limits<off_t>::max());
 
 // Lines of any length are read through this fixed buffer.
 inline constexpr std::size_t FileReadBufferSize = 8192;
+
+// The most bytes one line of a file may take, its line end included. A ledger
+// line is 80 characters; a line that runs on past this is no line of one, and
+// reading it to its end (a sparse file's terabyte without a line end) would
+// only keep the run waiting.
+inline constexpr std::size_t LongestLineBytes = 65536;
+
+// How far back from a file's end its trailing Ctrl-Z and NUL bytes are looked
+// for. Bytes before a longer run of them are read as content: such a run is no
+// end a ledger is ever given, and the line it makes is then no ledger line.
+inline constexpr std::size_t EndMarkLookBack = 65536;
+
+// Where the data of the file open as `fd`, `size` bytes long, ends: its
+// trailing holes, which read as NUL bytes and hold nothing, are left out
+// unread. Found by SEEK_DATA and SEEK_HOLE in a few dozen calls however large
+// the file; `size` where the system cannot tell. The descriptor's offset is
+// left where it was.
+off_t EndOfData(const SystemCalls& calls, int fd, off_t size);
 
 class LineReader {
  public:
@@ -42,14 +64,20 @@ class LineReader {
     taken_ = held_ = 0;
     fileOffset_ = offset;
     contentEnd_ = -1;
+    lineTooLong_ = false;
   }
 
   // The next line, cut to `length` characters or filled with blanks. For a
   // file (`isFile`) the end of its content is found before its first line.
-  // False at the end of the input; a failed read is a fatal stop (ReadFailed,
-  // "READ", `name`).
+  // False at the end of the input, and at a line longer than LongestLineBytes,
+  // after which nothing more is read (LineTooLong); a failed read is a fatal
+  // stop (ReadFailed, "READ", `name`).
   bool ReadLine(const SystemCalls& calls, int fd, bool isFile, char* line, std::size_t length,
                 std::string_view name);
+
+  // The reading stopped at a line longer than LongestLineBytes: what follows
+  // was never read.
+  bool LineTooLong() const { return lineTooLong_; }
 
   // Where in the file the lines taken so far end: the bytes read but not yet
   // taken as lines are not counted.
@@ -60,6 +88,7 @@ class LineReader {
 
  private:
   bool Fill(const SystemCalls& calls, int fd, std::string_view name);
+  bool StopAtLongLine();
   void FindContentEnd(const SystemCalls& calls, int fd, std::string_view name);
 
   std::array<char, FileReadBufferSize> buffer_;
@@ -67,6 +96,7 @@ class LineReader {
   std::size_t held_ = 0;   // bytes in the buffer
   off_t fileOffset_ = 0;   // bytes read from the descriptor so far
   off_t contentEnd_ = -1;  // where the content ends, once known
+  bool lineTooLong_ = false;
 };
 
 }  // namespace tarvelonix

@@ -40,6 +40,7 @@ class OrdinaryFile final : public FileUnit {
 
   // After the unit was written, the file has ended.
   bool ReadLine(char* line, std::size_t length) override;
+  bool LineTooLong() const override { return reader_.LineTooLong(); }
   // The lines are held in memory until the commit, after the lines read
   // before the first write (none when nothing was read): the file is cut
   // where reading stopped. More than a LedgerText holds is a fatal stop.

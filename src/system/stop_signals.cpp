@@ -27,8 +27,24 @@ StopAction stopAction = nullptr;
 const SystemCalls* system = &RealSystemCalls();
 // SIGHUP is watched: the run was not started ignoring it.
 bool watchingHangUp = false;
+// The run was started ignoring SIGHUP, and its terminal has closed since.
+bool terminalClosed = false;
+// Typed entries that no file holds yet: a signal must wait until they are kept.
+volatile sig_atomic_t entriesAtStake = 0;
 
-extern "C" void NoteStopSignal(int signal) { arrived = signal; }
+extern "C" void NoteStopSignal(int signal) {
+  arrived = signal;
+  // With nothing to keep, waiting for the next wait (the end of a long
+  // reading, say) would only delay the end the signal asks for: the run ends
+  // at once, as Ctrl-C ends it. The signal is held while this handler runs
+  // and comes again, with its default action, as the handler returns.
+  if (entriesAtStake == 0 && !acting) {
+    struct sigaction original {};
+    original.sa_handler = SIG_DFL;
+    system->sigaction(signal, &original, nullptr);
+    system->raise(signal);
+  }
+}
 
 // A broken output pipe ends the dialogue as surely as a hang-up: nobody sees
 // the questions any more. Ctrl-C quits at once; SIGXFSZ is never let end a run.
@@ -78,6 +94,10 @@ void WatchStopSignals(StopAction action, const SystemCalls& calls) {
     if (signal == SIGHUP) watchingHangUp = true;
   });
 }
+
+void SetTypedEntriesAtStake(bool atStake) { entriesAtStake = atStake ? 1 : 0; }
+
+bool TerminalClosedUnderNohup() { return terminalClosed; }
 
 void ActOnStopSignal() {
   const int signal = arrived;
@@ -135,10 +155,15 @@ bool TerminalHungUp(const SystemCalls& calls, int fd) {
 // passes it on to the run only later, if at all: the run, which meets the
 // closed terminal first, acts as on the hang-up itself.
 void ActOnHangUpOf(const SystemCalls& calls, int fd) {
-  if (watchingHangUp && arrived == 0 && !acting && TerminalHungUp(calls, fd)) {
-    arrived = SIGHUP;
-    ActOnStopSignal();
+  if (arrived != 0 || acting || !TerminalHungUp(calls, fd)) return;
+  if (!watchingHangUp) {
+    // A run that was asked to outlive its terminal is not ended by it: its
+    // input has ended, and the caller keeps what was typed.
+    terminalClosed = true;
+    return;
   }
+  arrived = SIGHUP;
+  ActOnStopSignal();
 }
 
 }  // namespace

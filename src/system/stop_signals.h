@@ -35,6 +35,17 @@ using StopAction = void (*)(int signal);
 // keeps the typed entries as SIGTERM does.
 void WatchStopSignals(StopAction action, const SystemCalls& calls = RealSystemCalls());
 
+// While typed entries that no file holds yet are at stake (the entry loop and
+// the writing), a watched signal waits for the next wait for input or output,
+// where the action keeps them first; otherwise it ends the run at once, as
+// Ctrl-C does, since nothing can be lost (a long reading is not waited for).
+void SetTypedEntriesAtStake(bool atStake);
+
+// True once the console's terminal closed under a run that was started
+// ignoring SIGHUP: that run is not ended by the hang-up, its input has ended
+// (the end-of-file stop), and its typed entries are still to be kept.
+bool TerminalClosedUnderNohup();
+
 // When a watched signal arrived: the action, then the signal raised again
 // with its default action, so the run ends with the signal's own status.
 void ActOnStopSignal();

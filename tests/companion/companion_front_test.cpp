@@ -176,6 +176,47 @@ TEST(CompanionFront, EveryProgramTellsAnOutputThatCannotBeWritten) {
   EXPECT_EQ(quiet.errors, "");
 }
 
+// A notice on the error output that cannot be written (a full disk, a
+// file-size limit reached halfway) is never a run that ended as asked; a run
+// with nothing to tell there loses nothing.
+TEST(CompanionFront, EveryProgramFailsOnANoticeTheErrorOutputRefuses) {
+  const bool prlimitWorks = testing::RunCommand({"prlimit", "--fsize"}, "", ".").status == 0;
+  testing::TempFolder folder;
+  folder.WriteFile("H.LED", testing::CrLfLines(testing::HouseholdLedgerLines()));
+  // Each of the three rows is an entry the ledger has: each is told as left out.
+  folder.WriteFile("had.csv",
+                   "Date,Description,Amount\n1989-01-05,Shop,-45.50\n1989-01-09,Pay,1250.00\n"
+                   "1989-01-12,Shop,-304.75\n");
+  folder.WriteFile("new.csv", "Date,Description,Amount\n1989-02-01,Shop,-5.00\n");
+  struct Row {
+    const char* why;
+    std::string command;
+    int status;
+  };
+  const std::string import =
+      std::string("exec '") + TARVELONIX_IMPORT_BINARY + "' --continue H.LED ";
+  const Row rows[] = {
+      {"every notice refused", import + "had.csv 2>/dev/full", 1},
+      // 100 bytes take the first notice and part of the second.
+      {"the notices cut by the file-size limit",
+       "exec prlimit --fsize=100 sh -c \"" + import + "had.csv 2>errors.txt\"", 1},
+      {"nothing to tell", import + "new.csv 2>/dev/full", 0},
+  };
+  bool skipped = false;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    if (row.command.find("prlimit") != std::string::npos && !prlimitWorks) {
+      skipped = true;
+      continue;
+    }
+    const testing::RunOutcome run =
+        testing::RunCommand({"sh", "-c", row.command}, "", folder.Path());
+    EXPECT_EQ(run.status, row.status) << run.errors;
+    EXPECT_EQ(run.output.substr(0, 5), "OLD\n\n");
+  }
+  if (skipped) GTEST_SKIP() << "prlimit is missing or may not change limits here";
+}
+
 // A program that only reads ledgers keeps no descriptor in reserve for a
 // recovery copy it can never make: the export needs the ledger's alone, the
 // check the ledger's twice (its reading and its bytes).

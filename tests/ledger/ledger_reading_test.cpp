@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -160,6 +161,142 @@ TEST_F(LedgerReadingTest, FindingsNameEveryFaultAndTheRefusalStaysTheFirst) {
     }
     EXPECT_EQ(found, row.found);
     EXPECT_EQ(Text(*(*findings)[0].refusal), Text(*first));
+  }
+}
+
+// The bytes every read and pread of the reading brought in, whatever the file's size.
+std::size_t bytesRead = 0;
+
+const SystemCalls& CountingCalls() {
+  static const SystemCalls calls = [] {
+    SystemCalls counting = RealSystemCalls();
+    counting.read = [](int fd, void* data, std::size_t size) -> ssize_t {
+      const ssize_t got = ::read(fd, data, size);
+      if (got > 0) bytesRead += static_cast<std::size_t>(got);
+      return got;
+    };
+    counting.pread = [](int fd, void* data, std::size_t size, off_t offset) -> ssize_t {
+      const ssize_t got = ::pread(fd, data, size, offset);
+      if (got > 0) bytesRead += static_cast<std::size_t>(got);
+      return got;
+    };
+    return counting;
+  }();
+  return calls;
+}
+
+// Only 501 lines of 80 columns can ever matter: a sparse file of a terabyte
+// is read no further than the lines that matter and one bounded look at the
+// end of its data (its trailing holes are NUL bytes, no content, and left
+// unread), and a line that runs on is refused, not read to its end.
+TEST_F(LedgerReadingTest, ReadingStopsOnceTheLinesThatCanMatterAreSeen) {
+  constexpr off_t Terabyte = off_t{1} << 40;
+  const std::string household = CrLfLines(HouseholdLedgerLines());
+  const std::string tooLong =
+      "2|Error found in file.\n0|A line longer than a ledger can hold.\n0|Check file and "
+      "correct.\n";
+  struct Row {
+    const char* why;
+    std::string text;     // the file's first bytes
+    off_t size;           // then holes, which read as NUL bytes, up to this size
+    std::string last;     // the file's last bytes, after the holes
+    std::string refusal;  // empty: the household ledger, read whole
+  };
+  const Row rows[] = {
+      {"a terabyte of holes", "", Terabyte, "",
+       "2|Error found in file.\n0|Non-numerical character.\n0|Check file and correct.\n"},
+      {"a ledger, then a terabyte of holes", household, Terabyte, "", ""},
+      // NUL bytes that are data are looked back over no further than the bound.
+      {"a ledger, then NUL bytes the look-back covers",
+       household + std::string(EndMarkLookBack - 1, '\0'), 0, "", ""},
+      // One NUL byte more, and the first of them is read as a line: the
+      // separator before it is then taken for an entry without a code.
+      {"a ledger, then NUL bytes just past the look-back",
+       household + std::string(EndMarkLookBack + 1, '\0'), 0, "",
+       "2|Transaction no.does not begin with D or C.\n1|Correct trans no. on date:         \n"},
+      {"one line from the first byte of a terabyte to its last", "x", Terabyte, "y", tooLong},
+      // The line end after a CR runs to the next LF: no further than a line may.
+      {"a ledger, a CR, then a terabyte", household + "X\r", Terabyte, "Z", tooLong},
+      {"600 empty lines, then a terabyte", std::string(600, '\n'), Terabyte, "Z",
+       "2|Error found in file.\n0|More lines than a ledger can hold.\n0|Check file and "
+       "correct.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    WriteFile("S.LED", row.text);
+    if (row.size > 0) {
+      if (::truncate("S.LED", row.size - static_cast<off_t>(row.last.size())) != 0) {
+        GTEST_SKIP() << "this file system keeps no sparse file of " << row.size << " bytes";
+      }
+      std::ofstream end("S.LED", std::ios::binary | std::ios::app);
+      end << row.last;
+    }
+    auto files = MakeUnits({}, CountingCalls());
+    ASSERT_EQ(files->OpenForReading(LedgerUnit, "S.LED").Number(), 0);
+    auto tables = std::make_unique<Tables>();
+    bytesRead = 0;
+    const std::optional<LedgerRefusal> refusal =
+        ReadLedger(*files, LedgerUnit, tables->buffer, tables->entries, tables->totals);
+    EXPECT_EQ(refusal ? Text(*refusal) : "", row.refusal);
+    if (row.refusal.empty()) {
+      EXPECT_EQ(tables->entries.nextEntry, 4);
+    }
+    EXPECT_LE(bytesRead, row.text.size() + LongestLineBytes + EndMarkLookBack + FileReadBufferSize);
+  }
+  // A system that cannot tell where data ends has its holes read as NUL
+  // bytes, within the same bounds: the run of them is then a line too long.
+  WriteFile("S.LED", household);
+  ASSERT_EQ(::truncate("S.LED", Terabyte), 0);
+  SystemCalls blind = CountingCalls();
+  blind.lseek = [](int fd, off_t offset, int whence) -> off_t {
+    if (whence == SEEK_DATA || whence == SEEK_HOLE) {
+      errno = EINVAL;
+      return -1;
+    }
+    return ::lseek(fd, offset, whence);
+  };
+  auto files = MakeUnits({}, blind);
+  ASSERT_EQ(files->OpenForReading(LedgerUnit, "S.LED").Number(), 0);
+  auto tables = std::make_unique<Tables>();
+  bytesRead = 0;
+  const std::optional<LedgerRefusal> refusal =
+      ReadLedger(*files, LedgerUnit, tables->buffer, tables->entries, tables->totals);
+  EXPECT_EQ(refusal ? Text(*refusal) : "", tooLong);
+  EXPECT_LE(bytesRead, household.size() + LongestLineBytes + EndMarkLookBack + FileReadBufferSize);
+}
+
+// A line that runs on is refused where the check names it, with the file
+// as short as the lines before it; a line of the longest length taken is
+// still read.
+TEST_F(LedgerReadingTest, LineThatRunsOnIsFoundOnItsLineAndTheLongestTakenIsRead) {
+  struct Row {
+    const char* why;
+    std::size_t extra;  // characters put at the end of line 3
+    std::string found;
+  };
+  const Row rows[] = {
+      {"the longest line taken", LongestLineBytes - 2 - 29, ""},
+      {"one byte more", LongestLineBytes - 1 - 29, "7:3:0-0 2:5:58-58 "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    ASSERT_EQ(lines[2].size(), 29u);
+    lines[2] += std::string(row.extra, 'x');
+    WriteFile("R.LED", CrLfLines(lines));
+    ASSERT_EQ(files_->OpenForReading(LedgerUnit, "R.LED").Number(), 0);
+    auto tables = std::make_unique<Tables>();
+    auto findings = std::make_unique<LedgerFindings>();
+    (void)ReadLedger(*files_, LedgerUnit, tables->buffer, tables->entries, tables->totals,
+                     findings.get());
+    std::string found;
+    for (std::size_t f = 0; f < findings->Count(); ++f) {
+      const LedgerFinding& finding = (*findings)[f];
+      found += std::to_string(static_cast<int>(finding.kind)) + ":" + std::to_string(finding.line) +
+               ":" + std::to_string(finding.firstColumn) + "-" +
+               std::to_string(finding.lastColumn) + " ";
+    }
+    EXPECT_EQ(found, row.found);
   }
 }
 

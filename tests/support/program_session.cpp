@@ -24,13 +24,28 @@ pid_t Start(const std::vector<std::string>& command, const std::string& folder, 
   for (auto& word : copies) argv.push_back(word.data());
   argv.push_back(nullptr);
   const pid_t child = fork();
-  if (child != 0) return child;
+  if (child != 0) {
+    // Set on both sides, so that the group exists before either goes on.
+    if (child > 0) setpgid(child, child);
+    return child;
+  }
+  // A group of its own: a session ended early kills the command with all it
+  // started, the program under a wrapper too.
+  setpgid(0, 0);
   if (input >= 0) dup2(input, STDIN_FILENO);
   if (output >= 0) dup2(output, STDOUT_FILENO);
   if (errors >= 0) dup2(errors, STDERR_FILENO);
   if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
   execvp(argv[0], argv.data());
   _exit(127);
+}
+
+// The whole group: a wrapper killed alone (strace) would leave its program
+// running, or stopped for good where the wrapper had stopped it.
+void KillSession(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
@@ -59,10 +74,7 @@ ProgramSession::ProgramSession(const std::string& folder, const std::vector<std:
 }
 
 ProgramSession::~ProgramSession() {
-  if (!reaped_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (!reaped_ && pid_ > 0) KillSession(pid_);
   for (int fd : {input_, output_, errors_}) {
     if (fd >= 0) close(fd);
   }
@@ -135,8 +147,7 @@ RunOutcome ProgramSession::Finish(std::chrono::milliseconds within) {
     usleep(10000);
   }
   if (done != pid_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    KillSession(pid_);
     outcome_.status = -1;
   } else {
     outcome_.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include "support/program_session.h"
+#include "support/temp_folder.h"
+
 namespace tarvelonix::testing {
 namespace {
 
@@ -46,6 +49,36 @@ TEST(ScriptedRun, CommandEndingInTimeGivesItsStatusAndBothOutputs) {
   EXPECT_EQ(outcome.status, 3);
   EXPECT_EQ(outcome.output, "out typed\n");
   EXPECT_EQ(outcome.errors, "err\n");
+}
+
+// A session a failing test leaves (an ASSERT returns before Finish) takes
+// down with it whatever it started: a program stopped under its tracer is
+// never left behind, stopped, once the tracer is gone.
+TEST(ProgramSession, SessionLeftUnfinishedLeavesNoStoppedProgramBehind) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const TempFolder folder;
+  pid_t program = 0;
+  {
+    ProgramSession run(folder.Path(),
+                       Strace("/dev/null", {"-e", "inject=read:signal=SIGSTOP:when=1"}));
+    // The program stops at its first read of the answers.
+    for (int tries = 0; tries < 2000; ++tries) {
+      std::ifstream children("/proc/" + std::to_string(run.Pid()) + "/task/" +
+                             std::to_string(run.Pid()) + "/children");
+      children >> program;
+      if (program > 0) {
+        std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+        std::string pidField, name, state;
+        stat >> pidField >> name >> state;
+        if (state == "T" || state == "t") break;
+      }
+      program = 0;
+      usleep(5000);
+    }
+    ASSERT_GT(program, 0) << "the traced program never stopped";
+  }
+  for (int tries = 0; tries < 200 && Running(program); ++tries) usleep(10000);
+  EXPECT_FALSE(Running(program));
 }
 
 }  // namespace

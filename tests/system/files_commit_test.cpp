@@ -40,6 +40,7 @@ struct Injected {
   bool writeTakesNothing = false;
   std::vector<std::string> events;  // syncs and renames, in order
   std::function<void()> beforeLock;
+  int flockError = 0;  // every flock refused with it, as a file system without locks does
 };
 Injected injected;
 
@@ -93,6 +94,10 @@ int InjectedFlock(int fd, int operation) {
     auto once = std::move(injected.beforeLock);
     injected.beforeLock = nullptr;
     once();
+  }
+  if (injected.flockError != 0) {
+    errno = injected.flockError;
+    return -1;
   }
   return ::flock(fd, operation);
 }
@@ -283,6 +288,12 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
        Path("TMP/LEDGER.TXT.unsaved")},
       {"a TMPDIR that is gone", Path("FILE"), Path("FILE"), Path("GONE"), unique,
        "/tmp/" + unique + ".unsaved"},
+      // A relative folder names no place: the run's current folder decides
+      // where it would lead, so it is passed over, never made there.
+      {"a relative state folder and home", "RELATIVE", "RELATIVE", Path("TMP"), "LEDGER.TXT",
+       Path("TMP/LEDGER.TXT.unsaved")},
+      {"a relative TMPDIR", Path("FILE"), Path("FILE"), "TMP", unique,
+       "/tmp/" + unique + ".unsaved"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -319,6 +330,7 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
     }
   }
   EXPECT_EQ(Entries("RO"), (std::vector<std::string>{"LEDGER.TXT", unique}));
+  EXPECT_FALSE(Exists("RELATIVE")) << "a copy went under the current folder";
 }
 
 TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheNewText) {
@@ -353,6 +365,28 @@ TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheN
   EXPECT_EQ(third->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
             AccessDenied);
   EXPECT_EQ(ReadFile("LEDGER.TXT"), ".NEWER\r\n");
+}
+
+TEST_F(CommitTest, FileSystemWithoutLocksStillOpensReadsAndWritesTheLedger) {
+  // Some network file systems refuse flock outright: the ledger is then used
+  // without the lock, as it is only a guard against a second run.
+  for (const int error : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(error));
+    WriteFile("LEDGER.TXT", ".OLD\r\n");
+    injected.flockError = error;
+    auto units = MakeUnits({}, calls);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
+    TextField<4> line;
+    ASSERT_TRUE(units->ReadLine(LedgerUnit, line, true));
+    EXPECT_EQ(line.View(), ".OLD");
+    // The line read stays the start of the new text.
+    CommitText(*units, ".NEW\r\n");
+    units->CloseAll();
+    injected.flockError = 0;
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ".OLD\r\n.NEW\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
+  }
 }
 
 TEST_F(CommitTest, RunRefusedTheLockIsToldSoThoughTheHolderEndsJustAfter) {
@@ -569,6 +603,43 @@ TEST_F(CommitTest, InodeFlagsGoOverOrTheLedgerIsWrittenInPlace) {
     EXPECT_EQ(Inode("LEDGER.TXT") == before, refused);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"LEDGER.TXT"}));
     ::unlink("LEDGER.TXT");
+  }
+}
+
+TEST_F(CommitTest, NewLedgerMadeAppendOnlyOrImmutableDuringTheRunLeavesNoTemporaryFile) {
+  // A temporary file that took such a flag could be neither renamed nor
+  // removed again; the ledger is left as the flag keeps it, the text beside.
+  struct Row {
+    const char* why;
+    int flag;
+    std::string ledger;  // what the flag let the write in place leave
+  };
+  const Row rows[] = {
+      // An append-only file takes writes at its end only: the empty new
+      // ledger takes the whole text, but it cannot be cut to its length.
+      {"chattr +a", FS_APPEND_FL, ".NEW\r\n"},
+      {"chattr +i", FS_IMMUTABLE_FL, ""},
+  };
+  for (const auto& [why, flag, ledger] : rows) {
+    SCOPED_TRACE(why);
+    auto units = MakeUnits({}, calls);
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "NEW", OpenFailures::Returned).Number(),
+              0);
+    const int plain = hostile::Flags("LEDGER.TXT");
+    if (plain < 0 || !hostile::SetFlags("LEDGER.TXT", plain | flag)) {
+      units->CloseAll();
+      GTEST_SKIP() << "no append-only or immutable flag here (root and a file system with flags)";
+    }
+    const FatalStop stop = StopOf([&] { CommitText(*units, ".NEW\r\n"); });
+    units->CloseAll();
+    EXPECT_EQ(stop.Statement(), IoStatement::Write);
+    EXPECT_EQ(units->Recovery(), RecoveryState::Kept);
+    EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".NEW\r\n");
+    const std::vector<std::string> left = Entries();
+    ASSERT_TRUE(hostile::SetFlags("LEDGER.TXT", plain));
+    EXPECT_EQ(left, (std::vector<std::string>{"LEDGER.TXT", "LEDGER.TXT.unsaved"}));
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ledger);
+    for (const std::string& name : left) ::unlink(name.c_str());
   }
 }
 

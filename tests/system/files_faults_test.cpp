@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -328,6 +329,51 @@ TEST_F(FaultsTest, RecoveryCopyThatFitsNowhereIsToldAsNotKept) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"LEDGER.TXT"});
 }
 
+// A ledger with a second name is written in place, and only behind a copy:
+// with every name a copy could take already taken, beside it and in the
+// temporary folder, and no state folder, nothing is written.
+TEST_F(FilesTest, LedgerWrittenInPlaceIsLeftAsItWasWhenEveryCopyNameIsTaken) {
+  const std::string unique = std::filesystem::path(folder).filename().string() + ".LED";
+  WriteFile(unique, ".OLD\r\n");
+  ASSERT_EQ(::link(unique.c_str(), "OTHER"), 0);
+  WriteFile("FILE", "");
+  std::vector<std::string> planted;
+  for (int number = 0; number <= MaxRecoveryNumber; ++number) {
+    const std::string name =
+        unique + ".unsaved" + (number == 0 ? "" : "." + std::to_string(number));
+    for (const std::string& where : {std::string(), std::string("/tmp/")}) {
+      WriteFile(where + name, "TAKEN\r\n");
+      planted.push_back(where + name);
+    }
+  }
+  const char* given = std::getenv("HOME");
+  const std::string home = given == nullptr ? "" : given;
+  ::setenv("XDG_STATE_HOME", Path("FILE").c_str(), 1);
+  ::setenv("HOME", Path("FILE").c_str(), 1);
+  ::setenv("TMPDIR", "/tmp", 1);
+  auto units = MakeUnits();
+  ASSERT_EQ(units->OpenByName(LedgerUnit, unique, "OLD", OpenFailures::Returned).Number(), 0);
+  TextField<4> line;
+  ASSERT_TRUE(units->ReadLine(LedgerUnit, line, false));
+  units->WriteLine(LedgerUnit, ".NEW");
+  const FatalStop stop = StopOf([&] { units->Commit(LedgerUnit); });
+  units->CloseAll();
+  if (given == nullptr) {
+    ::unsetenv("HOME");
+  } else {
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  EXPECT_EQ(stop.Statement(), IoStatement::Write);
+  EXPECT_EQ(units->Recovery(), RecoveryState::NotKept);
+  EXPECT_EQ(ReadFile(unique), ".OLD\r\n");
+  EXPECT_EQ(ReadFile("OTHER"), ".OLD\r\n");
+  for (const std::string& name : planted) {
+    EXPECT_EQ(ReadFile(name), "TAKEN\r\n") << name;
+    if (name.rfind("/tmp/", 0) == 0) ::unlink(name.c_str());
+  }
+  EXPECT_EQ(Entries().size(), planted.size() / 2 + 3);  // the ledger, OTHER and FILE besides
+}
+
 TEST_F(FaultsTest, EndOfTheRunNeverCommits) {
   WriteFile("LEDGER.TXT", ".OLD\r\n");
   auto units = MakeUnits({}, calls);
@@ -417,38 +463,56 @@ TEST_F(FaultsTest, PrinterIsOpenedAtItsFirstLineAndFollowsTheCarriageControl) {
 
 TEST_F(FilesTest, LedgerThatCanOnlyBeReadIsNotReplaced) {
   ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-  WriteFile("LEDGER.TXT", ".KEEP\r\n");
-  ASSERT_EQ(::chmod("LEDGER.TXT", 0444), 0);
-  const int result = RunRefused([&] {
-    auto units = MakeUnits();
-    if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number() != 0)
-      return 1;
-    TextField<5> line;
-    if (!units->ReadLine(LedgerUnit, line, false) || line.View() != ".KEEP") return 2;
-    try {
-      units->WriteLine(LedgerUnit, ".NEW");
-      units->Commit(LedgerUnit);
-      return 3;
-    } catch (const FatalStop& stop) {
-      if (stop.Number() != WriteRefused || stop.Statement() != IoStatement::Write ||
-          stop.UnitName() != "LEDGER.TXT")
-        return 4;
+  struct Row {
+    const char* why;
+    // Made read-only by the run's own user, whom a rename over it would not
+    // stop; else another user's file, which the run may only read.
+    bool ownFile;
+  };
+  const Row rows[] = {{"another user's file", false}, {"one's own file made read-only", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    for (const std::string& name : Entries()) ::unlink(name.c_str());
+    const auto makeLedger = [] {
+      WriteFile("LEDGER.TXT", ".KEEP\r\n");
+      return ::chmod("LEDGER.TXT", 0444) == 0;
+    };
+    if (!row.ownFile) {
+      ASSERT_TRUE(makeLedger());
     }
-    if (units->Recovery() != RecoveryState::Kept || units->RecoveryPath() != "LEDGER.TXT.unsaved")
-      return 5;
-    units->CloseAll();
-    return 0;
-  });
-  if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(ReadFile("LEDGER.TXT"), ".KEEP\r\n");
-  // The new text (the line read, then the line written) is kept beside it,
-  // with the ledger's own permission bits.
-  EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".KEEP\r\n.NEW\r\n");
-  struct stat copy {};
-  ASSERT_EQ(::stat("LEDGER.TXT.unsaved", &copy), 0);
-  EXPECT_EQ(copy.st_mode & 07777, 0444u);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"LEDGER.TXT", "LEDGER.TXT.unsaved"}));
+    const int result = RunRefused([&] {
+      if (row.ownFile && !makeLedger()) return 6;
+      const ino_t before = Inode("LEDGER.TXT");
+      auto units = MakeUnits();
+      if (units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number() != 0)
+        return 1;
+      TextField<5> line;
+      if (!units->ReadLine(LedgerUnit, line, false) || line.View() != ".KEEP") return 2;
+      try {
+        units->WriteLine(LedgerUnit, ".NEW");
+        units->Commit(LedgerUnit);
+        return 3;
+      } catch (const FatalStop& stop) {
+        if (stop.Number() != WriteRefused || stop.Statement() != IoStatement::Write ||
+            stop.UnitName() != "LEDGER.TXT")
+          return 4;
+      }
+      if (units->Recovery() != RecoveryState::Kept || units->RecoveryPath() != "LEDGER.TXT.unsaved")
+        return 5;
+      units->CloseAll();
+      return Inode("LEDGER.TXT") == before ? 0 : 7;
+    });
+    if (result == CannotDropPrivileges) GTEST_SKIP() << "cannot become an unprivileged user";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), ".KEEP\r\n");
+    // The new text (the line read, then the line written) is kept beside it,
+    // with the ledger's own permission bits.
+    EXPECT_EQ(ReadFile("LEDGER.TXT.unsaved"), ".KEEP\r\n.NEW\r\n");
+    struct stat copy {};
+    ASSERT_EQ(::stat("LEDGER.TXT.unsaved", &copy), 0);
+    EXPECT_EQ(copy.st_mode & 07777, 0444u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"LEDGER.TXT", "LEDGER.TXT.unsaved"}));
+  }
 }
 
 TEST_F(FilesTest, RefusedAccessIsAnOpenFailure) {

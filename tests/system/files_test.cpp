@@ -362,7 +362,7 @@ TEST_F(FilesTest, LinesAreReadByTheLineEndRules) {
 
 TEST_F(FilesTest, VeryLongLinesArePassedOverWhateverFallsOnABufferEdge) {
   for (std::size_t length : {FileReadBufferSize - 2, FileReadBufferSize - 1, FileReadBufferSize,
-                             FileReadBufferSize + 1, std::size_t{300000}}) {
+                             FileReadBufferSize + 1, LongestLineBytes - 2}) {
     SCOPED_TRACE(length);
     WriteFile("LONG.TXT", std::string(length, 'x') + "\r\nNEXT\r\n" + std::string(length, 'y'));
     auto units = MakeUnits();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_session.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
 #include "support/temp_folder.h"
@@ -237,22 +238,53 @@ TEST(ExitStatus, ErrorOutputThatTakesNothingMakesTheStatusOne) {
     const char* why;
     std::vector<std::string> typed;
     int status;
+    bool copyBeside = false;  // a recovery copy beside H.LED, named at the opening
+    bool failOnce = false;    // the error output a file whose first write fails
+    // "": /dev/full; "file": a file that takes everything; "closed": 2>&-
+    std::string errorOutput = "";
   } rows[] = {
       // The ledger bound to the error output: its lines have nowhere to go.
       {"a ledger written to ERR", With({"NEW", "ERR"}, With(NewHeader, {"WRITE"})), 1},
       {"a fatal stop, its message lost", {"OLD", "H.LED"}, 1},
       {"nothing for the error output", {"OLD", "H.LED", "END"}, 0},
       {"a refused ledger, nothing for the error output", {"OLD", "BAD.LED"}, 2},
+      // The notice that names a copy the user may have forgotten is lost.
+      {"the recovery copy's notice lost", {"OLD", "H.LED", "END"}, 1, true},
+      // Once only: the error output takes what follows, the notice is still lost.
+      {"the recovery copy's notice refused once (EIO)", {"OLD", "H.LED", "END"}, 1, true, true},
+      // A closed error output is the null device, which takes every line: the
+      // run ends as with an error output that is open.
+      {"a ledger written to an open ERR", With({"NEW", "ERR"}, With(NewHeader, {"WRITE"})), 0,
+       false, false, "file"},
+      {"a ledger written to a closed ERR", With({"NEW", "ERR"}, With(NewHeader, {"WRITE"})), 0,
+       false, false, "closed"},
   };
+  const bool straceWorks = StraceWorks();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
+    if (row.failOnce && !straceWorks) continue;
     TempFolder folder;
     folder.WriteFile("H.LED", Household);
     folder.WriteFile("BAD.LED", Refused([](std::vector<std::string>& l) { l.pop_back(); }));
+    if (row.copyBeside) folder.WriteFile("H.LED.unsaved", Household);
     CommandRun run;
     run.command = {TARVELONIX_BINARY};
     run.folder = folder.Path();
     run.errorPath = "/dev/full";
+    if (row.failOnce) {
+      // The first write into the error output's file fails, and only that one.
+      folder.WriteFile("errors.txt", "");
+      run.errorPath = folder.PathOf("errors.txt");
+      run.command = Strace("/dev/null", {"-P", run.errorPath, "-e", "trace=write", "-e",
+                                         "inject=write:error=EIO:when=1"});
+      run.command.push_back(TARVELONIX_BINARY);
+    }
+    if (row.errorOutput == "file") {
+      folder.WriteFile("errors.txt", "");
+      run.errorPath = folder.PathOf("errors.txt");
+    } else if (row.errorOutput == "closed") {
+      run.command = {"sh", "-c", "exec \"$0\" 2>&-", TARVELONIX_BINARY};
+    }
     const RunOutcome outcome = RunCommand(run, Typed(row.typed));
     EXPECT_EQ(outcome.status, row.status);
     // Only the status changes: the dialogue goes on to its closing notice.
@@ -261,6 +293,7 @@ TEST(ExitStatus, ErrorOutputThatTakesNothingMakesTheStatusOne) {
     }
     EXPECT_EQ(folder.ReadFile("H.LED"), Household);
   }
+  if (!straceWorks) GTEST_SKIP() << "strace is missing or may not trace here: one row not run";
 }
 
 }  // namespace

@@ -765,6 +765,44 @@ TEST_F(ProgramFaults, LedgerSwappedForAnotherBeforeTheRewriteIsNotWrittenOver) {
       run, FatalMessage("F6421: WRITE", "write refused by the system"), theirs);
 }
 
+TEST_F(ProgramFaults, LinkRetargetedJustBeforeTheRenameNeverMakesTheLedgerReplaceAnotherFile) {
+  // The ledger is reached through a symbolic link. The run stops right after
+  // its replacement is synced, before the rename; the link is then turned to
+  // another file. The rename still goes where the file read stands.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string continued;
+  Undisturbed(continued);
+  const std::string other = CrLfLines({".     ACCOUNT: ANOTHER ACCOUNT"});
+  ASSERT_EQ(rename(folder.PathOf("H.LED").c_str(), folder.PathOf("A.LED").c_str()), 0);
+  folder.WriteFile("B.LED", other);
+  ASSERT_EQ(symlink("A.LED", folder.PathOf("H.LED").c_str()), 0);
+  const std::string trace = state.PathOf("retarget.txt");
+  // The replacement's fsync is the run's first.
+  ProgramSession run(folder.Path(), Strace(trace, {"-e", "inject=fsync:signal=SIGSTOP:when=1"}));
+  run.Type(Typed(With({"OLD", "H.LED"}, OneMoreEntry)));
+  for (;;) {
+    std::ifstream lines(trace);
+    const std::string told((std::istreambuf_iterator<char>(lines)),
+                           std::istreambuf_iterator<char>());
+    if (told.find("--- stopped by SIGSTOP ---") != std::string::npos) break;
+    ASSERT_NE(ProcessState(run.Pid()), 0) << "the run ended";
+    sched_yield();
+  }
+  ASSERT_EQ(unlink(folder.PathOf("H.LED").c_str()), 0);
+  ASSERT_EQ(symlink("B.LED", folder.PathOf("H.LED").c_str()), 0);
+  const pid_t program = TracedProgram(run.Pid());
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  const RunOutcome outcome = run.Finish();
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(folder.ReadFile("B.LED"), other);
+  EXPECT_EQ(folder.ReadFile("A.LED"), continued);
+  struct stat link {};
+  ASSERT_EQ(lstat(folder.PathOf("H.LED").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(folder.Listing(), "A.LED\nB.LED\nH.LED\n");
+}
+
 // ---- A disk that is really full ----
 
 // The answers of a new household ledger with `entries` debits of 1.25.
@@ -915,6 +953,153 @@ TEST_F(ProgramFaults, HangUpOrTerminationKeepsTheTypedEntriesAndCtrlCLeavesNothi
   }
 }
 
+TEST_F(ProgramFaults, TerminationWhileAnOldLedgerIsReadEndsTheRunAtOnce) {
+  // Nothing typed is at stake while the old ledger is only read: the run ends
+  // where the signal comes, and reads no further.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  lines.insert(lines.begin() + 10, 400, lines[9]);
+  const std::string full = CrLfLines(lines);
+  ASSERT_GT(full.size(), 3 * 8192u);  // read in more pieces than the signal waits for
+  for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}}) {
+    SCOPED_TRACE(name);
+    TempFolder here(false);
+    here.WriteFile("H.LED", full);
+    const std::string trace = state.PathOf(std::string("reading-") + name + ".txt");
+    const std::string ledger = std::filesystem::canonical(here.PathOf("H.LED")).string();
+    ProgramSession run(here.Path(),
+                       Strace(trace, {"-P", ledger, "-e", "trace=read", "-e",
+                                      "inject=read:signal=" + std::string(name) + ":when=2"}));
+    run.Type(Typed({"OLD", "H.LED"}));
+    const RunOutcome outcome = run.Finish();
+    EXPECT_EQ(outcome.status, 128 + signal);
+    EXPECT_EQ(outcome.errors, "");
+    std::ifstream traced(trace);
+    std::string line;
+    int reads = 0;
+    while (std::getline(traced, line)) reads += line.rfind("read(", 0) == 0;
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(outcome.output.find("Enter date of transaction."), std::string::npos);
+    EXPECT_TRUE(here.ReadFile("H.LED") == full) << "the ledger changed";
+    EXPECT_EQ(here.Listing(), "H.LED\n");
+  }
+}
+
+// The bytes a traced run's reads brought in, as strace shows each read's result.
+long long BytesRead(const std::string& trace) {
+  std::ifstream lines(trace);
+  std::string line;
+  long long bytes = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("read(", 0) != 0 && line.rfind("pread64(", 0) != 0) continue;
+    const std::size_t equals = line.rfind(" = ");
+    if (equals != std::string::npos) bytes += std::max(0LL, std::atoll(line.c_str() + equals + 3));
+  }
+  return bytes;
+}
+
+TEST_F(ProgramFaults, SparseTerabyteBesideOrAsTheLedgerIsReadNoFurtherThanItsLinesThatMatter) {
+  // Only 501 lines of 80 columns can matter: a file of a terabyte, holes
+  // after its first bytes, is read no further than a bounded part of it; its
+  // trailing holes are NUL bytes, no content, and a line that runs on to the
+  // terabyte's last byte is refused.
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  constexpr off_t Terabyte = off_t{1} << 40;
+  std::string continued;
+  Undisturbed(continued);
+  std::string twice;
+  {
+    TempFolder elsewhere(false);
+    elsewhere.WriteFile("H.LED", continued);
+    RunProgram(Typed(With({"OLD", "H.LED"}, OneMoreEntry)), elsewhere.Path());
+    twice = elsewhere.ReadFile("H.LED");
+  }
+  struct Row {
+    const char* why;
+    std::vector<std::string> command;
+    std::string typed;
+    int status;
+    std::string shown;  // part of the output or the error output
+    bool linked;        // SPARSE.LED has a second name: it is written in place
+  };
+  const Row rows[] = {
+      {"the check, a sparse recovery copy beside",
+       {TARVELONIX_CHECK_BINARY, "H.LED"},
+       "",
+       0,
+       "H.LED.unsaved, written",
+       false},
+      // The NUL bytes within the data's last block are dropped by a rewrite.
+      {"the check of a sparse ledger",
+       {TARVELONIX_CHECK_BINARY, "SPARSE.LED"},
+       "",
+       1,
+       "bytes after the TOTALS line are no line of the ledger",
+       false},
+      {"the export of a sparse ledger",
+       {TARVELONIX_EXPORT_BINARY, "SPARSE.LED"},
+       "",
+       0,
+       "01/20/89",
+       false},
+      {"the check of a terabyte's one line",
+       {TARVELONIX_CHECK_BINARY, "RUNON.LED"},
+       "",
+       2,
+       "A line longer than a ledger can hold.",
+       false},
+      {"the old road on a terabyte's one line",
+       {TARVELONIX_BINARY},
+       Typed({"OLD", "RUNON.LED"}),
+       2,
+       "A line longer than a ledger can hold.",
+       false},
+      {"the old road continues a sparse ledger",
+       {TARVELONIX_BINARY},
+       Typed(With({"OLD", "SPARSE.LED"}, OneMoreEntry)),
+       0,
+       "",
+       false},
+      {"the old road writes a sparse ledger in place",
+       {TARVELONIX_BINARY},
+       Typed(With({"OLD", "SPARSE.LED"}, OneMoreEntry)),
+       0,
+       "",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder here(false);
+    here.WriteFile("H.LED", Household);
+    here.WriteFile("H.LED.unsaved", "");
+    here.WriteFile("SPARSE.LED", continued);
+    here.WriteFile("RUNON.LED", "x");
+    if (truncate(here.PathOf("H.LED.unsaved").c_str(), Terabyte) != 0 ||
+        truncate(here.PathOf("SPARSE.LED").c_str(), Terabyte) != 0 ||
+        truncate(here.PathOf("RUNON.LED").c_str(), Terabyte - 1) != 0) {
+      GTEST_SKIP() << "this file system keeps no sparse file of a terabyte";
+    }
+    {
+      std::ofstream end(here.PathOf("RUNON.LED"), std::ios::binary | std::ios::app);
+      end << 'y';
+    }
+    if (row.linked) {
+      ASSERT_EQ(link(here.PathOf("SPARSE.LED").c_str(), here.PathOf("OTHER").c_str()), 0);
+    }
+    const std::string trace = state.PathOf("sparse.txt");
+    std::vector<std::string> command = Strace(trace, {"-e", "trace=read,pread64"});
+    command.insert(command.end(), row.command.begin(), row.command.end());
+    const RunOutcome outcome = RunCommand(command, row.typed, here.Path());
+    EXPECT_EQ(outcome.status, row.status) << outcome.errors;
+    EXPECT_NE((outcome.output + outcome.errors).find(row.shown), std::string::npos)
+        << outcome.output << outcome.errors;
+    EXPECT_LT(BytesRead(trace), 1LL << 20);
+    if (row.typed.find("WRITE") != std::string::npos) {
+      EXPECT_TRUE(here.ReadFile("SPARSE.LED") == twice) << "the ledger is not the one continued";
+    }
+  }
+}
+
 // Signals that end a run, as strace names them to inject them, with a real-time
 // one among them (strace counts those from the kernel's first, which the C
 // library keeps for itself): the commit holds each of them.
@@ -944,6 +1129,68 @@ TEST_F(ProgramFaults, SignalIgnoredByTheParentStaysIgnoredAtAQuestion) {
     EXPECT_EQ(here.ReadFile("H.LED"), expected);
     EXPECT_EQ(here.Listing(), "H.LED\n");
   }
+}
+
+TEST_F(ProgramFaults, SignalBlockedByTheParentStillEndsTheRunAsItself) {
+  // A parent that blocks SIGTERM hands the block down; the run still ends by
+  // the signal itself, as its parent must see it (no exit status 143 that
+  // merely looks like it), after keeping the typed entries.
+  std::string expected;
+  Undisturbed(expected);
+  const std::string typed = Typed({"OLD", "H.LED", "01/20/89", "C9", "100"});
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  const std::string shown = state.PathOf("shown.txt");
+  const std::string told = state.PathOf("told.txt");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    const int out = open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(in[0], 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(folder.Path().c_str()) != 0)
+      _exit(126);
+    execl(TARVELONIX_BINARY, TARVELONIX_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  // A failed assertion below must not leave the run waiting for answers.
+  struct Reaped {
+    pid_t pid;
+    bool done = false;
+    ~Reaped() {
+      if (!done) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaped{child};
+  ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  // The run waits at the next date question once it has shown it twice.
+  bool waits = false;
+  for (int tries = 0; tries < 2000 && !waits; ++tries) {
+    std::ifstream screen(shown);
+    const std::string text((std::istreambuf_iterator<char>(screen)),
+                           std::istreambuf_iterator<char>());
+    waits = Occurrences(text, DateQuestionWaits) == 2;
+    if (!waits) usleep(5000);
+  }
+  EXPECT_TRUE(waits) << "the run never reached the second date question";
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  reaped.done = true;
+  close(in[1]);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  }
+  EXPECT_EQ(folder.ReadFile("H.LED"), Household);
+  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), expected);
 }
 
 TEST_F(ProgramFaults, HangUpOfARunStartedUnderNohupIsIgnoredAndTheRunGoesOn) {

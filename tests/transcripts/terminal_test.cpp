@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -39,7 +40,9 @@ constexpr char CtrlZ = 26;
 // stopped by Ctrl-Z is reported and brought back at once, as "fg" would. A
 // shell that `outlivesHangUp` takes the terminal's hang-up and passes nothing
 // on, as a shell that does so only later, once the program has met it.
-[[noreturn]] void RunAsForegroundJob(const std::string& folder, bool outlivesHangUp) {
+// A job that `ignoresHangUp` is started as nohup starts one.
+[[noreturn]] void RunAsForegroundJob(const std::string& folder, bool outlivesHangUp,
+                                     bool ignoresHangUp) {
   signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal back and forth
   if (outlivesHangUp) signal(SIGHUP, SIG_IGN);
   const pid_t job = fork();
@@ -47,7 +50,7 @@ constexpr char CtrlZ = 26;
     setpgid(0, 0);
     tcsetpgrp(STDIN_FILENO, getpid());
     signal(SIGTTOU, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
+    signal(SIGHUP, ignoresHangUp ? SIG_IGN : SIG_DFL);
     if (chdir(folder.c_str()) != 0) _exit(126);
     execl(TARVELONIX_BINARY, TARVELONIX_BINARY, static_cast<char*>(nullptr));
     _exit(127);
@@ -101,7 +104,8 @@ bool SameSettings(const termios& a, const termios& b) {
 // The program running at a terminal, with the test at its keyboard.
 class TerminalRun {
  public:
-  explicit TerminalRun(const std::string& folder, bool shellOutlivesHangUp = false) {
+  explicit TerminalRun(const std::string& folder, bool shellOutlivesHangUp = false,
+                       bool jobIgnoresHangUp = false) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
@@ -115,12 +119,17 @@ class TerminalRun {
     if (pid_ == 0) {
       close(master_);
       if (login_tty(slave_) != 0) _exit(123);
-      RunAsForegroundJob(folder, shellOutlivesHangUp);
+      RunAsForegroundJob(folder, shellOutlivesHangUp, jobIgnoresHangUp);
     }
   }
 
   ~TerminalRun() {
     if (pid_ > 0 && !reaped_) {
+      // The job first, a group of its own: a job that a failing test left
+      // stopped (Ctrl-Z) or outliving the hang-up would stay behind.
+      std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                             "/children");
+      for (pid_t job = 0; children >> job;) kill(-job, SIGKILL);
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -471,23 +480,37 @@ TEST(TerminalHangUp, TerminalThatClosesKeepsTheTypedEntriesThoughNoHangUpSignalC
   std::vector<std::string> written = typed;
   written.emplace_back("WRITE");
   ASSERT_EQ(RunProgram(Typed(written), elsewhere.Path()).status, 0);
-  TempFolder folder(false);
-  folder.WriteFile("H.LED", household);
-  TerminalRun run(folder.Path(), true);
-  if (!run.Started()) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
-  const char* const prompts[] = {"Is output file old or new? ", "Enter file name.",
-                                 "If you wish to quit enter END.", "Enter transaction code.",
-                                 "**** Enter credit to account ****."};
-  for (std::size_t k = 0; k < typed.size(); ++k) {
-    ASSERT_TRUE(run.WaitForPrompt(prompts[k])) << run.Shown();
-    run.Answer(typed[k]);
+  struct Row {
+    const char* why;
+    bool ignoresHangUp;
+    int status;
+  };
+  const Row rows[] = {
+      {"SIGHUP at its default: the run ends as by the hang-up", false, 128 + SIGHUP},
+      // Started under nohup, the run outlives the hang-up: its input has
+      // ended (the end-of-file stop), but what was typed is kept all the same.
+      {"SIGHUP ignored, as under nohup", true, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder(false);
+    folder.WriteFile("H.LED", household);
+    TerminalRun run(folder.Path(), true, row.ignoresHangUp);
+    if (!run.Started()) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+    const char* const prompts[] = {"Is output file old or new? ", "Enter file name.",
+                                   "If you wish to quit enter END.", "Enter transaction code.",
+                                   "**** Enter credit to account ****."};
+    for (std::size_t k = 0; k < typed.size(); ++k) {
+      ASSERT_TRUE(run.WaitForPrompt(prompts[k])) << run.Shown();
+      run.Answer(typed[k]);
+    }
+    ASSERT_TRUE(run.WaitForPrompt("If you wish to quit enter END.", 2)) << run.Shown();
+    run.HangUp();
+    EXPECT_EQ(run.Finish(), row.status);
+    EXPECT_EQ(folder.ReadFile("H.LED"), household);
+    EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), elsewhere.ReadFile("H.LED"));
+    EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
   }
-  ASSERT_TRUE(run.WaitForPrompt("If you wish to quit enter END.", 2)) << run.Shown();
-  run.HangUp();
-  EXPECT_EQ(run.Finish(), 128 + SIGHUP);
-  EXPECT_EQ(folder.ReadFile("H.LED"), household);
-  EXPECT_EQ(folder.ReadFile("H.LED.unsaved"), elsewhere.ReadFile("H.LED"));
-  EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.unsaved\n");
 }
 
 }  // namespace
