@@ -58,20 +58,11 @@ void TellHelp(std::ostream& errorOutput, const Write& write) {
 // A copy an earlier run kept beside the ledger, the newest of them, so that
 // the entries it holds are not forgotten.
 void TellRecoveryCopy(std::ostream& errorOutput, std::string_view ledgerName) {
-  std::array<RecoveryCopy, 8> copies;
-  const std::size_t found = FindRecoveryCopies(RealSystemCalls(), ledgerName, copies);
-  if (found == 0) return;
-  const RecoveryCopy* newest = &copies[0];
-  for (std::size_t c = 1; c < found; ++c) {
-    const struct timespec& time = copies[c].time;
-    if (time.tv_sec > newest->time.tv_sec ||
-        (time.tv_sec == newest->time.tv_sec && time.tv_nsec > newest->time.tv_nsec)) {
-      newest = &copies[c];
-    }
-  }
+  std::array<RecoveryCopy, 1> newest;
+  if (FindRecoveryCopies(RealSystemCalls(), ledgerName, newest) == 0) return;
   TellHelp(errorOutput, [&](std::ostream& out) {
-    out << "tarvelonix: a recovery copy " << newest->Path() << " of "
-        << RecoveryTimeText(newest->time).data() << " stands beside " << ledgerName
+    out << "tarvelonix: a recovery copy " << newest[0].Path() << " of "
+        << RecoveryTimeText(newest[0].time).data() << " stands beside " << ledgerName
         << "; tarvelonix-check " << ledgerName << " tells what it holds\r\n";
   });
 }
