@@ -9,24 +9,46 @@ namespace tarvelonix {
 namespace {
 
 struct Wording {
-  std::string_view writeHint;
-  std::string_view endHint;
+  // The date's question with the two hints below it.
+  ConsoleLines datePrompt;
   // How much of the typed field a command word must fill: a new ledger looks
   // at the word's own letters only, a continued one at the whole field.
   std::size_t writeTestLength;
   std::size_t endTestLength;
   bool askCodeAgainAfterRefusal;
+  ConsoleLines creditPrompt;
 };
 
-constexpr Wording NewLedgerWording{"If finished with input,enter the word WRITE.",
-                                   "If you wish to quit,enter the word END.", 5, 3, false};
-constexpr Wording ContinuedLedgerWording{"If finished with input,enter WRITE.",
-                                         "If you wish to quit enter END.", InputField::Length,
-                                         InputField::Length, true};
+// Every question an entry asks is shown as one piece: a ledger of hundreds of
+// entries shows thousands of them.
+constexpr ConsoleLines DatePromptWith(std::string_view writeHint, std::string_view endHint) {
+  return ConsoleLines()
+      .Blank(2)
+      .Indented("Enter date of transaction.")
+      .Blank(1)
+      .Indented(writeHint)
+      .Indented(endHint);
+}
+
+constexpr Wording NewLedgerWording{DatePromptWith("If finished with input,enter the word WRITE.",
+                                                  "If you wish to quit,enter the word END."),
+                                   5, 3, false,
+                                   ConsoleLines().Blank(2).Indented("Enter credit to account.")};
+constexpr Wording ContinuedLedgerWording{
+    DatePromptWith("If finished with input,enter WRITE.", "If you wish to quit enter END."),
+    InputField::Length, InputField::Length, true,
+    ConsoleLines().Blank(2).DeeplyIndented("**** Enter credit to account ****.")};
+
+constexpr ConsoleLines CodePrompt = ConsoleLines().Blank(2).Indented("Enter transaction code.");
+constexpr ConsoleLines DebitPrompt = ConsoleLines().Blank(2).Indented("Enter debt to account.");
+constexpr ConsoleLines CodeRefused = ConsoleLines()
+                                         .Blank(2)
+                                         .Indented("Re-enter trans.code.")
+                                         .Blank(1)
+                                         .Indented("Begin it with a C or D.");
 
 void AskTransactionCode(Console& console, TransactionCode& code) {
-  console.WriteBlankLines(2);
-  console.WriteIndentedLine({"Enter transaction code."});
+  console.WriteLines(CodePrompt);
   console.ReadTextField(code);
 }
 
@@ -40,11 +62,7 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) 
 
   for (std::int32_t k = entries.nextEntry; k <= LastEntryIndex; ++k) {
     const auto at = static_cast<std::size_t>(k);
-    console.WriteBlankLines(2);
-    console.WriteIndentedLine({"Enter date of transaction."});
-    console.WriteBlankLines(1);
-    console.WriteIndentedLine({words.writeHint});
-    console.WriteIndentedLine({words.endHint});
+    console.WriteLines(words.datePrompt);
     console.ReadTextField(input);
 
     if (SameText(input.View().substr(0, words.writeTestLength), "WRITE")) {
@@ -64,27 +82,18 @@ EntryLoopResult RunEntryLoop(Console& console, Ledger& ledger, LedgerRoad road) 
     // D is tested before C, capitals only.
     for (;;) {
       if (IsDebitCode(entries.code[at])) {
-        console.WriteBlankLines(2);
-        console.WriteIndentedLine({"Enter debt to account."});
+        console.WriteLines(DebitPrompt);
         console.ReadTextField(input);
         MakeDebit(ledger, k, CheckAmountEntry(console, input));
         break;
       }
       if (IsCreditCode(entries.code[at])) {
-        console.WriteBlankLines(2);
-        if (continued) {
-          console.WriteDeeplyIndentedLine("**** Enter credit to account ****.");
-        } else {
-          console.WriteIndentedLine({"Enter credit to account."});
-        }
+        console.WriteLines(words.creditPrompt);
         console.ReadTextField(input);
         MakeCredit(ledger, k, CheckAmountEntry(console, input));
         break;
       }
-      console.WriteBlankLines(2);
-      console.WriteIndentedLine({"Re-enter trans.code."});
-      console.WriteBlankLines(1);
-      console.WriteIndentedLine({"Begin it with a C or D."});
+      console.WriteLines(CodeRefused);
       if (words.askCodeAgainAfterRefusal) {
         AskTransactionCode(console, entries.code[at]);
       } else {
