@@ -1,7 +1,8 @@
 // Shows that FormatAmount and ParseAmount give exactly what their former
 // digit-string and strtold conversions gave: FormatAmount for every single-
 // precision value, ParseAmount for every field shape the amount checks can
-// hand it and for random fields. The former conversions live here only, as
+// hand it and for random fields; the typed amount's one-pass reading for
+// every shape of a typed answer. The former conversions live here only, as
 // the reference. Exits 1 on the first difference class found.
 //
 // Usage: tarvelonix_amount_check [THREADS]   (default 4)
@@ -15,12 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "checks/amount_entry.h"
 #include "text/amount_text.h"
 
 namespace tarvelonix {
@@ -379,6 +382,77 @@ bool CheckRandomFields(unsigned threads, std::uint64_t total) {
   return Finish("ParseAmount, random fields", findings);
 }
 
+// The typed amount as it was taken before its one-pass reading: the field
+// cleaned into a copy, nine characters of it copied again with blanks after
+// them, and that converted.
+std::optional<Amount> ReferenceTypedAmount(const InputField& inputField) {
+  if (inputField[0] == ' ') return std::nullopt;
+  InputField cleanedText;
+  cleanedText.SetBlank();
+  bool pointSeen = false;
+  for (std::size_t i = 0; i < inputField.Length; ++i) {
+    const char c = inputField[i];
+    if (IsDigit(c)) {
+      cleanedText[i] = c;
+    } else if (c == '.') {
+      cleanedText[i] = '.';
+      pointSeen = true;
+    } else if (c == ' ' && !pointSeen) {
+      cleanedText[i] = '.';
+      break;
+    }
+  }
+  const TextField<InputFieldWidth + 1> scratchRecord(
+      cleanedText.View().substr(0, ConvertedAmountWidth));
+  const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
+  if (parsed.fault == AmountFault::None && FitsAmountField(parsed.value)) return parsed.value;
+  return std::nullopt;
+}
+
+// Every shape of a typed answer: each of the ten positions a digit, a point,
+// a blank or another character (4^10 shapes), each shape filled with all
+// nines, all ones, and random digits and other characters.
+bool CheckEveryTypedShape(unsigned threads, unsigned fillsPerShape) {
+  constexpr std::uint64_t Shapes = std::uint64_t{1} << 20;  // 4^10
+  Findings findings;
+  Split(Shapes, threads, [&findings, fillsPerShape](std::uint64_t first, std::uint64_t last) {
+    std::mt19937_64 random(first * 104729 + 3);
+    constexpr std::string_view Others = "-+,$Xe\t\xc3";
+    std::uint64_t compared = 0;
+    InputField field;
+    for (std::uint64_t shape = first; shape < last; ++shape) {
+      for (unsigned fill = 0; fill < fillsPerShape + 2; ++fill) {
+        std::uint64_t rest = shape;
+        for (char& c : field.chars) {
+          const auto kind = rest % 4;
+          rest /= 4;
+          if (kind == 0) {
+            c = fill == 0 ? '9' : fill == 1 ? '1' : static_cast<char>('0' + random() % 10);
+          } else if (kind == 3) {
+            c = Others[random() % Others.size()];
+          } else {
+            c = kind == 1 ? '.' : ' ';
+          }
+        }
+        const std::optional<Amount> now = TypedAmountValue(field);
+        const std::optional<Amount> before = ReferenceTypedAmount(field);
+        ++compared;
+        if (now.has_value() != before.has_value() ||
+            (now && std::bit_cast<std::uint32_t>(*now) != std::bit_cast<std::uint32_t>(*before))) {
+          char line[128];
+          std::snprintf(line, sizeof line, "TypedAmountValue(\"%.10s\"): %s%.9g, reference %s%.9g",
+                        field.chars.data(), now ? "" : "none ",
+                        static_cast<double>(now.value_or(0)), before ? "" : "none ",
+                        static_cast<double>(before.value_or(0)));
+          findings.Report(line);
+        }
+      }
+    }
+    findings.compared += compared;
+  });
+  return Finish("TypedAmountValue, every digit/point/blank/other shape", findings);
+}
+
 }  // namespace
 }  // namespace tarvelonix
 
@@ -388,6 +462,7 @@ int main(int argc, char** argv) {
   using namespace tarvelonix;
   bool same = true;
   same = CheckEveryShape(threads, 200) && same;
+  same = CheckEveryTypedShape(threads, 30) && same;
   same = CheckEveryWrittenText(threads) && same;
   same = CheckEveryTypedNumber(threads) && same;
   same = CheckRandomFields(threads, 100000000) && same;

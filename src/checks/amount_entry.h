@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "system/console.h"
 #include "text/amount_text.h"
@@ -12,6 +13,13 @@ namespace tarvelonix {
 // How many characters of a cleaned typed amount are converted; the rest is
 // never read.
 inline constexpr std::size_t ConvertedAmountWidth = 9;
+
+// The value of a typed amount: digits and points are kept, a blank met before
+// any point is where the whole amount ends, anything else counts as a blank,
+// and the first ConvertedAmountWidth characters so cleaned are converted. None
+// for a field that begins with a blank, holds two points among them, or whose
+// value the ledger column cannot show.
+std::optional<Amount> TypedAmountValue(const InputField& inputField);
 
 // Converts the typed amount in inputField (the beginning balance, a credit or a
 // debit). Signs, commas, currency signs and letters are dropped without a word,
