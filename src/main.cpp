@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "dialogue/ledger_dialogue.h"
@@ -14,6 +15,12 @@ namespace {
 
 // The one ledger of the run, in fixed storage for the program's whole life.
 tarvelonix::Ledger ledger;
+// The console's streams and the file units are in fixed storage too: made on
+// the stack, their hundreds of KiB of buffers would each be touched, page by
+// page, as the frame is probed, where fixed storage costs only what is used.
+std::optional<tarvelonix::StandardStreams> standard;
+std::optional<tarvelonix::Console> console;
+std::optional<tarvelonix::FileUnits> files;
 
 constexpr std::string_view UsageText =
     "Usage: tarvelonix [--] [FILE-NAME...]\n"
@@ -64,12 +71,14 @@ int main(int argc, char** argv) {
   // A hang-up, SIGTERM or a broken output pipe at a question keeps the entries
   // typed so far.
   tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
-  tarvelonix::StandardStreams standard(std::cerr);
-  tarvelonix::Console console(standard.Input(), standard.Output(), tarvelonix::ConsoleIsTerminal());
-  tarvelonix::FileUnits files(console, std::cerr,
-                              tarvelonix::CommandArguments(argc - first, argv + first));
-  const int status = tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr);
+  standard.emplace(std::cerr);
+  console.emplace(standard->Input(), standard->Output(), tarvelonix::ConsoleIsTerminal());
+  files.emplace(*console, std::cerr, tarvelonix::CommandArguments(argc - first, argv + first));
+  const int status = tarvelonix::RunLedgerProgram(*console, *files, ledger, std::cerr);
   // A signal that came after the last question still ends the run as itself.
   tarvelonix::ActOnStopSignal();
+  files.reset();
+  console.reset();
+  standard.reset();
   return status;
 }

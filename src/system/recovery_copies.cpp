@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 namespace tarvelonix {
 
@@ -68,7 +67,7 @@ bool ReadCopiesInFolder(const SystemCalls& calls, std::string_view ledgerName,
     scratch.path[1] = '\0';
   } else {
     const std::size_t folderLength = slash == 0 ? 1 : slash;
-    std::memcpy(scratch.path.data(), ledgerName.data(), folderLength);
+    std::copy_n(ledgerName.data(), folderLength, scratch.path.data());
     scratch.path[folderLength] = '\0';
   }
   DIR* folder = calls.opendir(scratch.path.data());
