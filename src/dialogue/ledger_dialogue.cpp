@@ -24,6 +24,8 @@ struct UnwrittenEntries {
   std::int32_t entriesOnDisk = 0;
 };
 UnwrittenEntries unwritten;
+// Their text, in fixed storage made before the run begins.
+LedgerText unwrittenText;
 
 // Watches the entry loop: from its start to the end of the writing.
 class WatchedLoop {
@@ -186,9 +188,8 @@ void SaveUnwrittenEntries(std::ostream& errorOutput) {
   if (pending.ledger == nullptr || pending.ledger->entries.nextEntry - 1 <= pending.entriesOnDisk)
     return;
   // The text is composed outside the signal handler, at the wait for input.
-  static LedgerText kept;
-  ComposeLedgerText(*pending.ledger, pending.road, kept);
-  pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
+  ComposeLedgerText(*pending.ledger, pending.road, unwrittenText);
+  pending.files->SaveRecoveryCopy(LedgerUnit, unwrittenText.View());
   WriteRecoveryLine(errorOutput, *pending.files);
 }
 

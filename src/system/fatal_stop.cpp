@@ -73,7 +73,7 @@ void WriteFatalMessage(std::ostream& errorOutput, const FatalStop& stop) {
     std::copy_n(part.data(), taken, message.data() + length);
     length += taken;
   }
-  errorOutput.write(message.data(), static_cast<std::streamsize>(length));
+  errorOutput << std::string_view(message.data(), length);
   errorOutput.flush();
 }
 

@@ -51,9 +51,7 @@ inline constexpr std::size_t LedgerTextCapacity = 65536;
 // Fixed room; its bytes are left uninitialised until written.
 class LedgerText {
  public:
-  // Made with nothing in it, when the program is built: the bytes are left
-  // as they are until a text is put there.
-  constexpr LedgerText() noexcept {}
+  LedgerText() noexcept {}
   // False, leaving the text as it was, when the line and its CR LF do not fit.
   bool AppendLine(std::string_view line);
   bool Append(std::string_view bytes);

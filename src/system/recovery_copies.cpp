@@ -74,8 +74,10 @@ bool ReadCopiesInFolder(const SystemCalls& calls, std::string_view ledgerName,
   if (folder == nullptr) return false;
   while (const struct dirent* item = calls.readdir(folder)) {
     const std::string_view name(item->d_name);
-    if (name.size() < base.size() + RecoverySuffix.size() || !name.starts_with(base) ||
-        name.substr(base.size(), RecoverySuffix.size()) != RecoverySuffix) {
+    // Compared character by character: most names differ at once.
+    if (name.size() < base.size() + RecoverySuffix.size() ||
+        !std::equal(base.begin(), base.end(), name.begin()) ||
+        !std::equal(RecoverySuffix.begin(), RecoverySuffix.end(), name.begin() + base.size())) {
       continue;
     }
     // A name the folder says is a link, a folder or a device is no copy;
