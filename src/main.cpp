@@ -58,7 +58,9 @@ int Show(std::string_view text) {
 int main(int argc, char** argv) {
   // Before anything can be opened or written.
   tarvelonix::PrepareProcess();
-  std::ios::sync_with_stdio(false);
+  // The C++ streams are left in step with C's: the console has buffers of its
+  // own, and the error output is unbuffered either way, so taking them apart
+  // would only lengthen the start.
   // Only the first argument can be an option; every other one is a file name,
   // and so is an unknown option, as a blank name may stand for any file.
   int first = 1;
