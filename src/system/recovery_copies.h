@@ -14,13 +14,14 @@
 
 namespace tarvelonix {
 
+// Filled by the search, and nothing in it before: only the first length + 1
+// characters of the path are ever written, so a table of copies costs what it
+// holds, not its size (in static storage, nothing at all until used).
 struct RecoveryCopy {
-  // NUL-ended; only the first length + 1 characters are ever written, so a
-  // table of copies costs what it holds, not its size.
-  std::array<char, MaxPathLength> path;
-  std::size_t length = 0;
-  int number = 0;           // 0 for NAME.unsaved, n for NAME.unsaved.n
-  struct timespec time {};  // when the copy was last written
+  std::array<char, MaxPathLength> path;  // NUL-ended
+  std::size_t length;
+  int number;            // 0 for NAME.unsaved, n for NAME.unsaved.n
+  struct timespec time;  // when the copy was last written
 
   std::string_view Path() const { return {path.data(), length}; }
 };
