@@ -72,7 +72,8 @@ bool ReadCopiesInFolder(const SystemCalls& calls, std::string_view ledgerName,
   }
   DIR* folder = calls.opendir(scratch.path.data());
   if (folder == nullptr) return false;
-  while (const struct dirent* item = calls.readdir(folder)) {
+  // Each number has one name, so the table holds every copy there can be.
+  while (const struct dirent* item = count < copies.size() ? calls.readdir(folder) : nullptr) {
     const std::string_view name(item->d_name);
     // Compared character by character: most names differ at once.
     if (name.size() < base.size() + RecoverySuffix.size() ||
