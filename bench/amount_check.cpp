@@ -1,7 +1,9 @@
 // Shows that FormatAmount and ParseAmount give exactly what their former
 // digit-string and strtold conversions gave: FormatAmount for every single-
 // precision value, ParseAmount for every field shape the amount checks can
-// hand it and for random fields. The former conversions live here only, as
+// hand it and for random fields; the typed amount's one-pass reading for
+// every shape of a typed answer, and the amount column's for every shape of
+// a column. The former conversions live here only, as
 // the reference. Exits 1 on the first difference class found.
 //
 // Usage: tarvelonix_amount_check [THREADS]   (default 4)
@@ -15,12 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "checks/amount_entry.h"
+#include "checks/amount_field.h"
 #include "text/amount_text.h"
 
 namespace tarvelonix {
@@ -379,6 +384,138 @@ bool CheckRandomFields(unsigned threads, std::uint64_t total) {
   return Finish("ParseAmount, random fields", findings);
 }
 
+// The typed amount as it was taken before its one-pass reading: the field
+// cleaned into a copy, nine characters of it copied again with blanks after
+// them, and that converted.
+std::optional<Amount> ReferenceTypedAmount(const InputField& inputField) {
+  if (inputField[0] == ' ') return std::nullopt;
+  InputField cleanedText;
+  cleanedText.SetBlank();
+  bool pointSeen = false;
+  for (std::size_t i = 0; i < inputField.Length; ++i) {
+    const char c = inputField[i];
+    if (IsDigit(c)) {
+      cleanedText[i] = c;
+    } else if (c == '.') {
+      cleanedText[i] = '.';
+      pointSeen = true;
+    } else if (c == ' ' && !pointSeen) {
+      cleanedText[i] = '.';
+      break;
+    }
+  }
+  const TextField<InputFieldWidth + 1> scratchRecord(
+      cleanedText.View().substr(0, ConvertedAmountWidth));
+  const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
+  if (parsed.fault == AmountFault::None && FitsAmountField(parsed.value)) return parsed.value;
+  return std::nullopt;
+}
+
+// An amount column as it was read before its one-pass reading: its
+// characters tested, the column copied with a blank after it, and that
+// converted.
+std::optional<Amount> ReferenceAmountColumn(const AmountText& field) {
+  if (RefusedCharacterIndex(field) < field.Length) return std::nullopt;
+  const TextField<AmountFieldWidth + 1> scratchRecord(field.View());
+  const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
+  if (parsed.fault != AmountFault::None || !FitsAmountField(parsed.value)) return std::nullopt;
+  return parsed.value;
+}
+
+bool SameValue(const std::optional<Amount>& a, const std::optional<Amount>& b) {
+  return a.has_value() == b.has_value() &&
+         (!a || std::bit_cast<std::uint32_t>(*a) == std::bit_cast<std::uint32_t>(*b));
+}
+
+// Every shape of an amount column: each of the ten positions a digit, a
+// point, a blank or another character (4^10 shapes), each shape filled with
+// all nines, all ones, and random digits and other characters.
+bool CheckEveryColumnShape(unsigned threads, unsigned fillsPerShape) {
+  constexpr std::uint64_t Shapes = std::uint64_t{1} << 20;  // 4^10
+  Findings findings;
+  Split(Shapes, threads, [&findings, fillsPerShape](std::uint64_t first, std::uint64_t last) {
+    std::mt19937_64 random(first * 7727 + 5);
+    constexpr std::string_view Others = "-+,$Xe\t\x1a";
+    std::uint64_t compared = 0;
+    AmountText field;
+    for (std::uint64_t shape = first; shape < last; ++shape) {
+      for (unsigned fill = 0; fill < fillsPerShape + 2; ++fill) {
+        std::uint64_t rest = shape;
+        for (char& c : field.chars) {
+          const auto kind = rest % 4;
+          rest /= 4;
+          if (kind == 0) {
+            c = fill == 0 ? '9' : fill == 1 ? '1' : static_cast<char>('0' + random() % 10);
+          } else if (kind == 3) {
+            c = Others[random() % Others.size()];
+          } else {
+            c = kind == 1 ? '.' : ' ';
+          }
+        }
+        const std::optional<Amount> now = ConvertAmountField(field);
+        const std::optional<Amount> before = ReferenceAmountColumn(field);
+        ++compared;
+        if (!SameValue(now, before)) {
+          char line[128];
+          std::snprintf(
+              line, sizeof line, "ConvertAmountField(\"%.10s\"): %s%.9g, reference %s%.9g",
+              field.chars.data(), now ? "" : "none ", static_cast<double>(now.value_or(0)),
+              before ? "" : "none ", static_cast<double>(before.value_or(0)));
+          findings.Report(line);
+        }
+      }
+    }
+    findings.compared += compared;
+  });
+  return Finish("ConvertAmountField, every digit/point/blank/other shape", findings);
+}
+
+// Every shape of a typed answer: each of the ten positions a digit, a point,
+// a blank or another character (4^10 shapes), each shape filled with all
+// nines, all ones, and random digits and other characters.
+bool CheckEveryTypedShape(unsigned threads, unsigned fillsPerShape) {
+  constexpr std::uint64_t Shapes = std::uint64_t{1} << 20;  // 4^10
+  Findings findings;
+  Split(Shapes, threads, [&findings, fillsPerShape](std::uint64_t first, std::uint64_t last) {
+    std::mt19937_64 random(first * 104729 + 3);
+    constexpr std::string_view Others = "-+,$Xe\t\xc3";
+    std::uint64_t compared = 0;
+    InputField field;
+    for (std::uint64_t shape = first; shape < last; ++shape) {
+      for (unsigned fill = 0; fill < fillsPerShape + 2; ++fill) {
+        std::uint64_t rest = shape;
+        for (char& c : field.chars) {
+          const auto kind = rest % 4;
+          rest /= 4;
+          if (kind == 0) {
+            c = fill == 0 ? '9' : fill == 1 ? '1' : static_cast<char>('0' + random() % 10);
+          } else if (kind == 3) {
+            c = Others[random() % Others.size()];
+          } else {
+            c = kind == 1 ? '.' : ' ';
+          }
+        }
+        const ConvertedAnswer converted = ConvertTypedAmount(field);
+        const std::optional<Amount> now = converted.refusal == AmountRefusal::None
+                                              ? std::optional<Amount>(converted.value)
+                                              : std::nullopt;
+        const std::optional<Amount> before = ReferenceTypedAmount(field);
+        ++compared;
+        if (!SameValue(now, before)) {
+          char line[128];
+          std::snprintf(
+              line, sizeof line, "ConvertTypedAmount(\"%.10s\"): %s%.9g, reference %s%.9g",
+              field.chars.data(), now ? "" : "none ", static_cast<double>(now.value_or(0)),
+              before ? "" : "none ", static_cast<double>(before.value_or(0)));
+          findings.Report(line);
+        }
+      }
+    }
+    findings.compared += compared;
+  });
+  return Finish("ConvertTypedAmount, every digit/point/blank/other shape", findings);
+}
+
 }  // namespace
 }  // namespace tarvelonix
 
@@ -388,6 +525,8 @@ int main(int argc, char** argv) {
   using namespace tarvelonix;
   bool same = true;
   same = CheckEveryShape(threads, 200) && same;
+  same = CheckEveryTypedShape(threads, 30) && same;
+  same = CheckEveryColumnShape(threads, 30) && same;
   same = CheckEveryWrittenText(threads) && same;
   same = CheckEveryTypedNumber(threads) && same;
   same = CheckRandomFields(threads, 100000000) && same;

@@ -6,13 +6,14 @@
 # present), every figure printed as a ratio to the twin's, then checked
 # against the targets:
 #   (a) a new ledger of 487 typed entries and (b') the rewrite of a full
-#       ledger: at most 1.5 x the twin's instructions and 1.3 x its wall median;
-#   each entry at most 2,500 instructions above the floor (c), from 100 to 487
+#       ledger: at most 1.25 x the twin's instructions and 1.3 x its wall median;
+#   each entry at most 1,500 instructions above the floor (c), from 100 to 487
 #   entries alike;
-#   (c) greeting then end of input: the program's own start-up work, its
-#       instructions less the twin's, at most 150,000;
-#   (a) at most 20 writes to the standard output, and at most 512 KiB more
-#       peak memory than the twin.
+#   (c) greeting then end of input: at most 2,000,000 instructions; the
+#       program's own start-up work, its instructions up to the greeting less
+#       the twin's up to its first output, at most 40,000;
+#   (a) at most 20 writes to the standard output; (a), (b') and (c) at most
+#       256 KiB more peak memory than the twin.
 # Then the companion programs on the full ledger of 487 entries (499 lines),
 # measured the same way (instructions and wall median) beside the CSV export:
 #   tarvelonix-check at most 2 x tarvelonix-export's instructions and wall;
@@ -195,7 +196,7 @@ run_side() {  # side id [wrapper...]: one run, standard output to /dev/null
   fi
 }
 
-declare -A wallMs instructions peakKiB stdoutWrites allWrites
+declare -A wallMs instructions peakKiB stdoutWrites allWrites beforeGreeting
 
 writeCalls=write,writev,pwrite64,pwritev2
 count_writes() {  # trace [fd]: the write calls in an strace log, to `fd` or to any
@@ -250,6 +251,25 @@ measure() {  # id
 }
 
 for id in "${ids[@]}"; do measure "$id"; done
+
+# (c) once more on each side, its instructions counted up to the greeting
+# alone: the program's up to the dialogue, the twin's up to its first output.
+# The fatal stop at the end of input and the rest of the run are left out.
+count_before() {  # side symbol: the instructions before the first call of `symbol`
+  local side=$1 symbol=$2 status=0
+  rm -f "$work/callgrind.greeting.$side"*
+  run_side "$side" floor valgrind --tool=callgrind --dump-before="$symbol" \
+    --callgrind-out-file="$work/callgrind.greeting.$side" --log-file="$work/valgrind.greeting.$side" ||
+    status=$?
+  check_run floor "$status"
+  if [ ! -f "$work/callgrind.greeting.$side.1" ]; then
+    echo "process_bench: $side: no call of $symbol, so no count up to the greeting" >&2
+    exit 1
+  fi
+  beforeGreeting[$side]=$(sed -n 's/^summary: *//p' "$work/callgrind.greeting.$side.1")
+}
+count_before program 'tarvelonix::LedgerDialogue*'
+count_before twin 'tarvelonix::StandardOutputBuffer::xsputn*'
 
 # (a) once more with the standard output a pipe, as when another program reads
 # the dialogue: the writes it takes.
@@ -398,24 +418,27 @@ for entries in 100 250 487; do
   perEntry=$((above / entries))
   printf '%8d %15s %15s %12s\n' "$entries" "$(group "${instructions[$id.program]}")" "$(group "$above")" \
     "$(group "$perEntry")"
-  ((perEntry <= 2500)) || miss "$entries entries: $perEntry instructions an entry above the floor (at most 2,500)"
+  ((perEntry <= 1500)) || miss "$entries entries: $perEntry instructions an entry above the floor (at most 1,500)"
 done
 slope1=$(((instructions[new250.program] - instructions[new100.program]) / 150))
 slope2=$(((instructions[new487.program] - instructions[new250.program]) / 237))
 echo "Instructions per added entry: $(group "$slope1") from 100 to 250, $(group "$slope2") from 250 to 487."
-((slope1 <= 2500 && slope2 <= 2500)) || miss "an added entry costs more than 2,500 instructions"
+((slope1 <= 1500 && slope2 <= 1500)) || miss "an added entry costs more than 1,500 instructions"
 
-startup=$((instructions[floor.program] - instructions[floor.twin]))
-echo "The program's own start-up work, (c) less the twin's (c): $(group "$startup") instructions."
+startup=$((beforeGreeting[program] - beforeGreeting[twin]))
+echo "The program's own start-up work, up to the greeting less the twin's up to its first output:"
+echo "  $(group "${beforeGreeting[program]}") - $(group "${beforeGreeting[twin]}") = $(group "$startup") instructions."
 
 echo
 for id in new487 old487; do
   r=$(ratio "${instructions[$id.program]}" "${instructions[$id.twin]}")
-  awk -v r="$r" 'BEGIN { exit !(r <= 1.5) }' || miss "$id: $r x the twin's instructions (at most 1.5)"
+  awk -v r="$r" 'BEGIN { exit !(r <= 1.25) }' || miss "$id: $r x the twin's instructions (at most 1.25)"
   r=$(ratio "${wallMs[$id.program]}" "${wallMs[$id.twin]}")
   awk -v r="$r" 'BEGIN { exit !(r <= 1.3) }' || miss "$id: $r x the twin's wall median (at most 1.3)"
 done
-((startup <= 150000)) || miss "start-up work $(group "$startup") instructions (at most 150,000)"
+((startup <= 40000)) || miss "start-up work $(group "$startup") instructions (at most 40,000)"
+((instructions[floor.program] <= 2000000)) ||
+  miss "(c): $(group "${instructions[floor.program]}") instructions (at most 2,000,000)"
 if ((haveStrace)); then
   ((stdoutWrites[new487.program] <= 20)) ||
     miss "(a): ${stdoutWrites[new487.program]} writes to the standard output (at most 20)"
@@ -460,8 +483,10 @@ done
 r=$(ratio "${wallMs[strict.replay]}" "${wallMs[plain.replay]}")
 awk -v r="$r" 'BEGIN { exit !(r <= 1.05) }' || miss "(g): --replay $r x the plain replay's wall median (at most 1.05)"
 
-extra=$((peakKiB[new487.program] - peakKiB[new487.twin]))
-((extra <= 512)) || miss "(a): $extra KiB more peak memory than the twin (at most 512)"
+for id in new487 old487 floor; do
+  extra=$((peakKiB[$id.program] - peakKiB[$id.twin]))
+  ((extra <= 256)) || miss "$id: $extra KiB more peak memory than the twin (at most 256)"
+done
 
 # ---------------------------------------------------------------------------
 # The companion programs on the full ledger the program wrote (OLD487.LED),

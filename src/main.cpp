@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ namespace {
 
 // The one ledger of the run, in fixed storage for the program's whole life.
 tarvelonix::Ledger ledger;
+// The console's streams and the file units are in fixed storage too: made on
+// the stack, their hundreds of KiB of buffers would each be touched, page by
+// page, as the frame is probed, where fixed storage costs only what is used.
+std::optional<tarvelonix::StandardStreams> standard;
+std::optional<tarvelonix::Console> console;
+std::optional<tarvelonix::FileUnits> files;
 
 constexpr std::string_view UsageLines =
     "Usage: tarvelonix [--] [FILE-NAME...]\n"
@@ -106,7 +113,9 @@ int Show(std::string_view text) {
 int main(int argc, char** argv) {
   // Before anything can be opened or written.
   tarvelonix::PrepareProcess();
-  std::ios::sync_with_stdio(false);
+  // The C++ streams are left in step with C's: the console has buffers of its
+  // own, and the error output is unbuffered either way, so taking them apart
+  // would only lengthen the start.
   const CommandLine line = ReadCommandLine(argc, argv);
   if (line.first == "--help") return Show(UsageText);
   if (line.first == "--version") return Show(VersionText);
@@ -127,12 +136,14 @@ int main(int argc, char** argv) {
   // A hang-up, SIGTERM or a broken output pipe at a question keeps the entries
   // typed so far.
   tarvelonix::WatchStopSignals([](int) { tarvelonix::SaveUnwrittenEntries(std::cerr); });
-  tarvelonix::StandardStreams standard(std::cerr);
-  tarvelonix::Console console(standard.Input(), standard.Output(), tarvelonix::ConsoleIsTerminal());
-  tarvelonix::FileUnits files(console, std::cerr,
-                              tarvelonix::CommandArguments(line.names, argv + 1));
-  const int status = tarvelonix::RunLedgerProgram(console, files, ledger, std::cerr, replay);
+  standard.emplace(std::cerr);
+  console.emplace(standard->Input(), standard->Output(), tarvelonix::ConsoleIsTerminal());
+  files.emplace(*console, std::cerr, tarvelonix::CommandArguments(line.names, argv + 1));
+  const int status = tarvelonix::RunLedgerProgram(*console, *files, ledger, std::cerr, replay);
   // A signal that came after the last question still ends the run as itself.
   tarvelonix::ActOnStopSignal();
+  files.reset();
+  console.reset();
+  standard.reset();
   return status;
 }

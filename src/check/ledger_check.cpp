@@ -429,7 +429,7 @@ bool SameEntry(const LedgerTables& a, const LedgerTables& b, std::size_t k) {
 
 void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, std::string_view name,
                           CheckTables& tables, bool ledgerRead, const SystemCalls& calls) {
-  std::array<RecoveryCopy, 4> copies;
+  static std::array<RecoveryCopy, MaxRecoveryCopies> copies;
   const std::size_t found = FindRecoveryCopies(calls, name, copies);
   for (std::size_t c = 0; c < found; ++c) {
     const RecoveryCopy& copy = copies[c];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "system/console.h"
 #include "text/amount_text.h"
@@ -18,6 +19,11 @@ enum class AmountRefusal { None, BeginsWithBlank, NoSingleNumber, BeyondColumn }
 
 // What one typed amount gives, by the rules CheckAmountEntry applies, without
 // a word on the console: the value, or why the answer would be asked again.
+// Digits and points are kept, a blank met before any point is where the whole
+// amount ends, anything else counts as a blank, and the first
+// ConvertedAmountWidth characters so cleaned are converted. Refused: a field
+// that begins with a blank, holds two points among them, or whose value the
+// ledger column cannot show.
 struct ConvertedAnswer {
   Amount value = 0;
   AmountRefusal refusal = AmountRefusal::None;

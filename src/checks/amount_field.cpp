@@ -2,16 +2,9 @@
 #include "checks/amount_field.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tarvelonix {
-
-namespace {
-
-// The record the cleaned column is copied into for its conversion, one
-// character wider than the column, as a typed amount is.
-using ScratchRecord = TextField<AmountFieldWidth + 1>;
-
-}  // namespace
 
 std::size_t RefusedCharacterIndex(const AmountText& field) {
   for (std::size_t i = 0; i < field.Length; ++i) {
@@ -22,15 +15,38 @@ std::size_t RefusedCharacterIndex(const AmountText& field) {
 }
 
 std::optional<Amount> ConvertAmountField(const AmountText& field) {
-  if (RefusedCharacterIndex(field) < field.Length) return std::nullopt;
-  // Only blanks, digits and points passed: the column is its own cleaned text.
-  ScratchRecord scratchRecord(field.View());
-  const ParsedAmount parsed = ParseAmount(scratchRecord.View().substr(0, 10));
-  // A column with two points is as wrong as one with a letter. A value too large
-  // for the column would be written back as asterisks and the ledger could never
-  // be reloaded again, so it is refused before anything is built on it.
-  if (parsed.fault != AmountFault::None || !FitsAmountField(parsed.value)) return std::nullopt;
-  return parsed.value;
+  // The characters are tested and the digits gathered in one pass: every
+  // amount column of a reloaded ledger comes through here.
+  std::uint64_t digits = 0;  // at most ten: exact in 64 bits and in a double
+  int decimals = 0;
+  int points = 0;
+  for (std::size_t i = 0; i < field.Length; ++i) {
+    const char c = field[i];
+    if (IsDigit(c)) {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      decimals += points;
+    } else if (c == '.') {
+      ++points;
+    } else if (c != ' ') {
+      return std::nullopt;
+    }
+  }
+  // A column with two points is as wrong as one with a letter.
+  if (points > 1) return std::nullopt;
+  Amount value = 0;
+  if (digits != 0 &&
+      !DigitsOverPowerOfTen(digits, points == 1 ? decimals : AmountDecimals, false, value)) {
+    // Next to a half-way point between two floats: the column is read the
+    // long way, as its own cleaned text.
+    const ParsedAmount parsed = ParseAmount(field.View());
+    if (parsed.fault != AmountFault::None) return std::nullopt;
+    value = parsed.value;
+  }
+  // A value too large for the column would be written back as asterisks and
+  // the ledger could never be reloaded again, so it is refused before
+  // anything is built on it.
+  if (!FitsAmountField(value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace tarvelonix

@@ -9,20 +9,43 @@ namespace tarvelonix {
 namespace {
 
 struct Wording {
-  std::string_view writeHint;
-  std::string_view endHint;
+  // The date's question with the two hints below it.
+  ConsoleLines datePrompt;
   // How much of the typed field a command word must fill: a new ledger looks
   // at the word's own letters only, a continued one at the whole field.
   std::size_t writeTestLength;
   std::size_t endTestLength;
   bool askCodeAgainAfterRefusal;
+  ConsoleLines creditPrompt;
 };
 
-constexpr Wording NewLedgerWording{"If finished with input,enter the word WRITE.",
-                                   "If you wish to quit,enter the word END.", 5, 3, false};
-constexpr Wording ContinuedLedgerWording{"If finished with input,enter WRITE.",
-                                         "If you wish to quit enter END.", InputField::Length,
-                                         InputField::Length, true};
+// Every question an entry asks is shown as one piece: a ledger of hundreds of
+// entries shows thousands of them.
+constexpr ConsoleLines DatePromptWith(std::string_view writeHint, std::string_view endHint) {
+  return ConsoleLines()
+      .Blank(2)
+      .Indented("Enter date of transaction.")
+      .Blank(1)
+      .Indented(writeHint)
+      .Indented(endHint);
+}
+
+constexpr Wording NewLedgerWording{DatePromptWith("If finished with input,enter the word WRITE.",
+                                                  "If you wish to quit,enter the word END."),
+                                   5, 3, false,
+                                   ConsoleLines().Blank(2).Indented("Enter credit to account.")};
+constexpr Wording ContinuedLedgerWording{
+    DatePromptWith("If finished with input,enter WRITE.", "If you wish to quit enter END."),
+    InputField::Length, InputField::Length, true,
+    ConsoleLines().Blank(2).DeeplyIndented("**** Enter credit to account ****.")};
+
+constexpr ConsoleLines CodePrompt = ConsoleLines().Blank(2).Indented("Enter transaction code.");
+constexpr ConsoleLines DebitPrompt = ConsoleLines().Blank(2).Indented("Enter debt to account.");
+constexpr ConsoleLines CodeRefused = ConsoleLines()
+                                         .Blank(2)
+                                         .Indented("Re-enter trans.code.")
+                                         .Blank(1)
+                                         .Indented("Begin it with a C or D.");
 
 // The answers of the plain dialogue: read as typed, and a date or an amount
 // checked and asked again by its check. A replay's AnswerScript takes the same
@@ -40,8 +63,7 @@ struct TypedAnswers {
 
 template <typename Answers>
 void AskTransactionCode(Console& console, TransactionCode& code, Answers& answers) {
-  console.WriteBlankLines(2);
-  console.WriteIndentedLine({"Enter transaction code."});
+  console.WriteLines(CodePrompt);
   answers.Read(code);
   answers.CheckCode(code);
 }
@@ -62,11 +84,7 @@ EntryLoopResult TakeEntries(Console& console, Ledger& ledger, LedgerRoad road, A
 
   for (std::int32_t k = entries.nextEntry; k <= LastEntryIndex; ++k) {
     const auto at = static_cast<std::size_t>(k);
-    console.WriteBlankLines(2);
-    console.WriteIndentedLine({"Enter date of transaction."});
-    console.WriteBlankLines(1);
-    console.WriteIndentedLine({words.writeHint});
-    console.WriteIndentedLine({words.endHint});
+    console.WriteLines(words.datePrompt);
     answers.Read(input);
 
     if (SameText(input.View().substr(0, words.writeTestLength), "WRITE")) {
@@ -86,25 +104,16 @@ EntryLoopResult TakeEntries(Console& console, Ledger& ledger, LedgerRoad road, A
     // D is tested before C, capitals only.
     for (;;) {
       if (IsDebitCode(entries.code[at])) {
-        console.WriteBlankLines(2);
-        console.WriteIndentedLine({"Enter debt to account."});
+        console.WriteLines(DebitPrompt);
         MakeDebit(ledger, k, ReadAmount(input, answers));
         break;
       }
       if (IsCreditCode(entries.code[at])) {
-        console.WriteBlankLines(2);
-        if (continued) {
-          console.WriteDeeplyIndentedLine("**** Enter credit to account ****.");
-        } else {
-          console.WriteIndentedLine({"Enter credit to account."});
-        }
+        console.WriteLines(words.creditPrompt);
         MakeCredit(ledger, k, ReadAmount(input, answers));
         break;
       }
-      console.WriteBlankLines(2);
-      console.WriteIndentedLine({"Re-enter trans.code."});
-      console.WriteBlankLines(1);
-      console.WriteIndentedLine({"Begin it with a C or D."});
+      console.WriteLines(CodeRefused);
       if (words.askCodeAgainAfterRefusal) {
         AskTransactionCode(console, entries.code[at], answers);
       } else {

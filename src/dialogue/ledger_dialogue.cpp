@@ -29,6 +29,8 @@ struct UnwrittenEntries {
   std::int32_t entriesOnDisk = 0;
 };
 UnwrittenEntries unwritten;
+// Their text, in fixed storage made before the run begins.
+LedgerText unwrittenText;
 
 // The files of a replay while it runs: a signal that ends it takes away the
 // ledger file its opening made, as a replay that stops does.
@@ -56,9 +58,8 @@ bool KeepUnwrittenEntries() {
   if (pending.ledger == nullptr || pending.ledger->entries.nextEntry - 1 <= pending.entriesOnDisk)
     return false;
   // The text is composed outside the signal handler, at the wait for input.
-  static LedgerText kept;
-  ComposeLedgerText(*pending.ledger, pending.road, kept);
-  pending.files->SaveRecoveryCopy(LedgerUnit, kept.View());
+  ComposeLedgerText(*pending.ledger, pending.road, unwrittenText);
+  pending.files->SaveRecoveryCopy(LedgerUnit, unwrittenText.View());
   return true;
 }
 
@@ -102,20 +103,11 @@ void TellHelp(std::ostream& errorOutput, const Write& write) {
 // A copy an earlier run kept beside the ledger, the newest of them, so that
 // the entries it holds are not forgotten.
 void TellRecoveryCopy(std::ostream& errorOutput, std::string_view ledgerName) {
-  std::array<RecoveryCopy, 8> copies;
-  const std::size_t found = FindRecoveryCopies(RealSystemCalls(), ledgerName, copies);
-  if (found == 0) return;
-  const RecoveryCopy* newest = &copies[0];
-  for (std::size_t c = 1; c < found; ++c) {
-    const struct timespec& time = copies[c].time;
-    if (time.tv_sec > newest->time.tv_sec ||
-        (time.tv_sec == newest->time.tv_sec && time.tv_nsec > newest->time.tv_nsec)) {
-      newest = &copies[c];
-    }
-  }
+  std::array<RecoveryCopy, 1> newest;
+  if (FindRecoveryCopies(RealSystemCalls(), ledgerName, newest) == 0) return;
   TellHelp(errorOutput, [&](std::ostream& out) {
-    out << "tarvelonix: a recovery copy " << newest->Path() << " of "
-        << RecoveryTimeText(newest->time).data() << " stands beside " << ledgerName
+    out << "tarvelonix: a recovery copy " << newest[0].Path() << " of "
+        << RecoveryTimeText(newest[0].time).data() << " stands beside " << ledgerName
         << "; tarvelonix-check " << ledgerName << " tells what it holds\r\n";
   });
 }

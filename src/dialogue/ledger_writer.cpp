@@ -97,13 +97,13 @@ void WriteLedgerFile(FileUnits& files, Ledger& ledger, LedgerRoad road,
     files.WriteText(LedgerUnit, newLedger.View());
     // The ledger is on the disk before the run goes on to its closing notice.
     files.Commit(LedgerUnit);
-  } catch (const FatalStop&) {
+  } catch (const FatalStop& stop) {
     // A failed commit has kept the new ledger already; a device takes its
     // lines as they come, so one that fails has kept nothing yet.
     if (files.Recovery() == RecoveryState::None) {
       files.SaveRecoveryCopy(LedgerUnit, newLedger.View());
     }
-    throw;
+    throw stop;
   }
 }
 

@@ -147,19 +147,44 @@ void Console::WriteDeeplyIndentedLine(std::string_view text) {
   WriteItems(DeepConsoleIndent, &text, 1);
 }
 
+void Console::WriteLines(const ConsoleLines& lines) {
+  std::string_view text = lines.Owed();
+  if (!lineOpen_) text.remove_prefix(2);
+  lineOpen_ = true;
+  if (standardOutput_ == nullptr || outputFailed_) {
+    Put(text);
+    return;
+  }
+  char* room = standardOutput_->Room(text.size());
+  if (room == nullptr) OutputRefused();
+  std::memcpy(room, text.data(), text.size());
+  standardOutput_->Appended(text.size());
+}
+
 inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length,
                                      char& last) {
   const std::string_view waiting = standardInput_->Waiting();
-  // The line feed that completes the line; a carriage return before it ends
-  // the typed text, and what follows that is passed over.
-  const std::size_t end = waiting.find('\n');
-  if (end == std::string_view::npos) return false;
-  std::string_view typed = waiting.substr(0, end);
-  typed = typed.substr(0, typed.find('\r'));
-  length = std::min(typed.size(), capacity);
-  std::copy_n(typed.begin(), length, line);
-  last = typed.empty() ? '\0' : typed.back();
-  standardInput_->Take(end + 1);
+  // The typed text ends at the first carriage return or line feed, found in
+  // one pass; the line ends at the line feed, which a keyboard sends right
+  // after the carriage return, and what lies between is passed over.
+  const char* const begin = waiting.data();
+  const char* const end = begin + waiting.size();
+  const char* stop = begin;
+  while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
+  if (stop == end) return false;
+  const char* lineEnd = stop;
+  if (*stop == '\r') {
+    lineEnd = stop + 1 != end && stop[1] == '\n'
+                  ? stop + 1
+                  : static_cast<const char*>(
+                        std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
+    if (lineEnd == nullptr) return false;
+  }
+  const auto typed = static_cast<std::size_t>(stop - begin);
+  length = std::min(typed, capacity);
+  std::memcpy(line, begin, length);
+  last = typed == 0 ? '\0' : stop[-1];
+  standardInput_->Take(static_cast<std::size_t>(lineEnd - begin) + 1);
   return true;
 }
 
@@ -223,7 +248,6 @@ void Console::ReadField(char* field, std::size_t length) {
   }
   std::size_t got = 0;
   if (!ReadTypedLine(field, length, got)) FatalIoStop(EndOfFile, IoStatement::Read, "CON");
-  std::fill(field + got, field + length, ' ');
 }
 
 bool Console::ReadAnswerLine(char* line, std::size_t capacity, std::size_t& length) {

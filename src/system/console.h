@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <istream>
 #include <ostream>
@@ -23,6 +24,49 @@ inline constexpr int ConsoleLineWidth = 79;
 // What one carriage-control character asks to be written ahead of a line.
 // Used by the console and by every device a ledger can be bound to.
 std::string_view LineStart(char carriageControl, bool lineOpen);
+
+// A run of the dialogue's fixed lines (blank lines, indented and deeply
+// indented lines), laid out when the program is built, so that a question
+// asked for every entry goes to the console as one piece. Each line begins
+// with the line end owed before it; the console leaves out the first one when
+// no line is owed. A line that would not fit the console's width is refused
+// where the text is built.
+class ConsoleLines {
+ public:
+  static constexpr std::size_t Capacity = 256;
+
+  constexpr ConsoleLines Blank(int count) const {
+    ConsoleLines more = *this;
+    for (int i = 0; i < count; ++i) more.Append("\r\n ");
+    return more;
+  }
+  constexpr ConsoleLines Indented(std::string_view text) const { return Line(ConsoleIndent, text); }
+  constexpr ConsoleLines DeeplyIndented(std::string_view text) const {
+    return Line(DeepConsoleIndent, text);
+  }
+
+  // Every line end included: what is shown after a line that is owed.
+  std::string_view Owed() const { return {text_.data(), length_}; }
+
+ private:
+  constexpr ConsoleLines Line(int indent, std::string_view text) const {
+    if (text.size() >= static_cast<std::size_t>(ConsoleLineWidth - indent)) {
+      throw "a fixed console line must fit on one line";
+    }
+    ConsoleLines more = *this;
+    more.Append("\r\n");
+    for (int i = 0; i < indent; ++i) more.Append(" ");
+    more.Append(text);
+    return more;
+  }
+  constexpr void Append(std::string_view text) {
+    if (length_ + text.size() > Capacity) throw "too many fixed console lines for one piece";
+    for (const char c : text) text_[length_++] = c;
+  }
+
+  std::array<char, Capacity> text_{};
+  std::size_t length_ = 0;
+};
 
 class StandardInputBuffer;
 class StandardOutputBuffer;
@@ -52,6 +96,9 @@ class Console {
   void WriteBlankLines(int count);
   void WriteIndentedLine(std::initializer_list<std::string_view> items);
   void WriteDeeplyIndentedLine(std::string_view text);
+  // The lines as WriteBlankLines, WriteIndentedLine and WriteDeeplyIndentedLine
+  // would show them one by one.
+  void WriteLines(const ConsoleLines& lines);
 
   // Fills the field from the next typed line; the end of console input is a
   // fatal stop, and the field then keeps what it held (the line is read into a
@@ -60,6 +107,9 @@ class Console {
   void ReadTextField(TextField<N>& field) {
     // The bytes after the field tell whether the cut splits a character.
     char typed[N + MaxContinuationBytes];
+    // Blanks at the copy's size known when built: a few stores, where blanks
+    // after the typed characters would be a fill of a length known only then.
+    std::memset(typed, ' ', sizeof typed);
     ReadField(typed, sizeof typed);
     field.AssignTyped(std::string_view(typed, sizeof typed));
   }
@@ -91,6 +141,8 @@ class Console {
   bool Terminal() const { return terminal_; }
 
  private:
+  // The typed characters over the start of `field`, which holds blanks
+  // already; the end of console input is the fatal stop.
   void ReadField(char* field, std::size_t length);
   // The list-style line of `indent` one-blank items, then the items.
   void WriteItems(std::size_t indent, const std::string_view* items, std::size_t count);

@@ -57,8 +57,23 @@ void WriteFatalMessage(std::ostream& errorOutput, const FatalStop& stop) {
   const char digits[] = {
       'F', static_cast<char>('0' + number / 1000 % 10), static_cast<char>('0' + number / 100 % 10),
       static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10)};
-  errorOutput << "\r\nrun-time error " << std::string_view(digits, sizeof digits) << statement
-              << stop.UnitName() << ")\r\n- " << IoErrorText(number) << "\r\n";
+  // Laid out whole and handed on in one piece: the error output is unbuffered,
+  // and a message in pieces is a write for each.
+  const std::string_view parts[] = {"\r\nrun-time error ",
+                                    std::string_view(digits, sizeof digits),
+                                    statement,
+                                    stop.UnitName(),
+                                    ")\r\n- ",
+                                    IoErrorText(number),
+                                    "\r\n"};
+  std::array<char, 256> message;
+  std::size_t length = 0;
+  for (const std::string_view part : parts) {
+    const std::size_t taken = std::min(part.size(), message.size() - length);
+    std::copy_n(part.data(), taken, message.data() + length);
+    length += taken;
+  }
+  errorOutput << std::string_view(message.data(), length);
   errorOutput.flush();
 }
 

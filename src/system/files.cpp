@@ -449,9 +449,9 @@ void FileUnits::Close(int unit) {
   if (open == nullptr) return;
   try {
     open->Finish();
-  } catch (const FatalStop&) {
+  } catch (const FatalStop& stop) {
     Release(*slot);
-    throw;
+    throw stop;
   }
   Release(*slot);
 }

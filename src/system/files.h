@@ -142,7 +142,9 @@ class FileUnits {
   // the first write (none when nothing was read): the file is cut where reading
   // stopped. More than a LedgerText holds is a fatal stop (WriteRefused).
   void WriteLine(int unit, std::string_view text);
-  // Whole CR LF lines, as WriteLine would take them one by one.
+  // Whole CR LF lines, as WriteLine would take them one by one. An ordinary
+  // file that has read nothing holds them where they stand until Commit (or
+  // the close): the caller leaves them as they are until then.
   void WriteText(int unit, std::string_view lines);
 
   // The one commit of an ordinary file's new text (see ledger_commit.h). A

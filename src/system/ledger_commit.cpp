@@ -142,7 +142,10 @@ Result<Descriptor> LedgerCommit::TryReplace(int fd, const char* name, const stru
   if (FolderAppendOnly(calls_, realPath_.data())) return Descriptor();
   std::size_t length = 0;
   if (!JoinPath(tempPath_, length,
-                {std::string_view(realPath_.data(), ::strnlen(realPath_.data(), realPath_.size())),
+                {std::string_view(
+                     realPath_.data(),
+                     static_cast<std::size_t>(std::find(realPath_.begin(), realPath_.end(), '\0') -
+                                              realPath_.begin())),
                  TemporarySuffix}))
     return Descriptor();
   Descriptor temp(calls_, calls_.mkstemp(tempPath_.data()));
@@ -192,7 +195,8 @@ bool LedgerCommit::KeepsIdentity(int fd, int temp, const struct stat& ledger) {
   const std::size_t namesLength = static_cast<std::size_t>(listed);
   for (std::size_t at = 0; at < namesLength;) {
     const char* attribute = attributeNames_.data() + at;
-    const std::size_t nameLength = ::strnlen(attribute, namesLength - at);
+    const auto nameLength = static_cast<std::size_t>(
+        std::find(attribute, attribute + (namesLength - at), '\0') - attribute);
     const ssize_t size =
         calls_.fgetxattr(fd, attribute, attributeValue_.data(), attributeValue_.size());
     if (size < 0 || calls_.fsetxattr(temp, attribute, attributeValue_.data(),

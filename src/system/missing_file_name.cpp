@@ -28,8 +28,9 @@ const char* CommandArguments::TakeNext() {
 std::size_t AskMissingFileName(Console& console, CommandArguments& arguments, int unit,
                                char (&name)[MaxFileNameLength]) {
   if (const char* argument = arguments.TakeNext()) {
-    const std::string_view given =
-        TrimBlanks(std::string_view(argument, ::strnlen(argument, ArgumentNameLength)));
+    const std::string_view given = TrimBlanks(std::string_view(
+        argument, static_cast<std::size_t>(
+                      std::find(argument, argument + ArgumentNameLength, '\0') - argument)));
     if (!given.empty()) {
       std::copy(given.begin(), given.end(), name);
       return given.size();

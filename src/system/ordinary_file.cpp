@@ -22,6 +22,7 @@ bool OrdinaryFile::ReadLine(char* line, std::size_t length) {
 
 void OrdinaryFile::WriteLine(std::string_view text) {
   if (!pending_) StartWriting();
+  CopyBorrowed();
   if (!text_.AppendLine(text)) Abandon(EFBIG);
 }
 
@@ -32,8 +33,25 @@ void OrdinaryFile::WriteText(std::string_view lines) {
     FileUnit::WriteText(lines);
     return;
   }
+  // A ledger's whole text, composed in memory, is not copied once more on its
+  // way to the disk.
+  if (!pending_ && reader_.Taken() == 0) {
+    if (lines.size() > LedgerTextCapacity) Abandon(EFBIG);
+    StartWriting();
+    borrowed_ = lines;
+    borrowing_ = true;
+    return;
+  }
   if (!pending_) StartWriting();
+  CopyBorrowed();
   if (!text_.Append(lines)) Abandon(EFBIG);
+}
+
+void OrdinaryFile::CopyBorrowed() {
+  if (!borrowing_) return;
+  borrowing_ = false;
+  if (!text_.Append(borrowed_)) Abandon(EFBIG);
+  borrowed_ = {};
 }
 
 void OrdinaryFile::StartWriting() {
@@ -61,8 +79,10 @@ void OrdinaryFile::Committed(int fd, const FileIdentity& identity) {
   inode_ = identity.inode;
   if (readAs_.known) readAs_ = Identity();
   // Later lines follow the committed text.
-  reader_.Restart(static_cast<off_t>(text_.View().size()));
+  reader_.Restart(static_cast<off_t>(PendingText().size()));
   text_.Clear();
+  borrowed_ = {};
+  borrowing_ = false;
   pending_ = false;
 }
 

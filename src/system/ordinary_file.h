@@ -45,12 +45,14 @@ class OrdinaryFile final : public FileUnit {
   // before the first write (none when nothing was read): the file is cut
   // where reading stopped. More than a LedgerText holds is a fatal stop.
   void WriteLine(std::string_view text) override;
+  // The whole new text of a unit that read nothing is held where it stands,
+  // not copied: the caller keeps it as it is until the commit or the close.
   void WriteText(std::string_view lines) override;
   bool TakesWrites() const override { return !writeFailed_ && !readingOnly_; }
 
   // New text waits for its commit.
   bool Pending() const { return pending_; }
-  std::string_view PendingText() const { return text_.View(); }
+  std::string_view PendingText() const { return borrowing_ ? borrowed_ : text_.View(); }
   FileAccess Access() const { return access_; }
   int Fd() const { return fd_; }
   FileIdentity Identity() const { return {true, device_, inode_}; }
@@ -62,6 +64,8 @@ class OrdinaryFile final : public FileUnit {
   // The new text is abandoned and the run stops (DiskFull or WriteRefused).
   [[noreturn]] void Abandon(int error) {
     text_.Clear();
+    borrowed_ = {};
+    borrowing_ = false;
     pending_ = false;
     StopWriting(error);
   }
@@ -71,6 +75,8 @@ class OrdinaryFile final : public FileUnit {
 
  private:
   void StartWriting();
+  // More is written after a text held where it stands: it is copied first.
+  void CopyBorrowed();
 
   int fd_;
   dev_t device_;
@@ -81,6 +87,8 @@ class OrdinaryFile final : public FileUnit {
   bool pending_ = false;
   LineReader reader_;
   LedgerText text_;
+  std::string_view borrowed_;
+  bool borrowing_ = false;
 };
 
 }  // namespace tarvelonix

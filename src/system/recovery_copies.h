@@ -14,21 +14,32 @@
 
 namespace tarvelonix {
 
+// Filled by the search, and nothing in it before: only the first length + 1
+// characters of the path are ever written, so a table of copies costs what it
+// holds, not its size (in static storage, nothing at all until used).
 struct RecoveryCopy {
-  std::array<char, MaxPathLength> path{};  // NUL-ended
-  std::size_t length = 0;
-  struct timespec time {};  // when the copy was last written
+  std::array<char, MaxPathLength> path;  // NUL-ended
+  std::size_t length;
+  int number;            // 0 for NAME.unsaved, n for NAME.unsaved.n
+  struct timespec time;  // when the copy was last written
 
   std::string_view Path() const { return {path.data(), length}; }
 };
 
-// The copies beside the ledger's name (NAME.unsaved, NAME.unsaved.1, ...), in
-// the order of their numbers, up to found.size(): regular files only, never
-// followed through a symbolic link, never opened. Returns how many were found;
-// a name too long for a copy's path has none.
+// The copies beside the ledger's name (NAME.unsaved, NAME.unsaved.1 to
+// NAME.unsaved.99), the newest first (of two written in the same instant, the
+// higher number first), at most `room` of them: regular files only, never
+// followed through a symbolic link, never opened. The ledger's folder is read
+// once; only where it cannot be read is each name looked up in turn. Returns
+// how many were put in `found`; a name too long for a copy's path has none.
+std::size_t FindRecoveryCopies(const SystemCalls& calls, std::string_view ledgerName,
+                               RecoveryCopy* found, std::size_t room);
+
 template <std::size_t N>
 std::size_t FindRecoveryCopies(const SystemCalls& calls, std::string_view ledgerName,
-                               std::array<RecoveryCopy, N>& found);
+                               std::array<RecoveryCopy, N>& found) {
+  return FindRecoveryCopies(calls, ledgerName, found.data(), N);
+}
 
 // The copy's time as the local "YYYY-MM-DD HH:MM:SS".
 std::array<char, 20> RecoveryTimeText(const struct timespec& time);
@@ -36,15 +47,5 @@ std::array<char, 20> RecoveryTimeText(const struct timespec& time);
 // One copy, the numbered name after the ledger's, or false when it is none.
 bool RecoveryCopyAt(const SystemCalls& calls, std::string_view ledgerName, int number,
                     RecoveryCopy& copy);
-
-template <std::size_t N>
-std::size_t FindRecoveryCopies(const SystemCalls& calls, std::string_view ledgerName,
-                               std::array<RecoveryCopy, N>& found) {
-  std::size_t count = 0;
-  for (int number = 0; number <= MaxRecoveryNumber && count < N; ++number) {
-    if (RecoveryCopyAt(calls, ledgerName, number, found[count])) ++count;
-  }
-  return count;
-}
 
 }  // namespace tarvelonix

@@ -44,15 +44,16 @@ std::string_view AbsoluteFolder(const char* variable) {
 
 // The folder `path` stands in, NUL-ended.
 void FolderOf(const char* path, char (&folder)[MaxPathLength]) {
-  const std::size_t length = ::strnlen(path, sizeof folder - 1);
+  const auto length =
+      static_cast<std::size_t>(std::find(path, path + sizeof folder - 1, '\0') - path);
   std::copy_n(path, length, folder);
   folder[length] = '\0';
-  char* slash = std::strrchr(folder, '/');
-  if (slash == nullptr) {
+  const std::size_t slash = std::string_view(folder, length).rfind('/');
+  if (slash == std::string_view::npos) {
     folder[0] = '.';
     folder[1] = '\0';
   } else {
-    slash[slash == folder ? 1 : 0] = '\0';
+    folder[slash == 0 ? 1 : slash] = '\0';
   }
 }
 

@@ -34,6 +34,8 @@ inline constexpr std::size_t MaxPathLength = PATH_MAX;
 inline constexpr std::string_view RecoverySuffix = ".unsaved";
 // The copies beside one ledger: .unsaved, then .unsaved.1 to .unsaved.99.
 inline constexpr int MaxRecoveryNumber = 99;
+// As many copies as there are names for them.
+inline constexpr std::size_t MaxRecoveryCopies = MaxRecoveryNumber + 1;
 
 // Where a recovery copy went: nowhere tried yet, a path, or nowhere possible.
 enum class RecoveryState { None, Kept, NotKept };

@@ -57,6 +57,9 @@ const SystemCalls TheSystem = {
     .descriptorFlags = DescriptorFlags,
     .getrlimit = SizeLimit,
     .geteuid = ::geteuid,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
 };
 
 }  // namespace

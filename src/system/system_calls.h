@@ -4,6 +4,7 @@
 // of an interrupted call is here too.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -61,6 +62,12 @@ struct SystemCalls {
   int (*descriptorFlags)(int fd);
   int (*getrlimit)(int resource, struct rlimit* limit);
   uid_t (*geteuid)();
+
+  // Reading a folder's names, once through, for the recovery copies beside a
+  // ledger.
+  DIR* (*opendir)(const char* path);
+  struct dirent* (*readdir)(DIR* folder);
+  int (*closedir)(DIR* folder);
 };
 
 // The calls of the running system.

@@ -2,6 +2,7 @@
 // ledger shows what a person computing by hand would write.
 #include "text/amount_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -31,12 +32,12 @@ constexpr std::array<double, 23> ExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4
 constexpr std::uint64_t BelowSingleMask = (std::uint64_t{1} << 29) - 1;
 constexpr std::uint64_t HalfwayBetweenFloats = std::uint64_t{1} << 28;
 
-// The value is the correctly rounded extended-precision value of the exact
-// decimal, taken to double and then to single precision. The digits over a
-// power of ten is one exact division, which gives the double nearest the
-// decimal; it ends as the same float unless it lies within one step of a
-// half-way point between two floats, where the roundings through extended
-// precision may part. False there: the caller converts the text instead.
+}  // namespace
+
+// The digits over a power of ten is one exact division, which gives the
+// double nearest the decimal; it ends as the float of the extended-precision
+// value unless it lies within one step of a half-way point between two
+// floats, where the roundings through extended precision may part.
 bool DigitsOverPowerOfTen(std::uint64_t digits, int decimals, bool negative, Amount& result) {
   const double quotient =
       static_cast<double>(digits) / ExactPowersOfTen[static_cast<std::size_t>(decimals)];
@@ -47,10 +48,14 @@ bool DigitsOverPowerOfTen(std::uint64_t digits, int decimals, bool negative, Amo
   return true;
 }
 
-}  // namespace
-
 AmountText FormatAmount(Amount value) {
   AmountText field;
+  // Zero (of either sign) is the most common amount of all: the debit or the
+  // credit column an entry leaves empty.
+  if (value == 0) {
+    std::copy_n("       .00", AmountFieldWidth, field.chars.begin());
+    return field;
+  }
   const double magnitude = std::fabs(static_cast<double>(value));
   // From ten million on even the shortest text (eight digits, the point and
   // two decimals) is too long, and so is every value that is no number.

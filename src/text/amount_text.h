@@ -38,6 +38,13 @@ struct ParsedAmount {
   AmountFault fault = AmountFault::None;
 };
 
+// The value of `digits` (at most ten of them) over ten to the `decimals`,
+// negated when `negative`: the correctly rounded extended-precision value of
+// that decimal, taken to double and then to single precision. False, and
+// `result` untouched, for the few values next to a half-way point between two
+// floats: the caller converts the text with ParseAmount instead.
+bool DigitsOverPowerOfTen(std::uint64_t digits, int decimals, bool negative, Amount& result);
+
 // Reads the first ten characters of the field; a field without a point has its
 // last two digits as decimals.
 ParsedAmount ParseAmount(std::string_view field);

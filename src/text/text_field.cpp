@@ -4,11 +4,18 @@
 namespace tarvelonix {
 
 int CompareText(std::string_view left, std::string_view right) {
-  const std::size_t length = std::max(left.size(), right.size());
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto a = static_cast<unsigned char>(i < left.size() ? left[i] : ' ');
-    const auto b = static_cast<unsigned char>(i < right.size() ? right[i] : ' ');
+  // The characters both texts have, then the rest of the longer one against
+  // the blanks the shorter one counts as: every typed answer is tested so.
+  const std::size_t common = std::min(left.size(), right.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto a = static_cast<unsigned char>(left[i]);
+    const auto b = static_cast<unsigned char>(right[i]);
     if (a != b) return a < b ? -1 : 1;
+  }
+  const bool leftLonger = left.size() > common;
+  for (const char c : (leftLonger ? left : right).substr(common)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != ' ') return (byte > ' ') == leftLonger ? 1 : -1;
   }
   return 0;
 }

@@ -62,6 +62,10 @@ class TextField {
     // Only a continuation byte just past the field can belong to a character
     // the cut splits; every answer is cut, and most end in plain blanks.
     const bool maySplit = text.size() > N && (static_cast<unsigned char>(text[N]) & 0xC0) == 0x80;
+    if (!maySplit && text.size() >= N) {
+      std::copy_n(text.begin(), N, chars.begin());
+      return;
+    }
     Assign(text.substr(0, maySplit ? WholeCharacterCut(text, N) : std::min(text.size(), N)));
   }
 

@@ -220,6 +220,9 @@ TEST(CheckProgram, RecoveryCopiesBesideTheLedgerAreNotes) {
   folder.WriteFile("H.LED.unsaved.1", "no ledger\r\n");
   const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved").c_str(), times, 0), 0);
+  // The newest copy is told first.
+  const timespec older[2] = {{999999000, 0}, {999999000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved.1").c_str(), older, 0), 0);
   const RunOutcome run = CheckInProcess({"H.LED"});
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> found = LinesOf(run.output);
@@ -234,6 +237,41 @@ TEST(CheckProgram, RecoveryCopiesBesideTheLedgerAreNotes) {
             "H.LED.unsaved");
   EXPECT_EQ(StartOf(found[2], 45), "H.LED: note: recovery copy H.LED.unsaved.1, w");
   EXPECT_NE(found[2].find("which tarvelonix would refuse"), std::string::npos);
+}
+
+// Every copy beside the ledger is told, the newest first, whatever its
+// number; a symbolic link under a copy's name is none.
+TEST(CheckProgram, EveryRecoveryCopyIsToldNewestFirst) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const int order[10] = {9, 7, 3, 5, 1, 8, 2, 6, 4, 0};  // newest first
+  std::vector<std::string> expected;
+  for (int k = 0; k < 10; ++k) {
+    const std::string name =
+        order[k] == 0 ? "H.LED.unsaved" : "H.LED.unsaved." + std::to_string(order[k]);
+    folder.WriteFile(name, CrLfLines(HouseholdLedgerLines()));
+    const timespec times[2] = {{1000000900 - 10 * k, 0}, {1000000900 - 10 * k, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf(name).c_str(), times, 0), 0);
+    expected.push_back(name);
+  }
+  ASSERT_EQ(symlink("H.LED", folder.PathOf("H.LED.unsaved.10").c_str()), 0);
+  const RunOutcome run = CheckInProcess({"H.LED"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> told;
+  const std::string note = "H.LED: note: recovery copy ";
+  for (const std::string& line : LinesOf(run.output)) {
+    if (line.rfind(note, 0) == 0)
+      told.push_back(line.substr(note.size(), line.find(',') - note.size()));
+  }
+  EXPECT_EQ(told, expected) << run.output;
+
+  TempFolder linked;
+  linked.WriteFile("L.LED", CrLfLines(HouseholdLedgerLines()));
+  linked.WriteFile("elsewhere", CrLfLines(HouseholdLedgerLines()));
+  ASSERT_EQ(symlink("elsewhere", linked.PathOf("L.LED.unsaved").c_str()), 0);
+  const RunOutcome plain = CheckInProcess({"L.LED"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.output, "") << plain.output;
 }
 
 // A copy this reader may not open is no copy the program would refuse: the

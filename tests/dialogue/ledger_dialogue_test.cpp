@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -249,6 +250,35 @@ TEST(LedgerDialogue, RecoveryCopyBesideTheLedgerIsNamedOnTheErrorOutput) {
   const RunOutcome fresh = RunProgram(Typed({"NEW", "N.LED", "END"}), folder.Path());
   EXPECT_EQ(fresh.errors.rfind("tarvelonix: a recovery copy N.LED.unsaved of ", 0), 0u)
       << fresh.errors;
+}
+
+// Of ten copies the newest is named, whatever its number; a symbolic link
+// under a copy's name is no copy.
+TEST(LedgerDialogue, TheNewestOfTenRecoveryCopiesIsNamed) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const time_t newest = 1000000900;
+  for (int number = 0; number <= 9; ++number) {
+    const std::string name =
+        number == 0 ? "H.LED.unsaved" : "H.LED.unsaved." + std::to_string(number);
+    folder.WriteFile(name, CrLfLines(HouseholdLedgerLines()));
+    // .unsaved.9 the newest, .unsaved.7 next: the highest number a search of
+    // eight would have seen.
+    const time_t seconds = number == 9 ? newest : number == 7 ? newest - 10 : newest - 100 + number;
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf(name).c_str(), times, 0), 0);
+  }
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&newest));
+  const RunOutcome run = RunProgram(Typed({"OLD", "H.LED", "END"}), folder.Path());
+  EXPECT_EQ(run.errors, std::string("tarvelonix: a recovery copy H.LED.unsaved.9 of ") + when +
+                            " stands beside H.LED; tarvelonix-check H.LED tells what it holds\r\n");
+
+  folder.WriteFile("L.LED", CrLfLines(HouseholdLedgerLines()));
+  ASSERT_EQ(symlink("H.LED", folder.PathOf("L.LED.unsaved").c_str()), 0);
+  const RunOutcome linked = RunProgram(Typed({"OLD", "L.LED", "END"}), folder.Path());
+  EXPECT_EQ(linked.status, 0);
+  EXPECT_EQ(linked.errors, "");
 }
 
 }  // namespace

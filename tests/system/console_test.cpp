@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -577,6 +578,94 @@ TEST(ConsoleSeam, StandardStreamsReadAndWriteThroughTheSeam) {
     console.FinishRun();
     EXPECT_EQ(through_seam::written, "          Enter file name.\r\n");
     EXPECT_EQ(through_seam::interruptions, 0);
+  }
+}
+
+// What one console shows, written either through the standard output's
+// buffer (into a file) or through any other stream.
+std::string ShownBy(bool standardOutput, const std::function<void(Console&)>& write) {
+  std::istringstream typed;
+  if (!standardOutput) {
+    std::ostringstream shown;
+    Console console(typed, shown, false);
+    write(console);
+    console.FinishRun();
+    return shown.str();
+  }
+  char name[] = "/tmp/tarvelonix-shown-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  unlink(name);
+  {
+    StandardOutputBuffer buffer(fd);
+    std::ostream shown(&buffer);
+    Console console(typed, shown, false);
+    write(console);
+    console.FinishRun();
+  }
+  std::string text(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+  const ssize_t got = pread(fd, text.data(), text.size(), 0);
+  close(fd);
+  if (got != static_cast<ssize_t>(text.size())) throw std::runtime_error("cannot read back");
+  return text;
+}
+
+// Lines laid out when the program is built show exactly what the same lines
+// written one by one show, whether a line is owed before them or not.
+TEST(ConsoleLines, ShowWhatTheLinesWrittenOneByOneShow) {
+  struct Row {
+    const char* what;
+    ConsoleLines lines;
+    std::function<void(Console&)> oneByOne;
+  };
+  const Row rows[] = {
+      {"blank lines, then a question", ConsoleLines().Blank(2).Indented("Enter debt to account."),
+       [](Console& console) {
+         console.WriteBlankLines(2);
+         console.WriteIndentedLine({"Enter debt to account."});
+       }},
+      {"a question between blank lines with two hints",
+       ConsoleLines()
+           .Blank(2)
+           .Indented("Enter date of transaction.")
+           .Blank(1)
+           .Indented("If finished with input,enter WRITE.")
+           .Indented("If you wish to quit enter END."),
+       [](Console& console) {
+         console.WriteBlankLines(2);
+         console.WriteIndentedLine({"Enter date of transaction."});
+         console.WriteBlankLines(1);
+         console.WriteIndentedLine({"If finished with input,enter WRITE."});
+         console.WriteIndentedLine({"If you wish to quit enter END."});
+       }},
+      {"a deeply indented line", ConsoleLines().DeeplyIndented("**** Enter credit ****."),
+       [](Console& console) { console.WriteDeeplyIndentedLine("**** Enter credit ****."); }},
+      {"the longest indented line that fits", ConsoleLines().Indented(std::string(68, 'x')),
+       [](Console& console) { console.WriteIndentedLine({std::string(68, 'x')}); }},
+      {"blank lines alone", ConsoleLines().Blank(3),
+       [](Console& console) { console.WriteBlankLines(3); }},
+  };
+  for (const Row& row : rows) {
+    for (const bool owed : {false, true}) {
+      for (const bool standardOutput : {false, true}) {
+        SCOPED_TRACE(std::string(row.what) + (owed ? ", a line owed" : ", no line owed") +
+                     (standardOutput ? ", standard output" : ", another stream"));
+        const auto before = [owed](Console& console) {
+          if (owed) console.WriteListLine({"X"});
+        };
+        const std::string expected = ShownBy(standardOutput, [&](Console& console) {
+          before(console);
+          row.oneByOne(console);
+        });
+        EXPECT_EQ(ShownBy(standardOutput,
+                          [&](Console& console) {
+                            before(console);
+                            console.WriteLines(row.lines);
+                          }),
+                  expected);
+        EXPECT_EQ(expected.substr(0, owed ? 3 : 0), owed ? "X\r\n" : "");
+      }
+    }
   }
 }
 

@@ -333,6 +333,46 @@ TEST_F(CommitTest, RecoveryCopyGoesToTheStateFolderThenTheTemporaryFolder) {
   EXPECT_FALSE(Exists("RELATIVE")) << "a copy went under the current folder";
 }
 
+// A whole text written at once is held where it stands until the commit;
+// whatever is written after it, and lines read before it, still give the
+// bytes that line-by-line writing gives.
+TEST_F(CommitTest, WholeTextAndWhatFollowsItAreCommittedAsWritten) {
+  struct Row {
+    const char* what;
+    bool readFirst;
+    std::vector<std::string> texts;  // whole texts, or one line without its end
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"one whole text", false, {".A\r\n.B\r\n"}, ".A\r\n.B\r\n"},
+      {"a line after it", false, {".A\r\n", ".C"}, ".A\r\n.C\r\n"},
+      {"a second whole text", false, {".A\r\n", ".B\r\n.C\r\n"}, ".A\r\n.B\r\n.C\r\n"},
+      {"a text without its last line end", false, {".A\r\n.B"}, ".A\r\n.B\r\n"},
+      {"after a line read", true, {".N\r\n"}, ".OLD\r\n.N\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteFile("LEDGER.TXT", ".OLD\r\n.GONE\r\n");
+    auto units = MakeUnits();
+    ASSERT_EQ(units->OpenByName(LedgerUnit, "LEDGER.TXT", "OLD", OpenFailures::Returned).Number(),
+              0);
+    if (row.readFirst) {
+      TextField<4> line;
+      ASSERT_TRUE(units->ReadLine(LedgerUnit, line, true));
+    }
+    for (const std::string& text : row.texts) {
+      if (text.ends_with("\r\n") || text.find("\r\n") != std::string::npos) {
+        units->WriteText(LedgerUnit, text);
+      } else {
+        units->WriteLine(LedgerUnit, text);
+      }
+    }
+    units->Commit(LedgerUnit);
+    units->CloseAll();
+    EXPECT_EQ(ReadFile("LEDGER.TXT"), row.expected);
+  }
+}
+
 TEST_F(CommitTest, RunThatOpenedTheLedgerJustBeforeAnotherRunReplacedItReadsTheNewText) {
   // The second run opens the old file; before it takes the lock, the first
   // run puts its new ledger in place and ends, letting the old file go.

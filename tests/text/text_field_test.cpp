@@ -25,6 +25,12 @@ TEST(TextField, CompareTreatsShorterAsBlankFilledAndBytesUnsigned) {
   EXPECT_NE(CompareText("old", "OLD"), 0);
   EXPECT_GT(CompareText("\xe9", "z"), 0);  // 233 above 122, not below 0
   EXPECT_LT(CompareText(std::string_view("\0", 1), " "), 0);
+  // The rest of the longer text against blanks, whichever side it is on.
+  EXPECT_GT(CompareText("ENDX", "END"), 0);
+  EXPECT_LT(CompareText("END\t", "END"), 0);
+  EXPECT_GT(CompareText("END", "END\t"), 0);
+  EXPECT_LT(CompareText("END", "END \xe9"), 0);
+  EXPECT_EQ(CompareText("END   ", "END"), 0);
 }
 
 TEST(TextField, TrimRemovesOnlyBlanksAroundText) {

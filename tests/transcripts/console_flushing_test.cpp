@@ -299,5 +299,43 @@ TEST(ConsoleFlushing, OneRefusedWriteInAFlushForTheErrorOutputIsAFatalStop) {
       << outcome.errors;
 }
 
+// A fatal stop's message reaches the error output in one write, whole, so a
+// reader of that output never sees half of it.
+TEST(ConsoleFlushing, AFatalStopsMessageIsOneWrite) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  struct Row {
+    const char* why;
+    std::string typed;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"the end of input at the first question", "",
+       "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n"},
+      {"the end of input at a new ledger's account name", "NEW\r\nONE.LED\r\n",
+       "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder(false);
+    const std::string trace = folder.PathOf("trace.txt");
+    CommandRun run;
+    run.command = Strace(trace, {"-e", "trace=write,writev", "-s", "200"});
+    run.command.emplace_back(TARVELONIX_BINARY);
+    run.folder = folder.Path();
+    const RunOutcome outcome = RunCommand(run, row.typed);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, row.message);
+    std::istringstream lines(folder.ReadFile("trace.txt"));
+    int writes = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("write(2,") != std::string::npos ||
+          line.find("writev(2,") != std::string::npos) {
+        ++writes;
+      }
+    }
+    EXPECT_EQ(writes, 1) << folder.ReadFile("trace.txt");
+  }
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing
