@@ -2,6 +2,8 @@
 // replayed through the built program, and the ledgers no answers can give back.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "export/export_support.h"
 #include "support/temp_folder.h"
 
@@ -57,17 +59,22 @@ TEST(AnswersExport, WhatNoAnswerGivesBackIsRefusedByItsLine) {
   const Row rows[] = {
       {"a date the date rules would write otherwise",
        [](std::vector<std::string>& l) { l[10].replace(6, 8, "1/9/89  "); },
-       "Line 11: no typed date gives back \"1/9/89  \".\n"},
-      {"a header line of another shape",
-       [](std::vector<std::string>& l) { l[3] = ". printed 1/3/89"; },
-       "Line 4: the new road builds this header line otherwise: \".\".\n"},
-      {"a beginning balance that stands left-aligned",
-       [](std::vector<std::string>& l) { l[4].replace(57, 10, "500.00    "); },
-       "Line 5: the new road builds this header line otherwise: \".                    "
-       "BEGINNING BALANCE IS:                   500.00\".\n"},
+       "H.LED:11: the date \"1/9/89  \" cannot be typed again: the date question makes "
+       "\"01/09/89\" of it; write it as MM/DD/YY on that line\n"},
+      // A blank date would be taken for no date at all by a replay that
+      // skipped the shape of what it reads back.
+      {"a blank date", [](std::vector<std::string>& l) { l[10].replace(6, 8, "        "); },
+       "H.LED:11: the entry has no date, and the date question takes no blank answer; write its "
+       "date as MM/DD/YY on that line\n"},
+      {"a date the date question refuses",
+       [](std::vector<std::string>& l) { l[9].replace(6, 8, "ab/05/89"); },
+       "H.LED:10: the date \"ab/05/89\" cannot be typed again: the date question refuses it; "
+       "write it as MM/DD/YY on that line\n"},
       {"more entries than the dialogue takes",
        [](std::vector<std::string>& l) { l.insert(l.begin() + 9, 485, l[9]); },
-       "Line 497: the dialogue takes 487 entries, and this is the 488th.\n"},
+       "H.LED:497: a new ledger takes 487 entries, and this is the 488th; type the ledger as "
+       "two: tarvelonix-export --format answers --through DATE, then --carry --from the next "
+       "day\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -79,6 +86,74 @@ TEST(AnswersExport, WhatNoAnswerGivesBackIsRefusedByItsLine) {
     EXPECT_EQ(answers.status, 2);
     EXPECT_EQ(answers.output, "");
     EXPECT_EQ(answers.errors, row.refusal);
+  }
+}
+
+// Lines 10 on (entries, separators, TOTALS) as compared: without trailing blanks.
+std::vector<std::string> FromFirstEntry(const std::string& ledger) {
+  std::vector<std::string> lines = Trimmed(ledger);
+  lines.erase(lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(std::ssize(lines), 9));
+  return lines;
+}
+
+// A header edited by hand that the program reads and continues: the answers
+// give the values it uses, each header line they cannot keep is told, and
+// the replay has the entries, balances and totals that OLD then WRITE gives.
+TEST(AnswersExport, HandEditedHeaderGivesWhatContinuingTheLedgerGives) {
+  struct Row {
+    const char* why;
+    std::function<void(std::vector<std::string>&)> edit;
+    std::string header;      // the six header answers
+    std::string notedLines;  // the lines told as kept by no answer
+  };
+  const Row rows[] = {
+      {"a beginning balance without its point",
+       [](std::vector<std::string>& l) { l[4].replace(57, 10, "    351698"); },
+       "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n3516.98\n", "5"},
+      {"a beginning balance that stands left-aligned",
+       [](std::vector<std::string>& l) { l[4].replace(57, 10, "500.00    "); },
+       "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n500.00\n", "5"},
+      {"other spacing before the label",
+       [](std::vector<std::string>& l) { l[0] = ".  ACCOUNT: HOUSEHOLD ACCOUNT"; },
+       "NEW\n\nSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n500.00\n", "1"},
+      {"a note on a separator line and one after the heading",
+       [](std::vector<std::string>& l) {
+         l[3] = ". printed 1/3/89";
+         l[7] += "   (cents)";
+       },
+       "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n500.00\n", "4 8"},
+      {"a header line longer than 80 columns",
+       [](std::vector<std::string>& l) { l[1] += std::string(60, ' ') + "kept by hand"; },
+       "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n500.00\n", ""},
+      {"a balance of more digits than the ledger shows",
+       [](std::vector<std::string>& l) { l[4].replace(57, 10, "123456.781"); },
+       "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n123456.781\n", "5"},
+      {"a name that ends in the character of code 26",
+       [](std::vector<std::string>& l) { l[0] = ".     ACCOUNT: HOUSE\x1a"; },
+       "NEW\n\nHOUSE\x1a \nACCT 1001\n01/02/89\n500.00\n", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    row.edit(lines);
+    const std::string bytes = CrLfLines(lines);
+    folder.WriteFile("H.LED", bytes);
+    const RunOutcome answers = ExportProgram({"--format", "answers", "H.LED"}, folder.Path());
+    ASSERT_EQ(answers.status, 0) << answers.errors;
+    EXPECT_EQ(answers.output.substr(0, row.header.size()), row.header);
+    std::string noted;
+    for (const std::string& note : LinesOf(answers.errors)) {
+      EXPECT_EQ(note.rfind("H.LED:", 0), 0u) << note;
+      EXPECT_NE(note.find(": note: a new ledger writes this line as "), std::string::npos);
+      noted += (noted.empty() ? "" : " ") + note.substr(6, note.find(':', 6) - 6);
+    }
+    EXPECT_EQ(noted, row.notedLines);
+
+    ASSERT_EQ(RunProgram(answers.output, folder.Path(), {"R.LED"}).status, 0);
+    folder.WriteFile("C.LED", bytes);
+    ASSERT_EQ(RunProgram(Typed({"OLD", "C.LED", "WRITE"}), folder.Path()).status, 0);
+    EXPECT_EQ(FromFirstEntry(folder.ReadFile("R.LED")), FromFirstEntry(folder.ReadFile("C.LED")));
   }
 }
 

@@ -13,7 +13,8 @@ namespace tarvelonix::testing {
 namespace {
 
 const std::string UsageLines =
-    "usage: tarvelonix-export [--format csv|journal|answers] [--account NAME] LEDGER\n"
+    "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER...\n"
+    "       tarvelonix-export --format answers [--carry [--from DATE]] [--through DATE] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
 
 TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
@@ -29,7 +30,18 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"H.LED", "--format"}, "--format needs a value"},
       {{"--format", "xml", "H.LED"}, "--format takes csv, journal or answers, not xml"},
       {{"--format=", "H.LED"}, "--format takes csv, journal or answers, not "},
-      {{"H.LED", "I.LED"}, "one ledger at a time: I.LED"},
+      {{"--format", "answers", "H.LED", "I.LED"}, "the answers are of one ledger at a time: I.LED"},
+      {{"--carry", "H.LED"}, "--carry goes with --format answers"},
+      {{"--through", "01/12/89", "--format", "journal", "H.LED"},
+       "--through goes with --format answers"},
+      {{"--format", "answers", "--from", "01/12/89", "H.LED"}, "--from goes with --carry"},
+      {{"--format", "answers", "--carry=yes", "H.LED"}, "--carry takes no value"},
+      {{"--format", "answers", "--carry", "--from", "02/30/89", "H.LED"},
+       "--from 02/30/89: no day of the calendar (MM/DD/YY)"},
+      {{"--format", "answers", "--through", "1/2/1989", "H.LED"},
+       "--through 1/2/1989: no day of the calendar (MM/DD/YY)"},
+      {{"--format", "answers", "--through", "", "H.LED"},
+       "--through : no day of the calendar (MM/DD/YY)"},
       {{"--account", "", "H.LED"}, "--account : an account name cannot be empty"},
       {{"--account", "Assets:My  Bank", "H.LED"},
        "--account Assets:My  Bank: two blanks in a row would end the account name"},
