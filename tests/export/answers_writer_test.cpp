@@ -157,5 +157,177 @@ TEST(AnswersExport, HandEditedHeaderGivesWhatContinuingTheLedgerGives) {
   }
 }
 
+// Columns 58 to 67 of a line: the balance it shows.
+std::string BalanceColumn(const std::string& line) { return line.substr(57, 10); }
+
+// A full ledger of a year, cut in two and carried on: each part typed through
+// the built program, the second beginning with the first's balance at the cut.
+TEST(AnswersExport, AFullLedgerIsCutInTwoAndCarriedOn) {
+  using namespace std::chrono;
+  TempFolder folder;
+  ASSERT_EQ(RunProgram(HouseholdYearAnswers(487, 2025y / January / 2), folder.Path(), {"FULL.LED"})
+                .status,
+            0);
+  const std::vector<std::string> full = Trimmed(folder.ReadFile("FULL.LED"));
+  ASSERT_EQ(full.size(), 499u);
+  // The entries of the first half: those dated up to 06/30/25.
+  std::size_t firstHalf = 0;
+  while (full[9 + firstHalf].substr(12, 2) == "25" && full[9 + firstHalf].substr(6, 5) <= "06/30") {
+    ++firstHalf;
+  }
+  ASSERT_GT(firstHalf, 100u);
+  ASSERT_LT(firstHalf, 400u);
+
+  const RunOutcome through =
+      ExportProgram({"--format", "answers", "--through", "6/30/25", "FULL.LED"}, folder.Path());
+  ASSERT_EQ(through.status, 0) << through.errors;
+  EXPECT_EQ(through.errors, "");
+  ASSERT_EQ(RunProgram(through.output, folder.Path(), {"A.LED"}).status, 0);
+  const RunOutcome carry = ExportProgram(
+      {"--format", "answers", "--carry", "--from", "07/01/25", "FULL.LED"}, folder.Path());
+  ASSERT_EQ(carry.status, 0) << carry.errors;
+  EXPECT_EQ(carry.errors, "");
+  ASSERT_EQ(RunProgram(carry.output, folder.Path(), {"B.LED"}).status, 0);
+
+  const std::vector<std::string> first = Trimmed(folder.ReadFile("A.LED"));
+  const std::vector<std::string> second = Trimmed(folder.ReadFile("B.LED"));
+  ASSERT_EQ(first.size(), firstHalf + 12);
+  ASSERT_EQ(second.size(), 487 - firstHalf + 12);
+  // The first half: the same header and entry lines, up to the cut.
+  EXPECT_EQ(std::vector<std::string>(first.begin(), first.end() - 3),
+            std::vector<std::string>(full.begin(), full.begin() + 9 + std::ssize(first) - 12));
+  EXPECT_EQ(BalanceColumn(first.back()), BalanceColumn(full[8 + firstHalf]));
+  // The second: the same account, opened at the cut with the first's final
+  // balance, then the very entry lines of the full ledger from there on.
+  EXPECT_EQ(second[0], full[0]);
+  EXPECT_EQ(second[1], full[1]);
+  EXPECT_EQ(second[2], ".     OPENING DATE:  07/01/25");
+  EXPECT_EQ(BalanceColumn(second[4]), BalanceColumn(first.back()));
+  EXPECT_EQ(std::vector<std::string>(second.begin() + 9, second.end() - 3),
+            std::vector<std::string>(full.begin() + 9 + std::ssize(first) - 12, full.end() - 3));
+  EXPECT_EQ(BalanceColumn(second.back()), BalanceColumn(full.back()));
+  for (const char* part : {"A.LED", "B.LED"}) {
+    SCOPED_TRACE(part);
+    const RunOutcome check = RunCommand({TARVELONIX_CHECK_BINARY, part}, "", folder.Path());
+    EXPECT_EQ(check.status, 0) << check.output << check.errors;
+  }
+
+  // Without --from: a new ledger at the last entry's date and the final
+  // balance, which goes on where the full one cannot.
+  const RunOutcome next =
+      ExportProgram({"--format", "answers", "--carry", "FULL.LED"}, folder.Path());
+  ASSERT_EQ(next.status, 0) << next.errors;
+  EXPECT_EQ(LinesOf(next.output).size(), 7u);
+  ASSERT_EQ(RunProgram(next.output, folder.Path(), {"NEXT.LED"}).status, 0);
+  ASSERT_EQ(
+      RunProgram(Typed({"OLD", "NEXT.LED", "1/2/26", "D900", "10", "WRITE"}), folder.Path()).status,
+      0);
+  const std::vector<std::string> carried = Trimmed(folder.ReadFile("NEXT.LED"));
+  ASSERT_EQ(carried.size(), 13u);
+  EXPECT_EQ(carried[2], ".     OPENING DATE:  " + full[495].substr(6, 8));
+  EXPECT_EQ(BalanceColumn(carried[4]), BalanceColumn(full.back()));
+  EXPECT_EQ(carried[9].substr(0, 25), ".     01/02/26    D900   ");
+}
+
+// Where the dates are not in order around the cut, or a balance cannot begin a
+// ledger, there are no answers: the line is named, with what to do.
+TEST(AnswersExport, ACutWhereTheDatesAreNotInOrderIsRefused) {
+  struct Row {
+    const char* why;
+    std::vector<std::string> dates;  // of the three entries
+    std::vector<std::string> options;
+    std::string refusal;
+  };
+  const Row rows[] = {
+      {"a later entry dated before the day the new ledger opens",
+       {"01/05/89", "01/09/89", "01/08/89"},
+       {"--carry", "--from", "01/09/89"},
+       "H.LED:12: this entry of 01/08/89 is before 01/09/89, yet line 11's entry of 01/09/89 is "
+       "on the other side: the dates are not in order around the cut; put the entries in date "
+       "order, or cut at another date\n"},
+      {"an earlier entry dated after the day the first part ends",
+       {"01/05/89", "01/09/89", "01/07/89"},
+       {"--through", "01/08/89"},
+       "H.LED:11: this entry of 01/09/89 is after 01/08/89, yet line 12's entry of 01/07/89 is "
+       "on the other side: the dates are not in order around the cut; put the entries in date "
+       "order, or cut at another date\n"},
+      {"a date with no place in the order",
+       {"01/05/89", "1/9/89  ", "01/12/89"},
+       {"--through", "01/10/89"},
+       "H.LED:11: the date \"1/9/89  \" is no MM/DD/YY date, so it has no place before or after "
+       "the date the ledger is cut at; write it as MM/DD/YY on that line\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    for (std::size_t k = 0; k < 3; ++k) lines[9 + k].replace(6, 8, row.dates[k]);
+    TempFolder folder;
+    folder.WriteFile("H.LED", CrLfLines(lines));
+    std::vector<std::string> arguments = {"--format", "answers"};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    arguments.push_back("H.LED");
+    const RunOutcome answers = ExportInProcess(arguments);
+    EXPECT_EQ(answers.status, 2);
+    EXPECT_EQ(answers.output, "");
+    EXPECT_EQ(answers.errors, row.refusal);
+  }
+}
+
+TEST(AnswersExport, CarryFindsItsEntriesByTheirDates) {
+  struct Row {
+    const char* why;
+    std::vector<std::string> options;
+    std::string answers;  // from the opening date on
+  };
+  const Row rows[] = {
+      {"from the day of an entry: that entry on",
+       {"--carry", "--from", "1/9/89"},
+       "01/09/89\n454.50\n01/09/89\nCDEP1\n1250.00\n01/12/89\nD1002\n304.75\nWRITE\n"},
+      {"from a day between entries: the next one on",
+       {"--carry", "--from", "01/06/89"},
+       "01/06/89\n454.50\n01/09/89\nCDEP1\n1250.00\n01/12/89\nD1002\n304.75\nWRITE\n"},
+      {"from a day after the last entry: none",
+       {"--carry", "--from", "02/01/89"},
+       "02/01/89\n1399.75\nWRITE\n"},
+      {"from a day before the first: every entry, from the beginning balance",
+       {"--carry", "--from", "01/01/89"},
+       "01/01/89\n500.00\n01/05/89\nD1001\n45.50\n01/09/89\nCDEP1\n1250.00\n01/12/89\nD1002\n"
+       "304.75\nWRITE\n"},
+      {"without --from: the last entry's day and the final balance",
+       {"--carry"},
+       "01/12/89\n1399.75\nWRITE\n"},
+      {"from one day through another",
+       {"--carry", "--from", "01/06/89", "--through", "01/11/89"},
+       "01/06/89\n454.50\n01/09/89\nCDEP1\n1250.00\nWRITE\n"},
+      {"through a day before the first entry: the header alone",
+       {"--through", "01/04/89"},
+       "01/02/89\n500.00\nWRITE\n"},
+  };
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<std::string> arguments = {"--format", "answers"};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    arguments.push_back("H.LED");
+    const RunOutcome answers = ExportInProcess(arguments);
+    ASSERT_EQ(answers.status, 0) << answers.errors;
+    EXPECT_EQ(answers.errors, "");
+    EXPECT_EQ(answers.output, "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n" + row.answers);
+  }
+  // A balance below zero cannot be typed as the one a ledger begins with.
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  lines[9] = EntryLineText("01/05/89", "D1001  ", "       .00", "    545.50");
+  folder.WriteFile("N.LED", CrLfLines(lines));
+  const RunOutcome negative =
+      ExportInProcess({"--format", "answers", "--carry", "--from", "01/09/89", "N.LED"});
+  EXPECT_EQ(negative.status, 2);
+  EXPECT_EQ(negative.output, "");
+  EXPECT_EQ(negative.errors,
+            "N.LED:10: the balance here, -45.50, would begin the new ledger, and a beginning "
+            "balance is typed without a sign; carry from a date where the balance is not below "
+            "zero\n");
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing

@@ -223,6 +223,67 @@ TEST(ExportProgram, LedgerTheDialogueHasJustWrittenExports) {
   EXPECT_NE(journal.output.find("\n2005-03-04 Opening balance\n"), std::string::npos);
 }
 
+// Several ledgers make one CSV or journal only where each begins with the
+// final balance the one before ends with.
+TEST(ExportProgram, SeveralLedgersEachCarryingOnTheOneBefore) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const auto next = [](const std::string& beginning) {
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    lines[2] = ".     OPENING DATE:  01/12/89";
+    lines[4].replace(57, 10, beginning);
+    lines.erase(lines.begin() + 10, lines.begin() + 12);
+    lines[9] = EntryLineText("01/20/89", "D1003  ", "       .00", "     99.75");
+    return CrLfLines(lines);
+  };
+  folder.WriteFile("N.LED", next("   1399.75"));
+  folder.WriteFile("GAP.LED", next("   1400.75"));
+  ASSERT_EQ(link(folder.PathOf("H.LED").c_str(), folder.PathOf("SAME.LED").c_str()), 0);
+
+  const RunOutcome csv = ExportInProcess({"H.LED", "N.LED"});
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  EXPECT_EQ(csv.output, Fixture("household.csv") + "01/20/89,1989-01-20,D1003,,99.75,1300.00\r\n");
+  const RunOutcome journal = ExportInProcess({"--format", "journal", "H.LED", "N.LED"});
+  ASSERT_EQ(journal.status, 0) << journal.errors;
+  EXPECT_NE(journal.output.find("\n; N.LED carries on from here, beginning with 1399.75.\n\n"
+                                "1989-01-20 D1003\n"),
+            std::string::npos);
+
+  struct Row {
+    const char* why;
+    std::vector<std::string> ledgers;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"a gap between them",
+       {"H.LED", "GAP.LED"},
+       "GAP.LED:5: the beginning balance 1400.75 is not the final balance 1399.75 of H.LED, so "
+       "this ledger does not carry that one on; name the ledgers in their order, or find the "
+       "entry one of them lacks\n"},
+      {"named out of their order",
+       {"N.LED", "H.LED"},
+       "H.LED:5: the beginning balance 500.00 is not the final balance 1300.00 of N.LED, so this "
+       "ledger does not carry that one on; name the ledgers in their order, or find the entry one "
+       "of them lacks\n"},
+      {"one ledger twice, by another name",
+       {"H.LED", "N.LED", "SAME.LED"},
+       "tarvelonix-export: SAME.LED: the same ledger as H.LED, and its entries would be counted "
+       "twice\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    for (const char* format : {"csv", "journal"}) {
+      SCOPED_TRACE(format);
+      std::vector<std::string> arguments = {"--format", format};
+      arguments.insert(arguments.end(), row.ledgers.begin(), row.ledgers.end());
+      const RunOutcome run = ExportInProcess(arguments);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors, row.message);
+    }
+  }
+}
+
 TEST(ExportProgram, LedgerKeepsItsBytesAndTimes) {
   TempFolder folder;
   const std::string bytes = Fixture("long.LED");
