@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <random>
 
 #include "export/export_support.h"
 #include "support/temp_folder.h"
@@ -327,6 +329,137 @@ TEST(AnswersExport, CarryFindsItsEntriesByTheirDates) {
             "N.LED:10: the balance here, -45.50, would begin the new ledger, and a beginning "
             "balance is typed without a sign; carry from a date where the balance is not below "
             "zero\n");
+}
+
+// Header lines edited at random the ways a person edits them in an editor.
+// Every ledger the program still continues gets its answers; their replay
+// has the entries, balances and totals that OLD then WRITE gives a copy, and
+// a header line is told as not kept exactly where the replay's line differs
+// from what continuing the ledger writes back.
+TEST(AnswersExport, RandomHandEditedHeadersReplayAsTheContinuedLedger) {
+  std::vector<std::vector<std::string>> bases = {HouseholdLedgerLines()};
+  {
+    TempFolder folder;
+    RunProgram(Typed({"NEW", "N.LED", "NEW ONE", "N1", "3/4/05", "10", "3/5/05", "D7", ".25",
+                      "3/6/05", "C8", "100", "WRITE"}),
+               folder.Path());
+    bases.push_back(LinesOf(folder.ReadFile("N.LED")));
+    RunProgram(Typed({"OLD", "N.LED", "3/8/05", "D10", "1.5", "WRITE"}), folder.Path());
+    bases.push_back(LinesOf(folder.ReadFile("N.LED")));
+  }
+  std::mt19937 random(20270102);
+  const auto pick = [&random](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const auto widened = [](std::string& line, std::size_t width) {
+    if (line.size() < width) line.resize(width, ' ');
+  };
+  int continued = 0;
+  int noted = 0;
+  constexpr int Ledgers = 150;
+  for (int run = 0; run < Ledgers; ++run) {
+    std::vector<std::string> lines = bases[pick(bases.size())];
+    std::string what = "ledger " + std::to_string(run) + ":";
+    for (std::size_t edits = 1 + pick(3); edits > 0; --edits) {
+      const std::size_t j = pick(9);
+      std::string& line = lines[j];
+      switch (pick(8)) {
+        case 0: {  // the beginning balance without its point, or moved in its column
+          widened(lines[4], 67);
+          std::string field = lines[4].substr(57, 10);
+          const std::size_t point = field.find('.');
+          if (pick(2) == 0 && point != std::string::npos) {
+            field.erase(point, 1);
+            field.insert(0, " ");
+            what += " balance-without-point";
+          } else {
+            const std::size_t first = field.find_first_not_of(' ');
+            const std::string digits = first == std::string::npos ? "" : field.substr(first);
+            field = std::string(pick(10 - digits.size() + 1), ' ') + digits;
+            field.resize(10, ' ');
+            what += " balance-moved";
+          }
+          lines[4].replace(57, 10, field);
+          break;
+        }
+        case 1:
+          what += " note-on-line-" + std::to_string(j + 1);
+          line += "  checked 1/3/89";
+          break;
+        case 2:
+          what += " past-column-80-on-line-" + std::to_string(j + 1);
+          widened(line, 80);
+          line += "kept by hand";
+          break;
+        case 3:
+          what += " respaced-line-" + std::to_string(j + 1);
+          if (pick(2) == 0 && line.size() > 2 && line[1] == ' ') {
+            line.erase(1, 1);
+          } else {
+            line.insert(1, " ");
+          }
+          break;
+        case 4: {
+          what += " name-or-id-bytes";
+          static const std::string Bytes[] = {"\xc3\xa9", "\x1a", "\t", "A", " ", ";", "\"", "7"};
+          std::string& header = lines[pick(2)];
+          widened(header, 40);
+          header.replace(15 + pick(20), 1, Bytes[pick(std::size(Bytes))]);
+          break;
+        }
+        case 5: {
+          what += " opening-date-text";
+          static const std::string Dates[] = {"1/2/89  ",
+                                              "no date!",
+                                              "        ",
+                                              "02/30/89",
+                                              "01-02-89",
+                                              "\x1a"
+                                              "1/02/89"};
+          widened(lines[2], 29);
+          lines[2].replace(21, 8, Dates[pick(std::size(Dates))]);
+          break;
+        }
+        case 6:
+          what += " separator-text-" + std::to_string(j + 1);
+          line = pick(2) == 0 ? "." : ". page 1";
+          break;
+        default:
+          what += " trailing-blanks-" + std::to_string(j + 1);
+          line += std::string(1 + pick(30), ' ');
+          break;
+      }
+    }
+    SCOPED_TRACE(what);
+    TempFolder folder;
+    const std::string bytes = CrLfLines(lines);
+    folder.WriteFile("C.LED", bytes);
+    folder.WriteFile("H.LED", bytes);
+    const RunOutcome old = RunProgram(Typed({"OLD", "C.LED", "WRITE"}), folder.Path());
+    if (old.status == 2) continue;  // a beginning balance the program refuses
+    ASSERT_EQ(old.status, 0) << old.errors;
+    ++continued;
+    const RunOutcome answers = ExportInProcess({"--format", "answers", "H.LED"});
+    ASSERT_EQ(answers.status, 0) << answers.errors;
+    ASSERT_EQ(RunProgram(answers.output, folder.Path(), {"R.LED"}).status, 0);
+    const std::vector<std::string> written = Trimmed(folder.ReadFile("C.LED"));
+    const std::vector<std::string> replayed = Trimmed(folder.ReadFile("R.LED"));
+    EXPECT_EQ(FromFirstEntry(folder.ReadFile("R.LED")), FromFirstEntry(folder.ReadFile("C.LED")));
+    std::string differing;
+    for (std::size_t j = 0; j < 9; ++j) {
+      if (replayed[j] != written[j]) differing += std::to_string(j + 1) + " ";
+    }
+    std::string told;
+    for (const std::string& note : LinesOf(answers.errors)) {
+      ASSERT_EQ(note.rfind("H.LED:", 0), 0u) << note;
+      told += note.substr(6, note.find(':', 6) - 6) + " ";
+    }
+    EXPECT_EQ(told, differing) << answers.errors;
+    noted += told.empty() ? 0 : 1;
+  }
+  // The edits leave most ledgers continued, and many with a line not kept.
+  EXPECT_GT(continued, Ledgers / 2);
+  EXPECT_GT(noted, Ledgers / 4);
 }
 
 }  // namespace
