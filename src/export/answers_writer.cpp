@@ -225,10 +225,6 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
   for (std::int32_t k = first; k <= last; ++k) {
     const std::size_t at = Index(k);
     const EntryDate& date = ledger.entries.date[at];
-    if (!ShapeEntryDate(InputField(date.View())).wellFormed ||
-        ShapeEntryDate(InputField(date.View())).date.View() != date.View()) {
-      return refuse(LineOf(k), UntypableDate(date));
-    }
     const bool credit = ledger.IsCredit(k);
     const std::optional<std::string> amount =
         TypedAmount(LineColumns(buffer.lines[Index(LineOf(k))], credit ? CreditColumn : DebitColumn,
