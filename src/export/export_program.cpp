@@ -149,6 +149,10 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
                  " goes with --format answers";
   }
   if (line.fault.empty() && options.from && !options.carry) line.fault = "--from goes with --carry";
+  // Carried on at the final balance, a ledger has no entries to stop at.
+  if (line.fault.empty() && options.carry && options.through && !options.from) {
+    line.fault = "--through with --carry needs --from";
+  }
   if (line.fault.empty() && options.format == Format::Answers && options.ledgers.size() > 1) {
     line.fault = "the answers are of one ledger at a time: " + std::string(options.ledgers[1]);
   }
@@ -170,7 +174,11 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
     LedgerBytes bytes;
     const CompanionReading reading =
         ReadCompanionLedger(Program, name, *ledger, err, nullptr, several ? &bytes : nullptr);
-    if (reading.refusal) TellRefusal(err, *reading.refusal);
+    if (reading.refusal) {
+      // Beside others, the refused ledger is named before the dialogue's lines.
+      if (several) Tell(err, Program) << name << ": refused, as tarvelonix would refuse it:\n";
+      TellRefusal(err, *reading.refusal);
+    }
     if (reading.status != CompanionDone) return reading.status;
     if (several) {
       const struct stat& status = bytes.Status();

@@ -36,6 +36,8 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "--through goes with --format answers"},
       {{"--format", "answers", "--from", "01/12/89", "H.LED"}, "--from goes with --carry"},
       {{"--format", "answers", "--carry=yes", "H.LED"}, "--carry takes no value"},
+      {{"--format", "answers", "--carry", "--through", "01/12/89", "H.LED"},
+       "--through with --carry needs --from"},
       {{"--format", "answers", "--carry", "--from", "02/30/89", "H.LED"},
        "--from 02/30/89: no day of the calendar (MM/DD/YY)"},
       {{"--format", "answers", "--through", "1/2/1989", "H.LED"},
@@ -239,6 +241,7 @@ TEST(ExportProgram, SeveralLedgersEachCarryingOnTheOneBefore) {
   folder.WriteFile("N.LED", next("   1399.75"));
   folder.WriteFile("GAP.LED", next("   1400.75"));
   ASSERT_EQ(link(folder.PathOf("H.LED").c_str(), folder.PathOf("SAME.LED").c_str()), 0);
+  folder.WriteFile("BAD.LED", "no ledger\r\n");
 
   const RunOutcome csv = ExportInProcess({"H.LED", "N.LED"});
   ASSERT_EQ(csv.status, 0) << csv.errors;
@@ -265,6 +268,10 @@ TEST(ExportProgram, SeveralLedgersEachCarryingOnTheOneBefore) {
        "H.LED:5: the beginning balance 500.00 is not the final balance 1300.00 of N.LED, so this "
        "ledger does not carry that one on; name the ledgers in their order, or find the entry one "
        "of them lacks\n"},
+      {"a ledger the program refuses, named among others",
+       {"H.LED", "BAD.LED"},
+       "tarvelonix-export: BAD.LED: refused, as tarvelonix would refuse it:\n"
+       "Error found in file.\nNon-numerical character.\nCheck file and correct.\n"},
       {"one ledger twice, by another name",
        {"H.LED", "N.LED", "SAME.LED"},
        "tarvelonix-export: SAME.LED: the same ledger as H.LED, and its entries would be counted "
