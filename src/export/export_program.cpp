@@ -25,7 +25,8 @@ namespace {
 
 constexpr std::string_view Usage =
     "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER...\n"
-    "       tarvelonix-export --format answers [--carry [--from DATE]] [--through DATE] LEDGER\n"
+    "       tarvelonix-export --format answers [--carry [--from DATE]]\n"
+    "                         [--through DATE] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
 constexpr std::string_view Help =
     "Writes a TARVELONIX ledger to standard output as CSV (the default) or as a\n"

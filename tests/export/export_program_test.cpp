@@ -14,7 +14,8 @@ namespace {
 
 const std::string UsageLines =
     "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER...\n"
-    "       tarvelonix-export --format answers [--carry [--from DATE]] [--through DATE] LEDGER\n"
+    "       tarvelonix-export --format answers [--carry [--from DATE]]\n"
+    "                         [--through DATE] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
 
 TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
