@@ -41,23 +41,6 @@ std::string TypedText(std::string_view field) {
 
 bool SameAmount(Amount a, Amount b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The texts that may type an amount, best first: the column as it stands
-// (when it has a point, since typing reads a text without one otherwise), the
-// amount as the ledger writes it, and the shortest decimal that is this very
-// single-precision value, for a value the written digits round.
-std::vector<std::string> AmountCandidates(std::string_view column, Amount value) {
-  std::vector<std::string> candidates;
-  const std::string_view shown = TrimBlanks(column);
-  if (!shown.empty() && shown.find('.') != std::string_view::npos) {
-    candidates.emplace_back(shown);
-  }
-  candidates.emplace_back(TrimBlanks(FormatAmount(value).View()));
-  char exact[64];
-  const auto written = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed);
-  if (written.ec == std::errc()) candidates.emplace_back(exact, written.ptr);
-  return candidates;
-}
-
 // Reads the answers back as the dialogue reads them, one field at a time: a
 // typed line fills its field as the console fills it (its bytes up to the
 // field and the continuation bytes after it, blanks after its end, then the
@@ -89,10 +72,21 @@ class Replay {
     }
   }
 
-  // Whether `typed`, typed alone, gives back `expected`.
-  static bool Gives(const std::string& typed, tarvelonix::Amount expected) {
-    Replay one(typed + "\n");
-    return one.Amount(expected);
+  // Whether `typed`, typed as the next answer, gives back `expected`; the
+  // answers to come are left as they were.
+  bool Gives(std::string_view typed, tarvelonix::Amount expected) {
+    const std::string_view rest = rest_;
+    probe_.assign(typed).push_back('\n');
+    rest_ = probe_;
+    const bool given = Amount(expected);
+    rest_ = rest;
+    return given;
+  }
+
+  // An amount's line, its text already typed back by Gives when it was chosen.
+  bool Chosen() {
+    InputField field;
+    return Read(field);
   }
 
   bool Date(const EntryDate& expected) {
@@ -118,16 +112,29 @@ class Replay {
   }
 
   std::string_view rest_;
+  std::string probe_;
   std::istringstream noInput_;
   std::ostringstream shown_;
   Console console_;
 };
 
-// The first text that types back the very value, or nothing.
-std::optional<std::string> TypedAmount(std::string_view column, Amount value) {
-  for (const std::string& candidate : AmountCandidates(column, value)) {
-    if (Replay::Gives(candidate, value)) return candidate;
+// The first text that types back the very value, or nothing. Tried in turn:
+// the column as it stands (when it has a point, since typing reads a text
+// without one otherwise), the amount as the ledger writes it, and the
+// shortest decimal that is this very single-precision value, for a value the
+// written digits round.
+std::optional<std::string> TypedAmount(Replay& probe, std::string_view column, Amount value) {
+  const std::string_view shown = TrimBlanks(column);
+  if (shown.find('.') != std::string_view::npos && probe.Gives(shown, value)) {
+    return std::string(shown);
   }
+  const AmountText written = FormatAmount(value);
+  const std::string_view digits = TrimBlanks(written.View());
+  if (digits != shown && probe.Gives(digits, value)) return std::string(digits);
+  char exact[64];
+  const auto end = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed);
+  const std::string_view shortest(exact, static_cast<std::size_t>(end.ptr - exact));
+  if (end.ec == std::errc() && probe.Gives(shortest, value)) return std::string(shortest);
   return std::nullopt;
 }
 
@@ -208,7 +215,8 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
     header.openingDate.Assign(
         LineColumns(buffer.lines[OpeningDateLineNumber], OpeningDateColumn, OpeningDateWidth));
   }
-  const std::optional<std::string> balance = TypedAmount(beginningColumn, beginning);
+  Replay probe("");
+  const std::optional<std::string> balance = TypedAmount(probe, beginningColumn, beginning);
   if (!balance) {
     return refuse(beginningLine, "no typed amount gives back the balance " +
                                      PlainAmount(beginning) +
@@ -227,7 +235,8 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
     const EntryDate& date = ledger.entries.date[at];
     const bool credit = ledger.IsCredit(k);
     const std::optional<std::string> amount =
-        TypedAmount(LineColumns(buffer.lines[Index(LineOf(k))], credit ? CreditColumn : DebitColumn,
+        TypedAmount(probe,
+                    LineColumns(buffer.lines[Index(LineOf(k))], credit ? CreditColumn : DebitColumn,
                                 AmountWidth),
                     ledger.EntryAmount(k));
     if (!amount) {
@@ -257,7 +266,9 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
   if (!replay.Text<OpeningDateWidth>(header.openingDate.View())) {
     return refuse(OpeningDateLineNumber, "no typed answer gives back this opening date");
   }
-  if (!replay.Amount(beginning)) {
+  // Each amount was chosen as a text that types back its value (TypedAmount);
+  // here only its place among the answers is read.
+  if (!replay.Chosen()) {
     return refuse(beginningLine, "no typed amount gives back this beginning balance");
   }
   for (std::int32_t k = first; k <= last; ++k) {
@@ -268,7 +279,7 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
       return refuse(LineOf(k), "the code " + Quoted(ledger.entries.code[at].View()) +
                                    " cannot be typed again; correct it on that line");
     }
-    if (!replay.Amount(ledger.EntryAmount(k))) {
+    if (!replay.Chosen()) {
       return refuse(LineOf(k),
                     "no typed amount gives back the amount of this entry; correct it "
                     "on that line");
