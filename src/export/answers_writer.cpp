@@ -230,6 +230,7 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
         TypedText(header.openingDate.View()), *balance}) {
     text.append(answer).push_back('\n');
   }
+  std::int32_t untypedAmount = 0;
   for (std::int32_t k = first; k <= last; ++k) {
     const std::size_t at = Index(k);
     const EntryDate& date = ledger.entries.date[at];
@@ -239,15 +240,11 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
                     LineColumns(buffer.lines[Index(LineOf(k))], credit ? CreditColumn : DebitColumn,
                                 AmountWidth),
                     ledger.EntryAmount(k));
-    if (!amount) {
-      return refuse(LineOf(k), std::string("no typed amount gives back the ") +
-                                   (credit ? "credit " : "debit ") +
-                                   PlainAmount(ledger.EntryAmount(k)) +
-                                   " of this entry; correct it on that line");
-    }
+    // Told where the replay reaches it, so that the first fault is told first.
+    if (!amount && untypedAmount == 0) untypedAmount = k;
     text.append(date.View()).push_back('\n');
     text.append(TypedText(ledger.entries.code[at].View())).push_back('\n');
-    text.append(*amount).push_back('\n');
+    text.append(amount ? *amount : std::string("?")).push_back('\n');
   }
   if (count < LastEntryIndex) text.append("WRITE\n");
 
@@ -279,10 +276,11 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
       return refuse(LineOf(k), "the code " + Quoted(ledger.entries.code[at].View()) +
                                    " cannot be typed again; correct it on that line");
     }
-    if (!replay.Chosen()) {
-      return refuse(LineOf(k),
-                    "no typed amount gives back the amount of this entry; correct it "
-                    "on that line");
+    if (!replay.Chosen() || k == untypedAmount) {
+      return refuse(LineOf(k), std::string("no typed amount gives back the ") +
+                                   (ledger.IsCredit(k) ? "credit " : "debit ") +
+                                   PlainAmount(ledger.EntryAmount(k)) +
+                                   " of this entry; correct it on that line");
     }
   }
 
