@@ -225,7 +225,7 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
     }
   }
   if (options.format == Format::Journal) {
-    text = std::move(journal).Text(static_cast<int>(options.ledgers.size()));
+    text = std::move(journal).Text();
   }
   err << notes;
   out.write(text.data(), static_cast<std::streamsize>(text.size()));

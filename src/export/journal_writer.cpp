@@ -175,15 +175,15 @@ bool JournalComposer::Add(const ExportedLedger& ledger, std::string_view name,
   return true;
 }
 
-std::string JournalComposer::Text(int ledgers) && {
+std::string JournalComposer::Text() && {
   Journal head(account_);
   std::string_view blocks = comments_;
-  if (ledgers == 1) {
+  if (added_ == 1) {
     // One ledger needs no name: its block begins after the name line.
     blocks.remove_prefix(blocks.find('\n') + 1);
     head.Comment("Exported by tarvelonix-export from a TARVELONIX ledger.");
   } else {
-    head.Comment("Exported by tarvelonix-export from " + std::to_string(ledgers) +
+    head.Comment("Exported by tarvelonix-export from " + std::to_string(added_) +
                  " TARVELONIX ledgers, each beginning with the final balance of the one before.");
   }
   std::string text = std::move(head).Text();
@@ -195,15 +195,6 @@ std::string JournalComposer::Text(int ledgers) && {
   text += std::move(tail).Text();
   text += transactions_;
   return text;
-}
-
-JournalResult FormatJournal(const ExportedLedger& ledger, std::string_view account,
-                            std::string_view name) {
-  JournalResult result;
-  JournalComposer composer(account);
-  if (!composer.Add(ledger, name, result.refusal)) return result;
-  result.text = std::move(composer).Text(1);
-  return result;
 }
 
 }  // namespace tarvelonix

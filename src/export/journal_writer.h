@@ -13,15 +13,6 @@ inline constexpr std::string_view OpeningAccount = "Equity:Opening Balances";
 inline constexpr std::string_view CreditSourceAccount = "Income:Unknown";
 inline constexpr std::string_view DebitTargetAccount = "Expenses:Unknown";
 
-// The journal's text, or why there is none: every transaction needs a day of
-// the calendar, so an entry whose date is no calendar date refuses the whole
-// journal ("NAME:N: date DATE is not a calendar date."), as does a first
-// ledger with no entries whose opening date is none.
-struct JournalResult {
-  std::string text;
-  std::string refusal;  // one line without its end; empty when the text is whole
-};
-
 // A journal of one ledger, or of several where each carries on the one before:
 // a comment block with each ledger's account name, I.D. and own final
 // balance; one opening transaction, the first ledger's beginning balance moved
@@ -36,12 +27,15 @@ class JournalComposer {
   explicit JournalComposer(std::string_view account) : account_(account) {}
 
   // The ledger's entries after those added before; `name` is how the
-  // ledger was named, for the comments and the refusal. False with the refusal
-  // when a date refuses the journal.
+  // ledger was named, for the comments and the refusal. Every transaction
+  // needs a day of the calendar, so an entry whose date is no calendar date
+  // refuses the whole journal ("NAME:N: date DATE is not a calendar date."),
+  // as does a first ledger with no entries whose opening date is none: false
+  // then, with the refusal.
   bool Add(const ExportedLedger& ledger, std::string_view name, std::string& refusal);
 
-  // The whole journal of the ledgers added, `ledgers` of them.
-  std::string Text(int ledgers) &&;
+  // The whole journal of the ledgers added.
+  std::string Text() &&;
 
  private:
   std::string_view account_;
@@ -49,10 +43,6 @@ class JournalComposer {
   std::string transactions_;
   int added_ = 0;
 };
-
-// The journal of one ledger, named `name` in a refusal.
-JournalResult FormatJournal(const ExportedLedger& ledger, std::string_view account,
-                            std::string_view name);
 
 // Why an account name cannot stand in a journal posting, or empty when it can.
 std::string_view JournalAccountFault(std::string_view account);

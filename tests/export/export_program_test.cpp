@@ -253,6 +253,16 @@ TEST(ExportProgram, SeveralLedgersEachCarryingOnTheOneBefore) {
                                 "1989-01-20 D1003\n"),
             std::string::npos);
 
+  // A date refuses the journal by the ledger it stands in; the CSV has room for it.
+  std::string badDay = next("   1399.75");
+  badDay.replace(badDay.find("01/20/89"), 8, "02/30/89");
+  folder.WriteFile("DAY.LED", badDay);
+  const RunOutcome day = ExportInProcess({"--format", "journal", "H.LED", "DAY.LED"});
+  EXPECT_EQ(day.status, 2);
+  EXPECT_EQ(day.output, "");
+  EXPECT_EQ(day.errors, "DAY.LED:10: date 02/30/89 is not a calendar date.\n");
+  EXPECT_EQ(ExportInProcess({"H.LED", "DAY.LED"}).status, 0);
+
   struct Row {
     const char* why;
     std::vector<std::string> ledgers;
