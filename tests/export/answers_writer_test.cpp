@@ -439,6 +439,9 @@ TEST(AnswersExport, RandomHandEditedHeadersReplayAsTheContinuedLedger) {
     if (old.status == 2) continue;  // a beginning balance the program refuses
     ASSERT_EQ(old.status, 0) << old.errors;
     ++continued;
+    // The check calls such a ledger sound or warned, never refused.
+    const RunOutcome check = RunCommand({TARVELONIX_CHECK_BINARY, "H.LED"}, "", folder.Path());
+    EXPECT_TRUE(check.status == 0 || check.status == 1) << check.output << check.errors;
     const RunOutcome answers = ExportInProcess({"--format", "answers", "H.LED"});
     ASSERT_EQ(answers.status, 0) << answers.errors;
     ASSERT_EQ(RunProgram(answers.output, folder.Path(), {"R.LED"}).status, 0);
