@@ -71,7 +71,7 @@ std::optional<EntryDate> CommandLineDate(std::string_view value) {
   std::size_t at = 0;
   const auto digits = [&value, &at](std::size_t least, std::size_t most) {
     std::size_t count = 0;
-    while (at < value.size() && count < most && IsDigit(value[at])) ++at, ++count;
+    for (; at < value.size() && count < most && IsDigit(value[at]); ++at) ++count;
     return count >= least;
   };
   const auto separator = [&value, &at]() {
