@@ -29,7 +29,11 @@ std::string At(std::string_view name, std::int32_t line, std::string_view why) {
   return std::string(name) + ":" + std::to_string(line) + ": " + std::string(why);
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
 
 // A text field typed again: without its padding blanks, and with one blank
 // after a last character of code 26, which would end the input there.

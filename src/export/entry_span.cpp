@@ -13,7 +13,11 @@ int TwoDigits(const EntryDate& date, std::size_t at) {
 
 std::int32_t LineOf(std::int32_t entry) { return entry + HeaderLineCount; }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
 
 SpanChoice Refused(std::int32_t line, std::string why) {
   SpanChoice choice;
