@@ -18,6 +18,7 @@
 #include "export/csv_writer.h"
 #include "export/exported_ledger.h"
 #include "export/journal_writer.h"
+#include "system/system_calls.h"
 
 namespace tarvelonix {
 
@@ -169,20 +170,19 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
     // One ledger in memory at a time: of an earlier one only what the next
     // needs of it (its name, final balance and file) is kept.
     const auto ledger = std::make_unique<ExportedLedger>();
-    // The file's identity is needed only beside another ledger, and costs a
-    // second descriptor: a single ledger is read with the one it needs.
     const bool several = options.ledgers.size() > 1;
-    LedgerBytes bytes;
-    const CompanionReading reading =
-        ReadCompanionLedger(Program, name, *ledger, err, nullptr, several ? &bytes : nullptr);
+    const CompanionReading reading = ReadCompanionLedger(Program, name, *ledger, err);
     if (reading.refusal) {
       // Beside others, the refused ledger is named before the dialogue's lines.
       if (several) Tell(err, Program) << name << ": refused, as tarvelonix would refuse it:\n";
       TellRefusal(err, *reading.refusal);
     }
     if (reading.status != CompanionDone) return reading.status;
-    if (several) {
-      const struct stat& status = bytes.Status();
+    // The file's identity is looked up by its name once it was read, which
+    // needs no descriptor beyond the one the reading held: it is there to
+    // catch a ledger named twice, not a file replaced meanwhile.
+    struct stat status {};
+    if (several && RealSystemCalls().stat(std::string(name).c_str(), &status) == 0) {
       for (const LedgerIdentity& seen : identities) {
         if (seen.device == status.st_dev && seen.inode == status.st_ino) {
           Tell(err, Program) << name << ": the same ledger as " << seen.name
@@ -191,7 +191,6 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
         }
       }
       identities.push_back({status.st_dev, status.st_ino, name});
-      bytes.Close();
     }
     // Each ledger carries on the one before: its beginning balance, as the
     // ledger uses it, is the final balance the earlier one shows.
