@@ -460,6 +460,8 @@ TEST(AnswersExport, RandomHandEditedHeadersReplayAsTheContinuedLedger) {
     EXPECT_EQ(told, differing) << answers.errors;
     noted += told.empty() ? 0 : 1;
   }
+  RecordProperty("continued", continued);
+  RecordProperty("noted", noted);
   // The edits leave most ledgers continued, and many with a line not kept.
   EXPECT_GT(continued, Ledgers / 2);
   EXPECT_GT(noted, Ledgers / 4);
