@@ -256,21 +256,25 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
   // ledger holds, or the answers would make another ledger.
   Replay replay(text);
   if (!replay.Text<3>("NEW") || !replay.Text<14>("")) {
-    return refuse(AccountLineNumber, "no answers can be read");
+    return refuse(AccountLineNumber, "no answers can be read from this ledger");
   }
   if (!replay.Text<AccountNameWidth>(header.accountName.View())) {
-    return refuse(AccountLineNumber, "no typed answer gives back this account name");
+    return refuse(AccountLineNumber,
+                  "no typed answer gives back this account name; correct it on that line");
   }
   if (!replay.Text<AccountIdWidth>(header.accountId.View())) {
-    return refuse(AccountIdLineNumber, "no typed answer gives back this account I.D.");
+    return refuse(AccountIdLineNumber,
+                  "no typed answer gives back this account I.D.; correct it on that line");
   }
   if (!replay.Text<OpeningDateWidth>(header.openingDate.View())) {
-    return refuse(OpeningDateLineNumber, "no typed answer gives back this opening date");
+    return refuse(OpeningDateLineNumber,
+                  "no typed answer gives back this opening date; correct it on that line");
   }
   // Each amount was chosen as a text that types back its value (TypedAmount);
   // here only its place among the answers is read.
   if (!replay.Chosen()) {
-    return refuse(beginningLine, "no typed amount gives back this beginning balance");
+    return refuse(beginningLine,
+                  "no typed amount gives back this beginning balance; correct it on that line");
   }
   for (std::int32_t k = first; k <= last; ++k) {
     const std::size_t at = Index(k);
