@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     TARVELONIX_REQUIRE(journal.status == ExportRefused);
     TARVELONIX_REQUIRE(journal.out.empty());
-    TARVELONIX_REQUIRE(journal.err.rfind("Line ", 0) == 0);
+    TARVELONIX_REQUIRE(journal.err.rfind(path + ":", 0) == 0);
     TARVELONIX_REQUIRE(journal.err.find(" is not a calendar date.\n") != std::string::npos);
   }
   return 0;

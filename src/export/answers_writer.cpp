@@ -1,14 +1,19 @@
-// FormatAnswers: the answers composed from the ledger, then read back through
-// the dialogue's own readings of a typed line, field by field.
+// FormatAnswers: the entries chosen by their dates, the answers composed from
+// them, then read back through the dialogue's own readings of a typed line,
+// field by field.
 #include "export/answers_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "checks/amount_entry.h"
 #include "checks/entry_date.h"
 #include "dialogue/ledger.h"
+#include "export/entry_span.h"
 #include "system/console.h"
 #include "text/end_mark.h"
 #include "text/ledger_lines.h"
@@ -17,18 +22,26 @@ namespace tarvelonix {
 
 namespace {
 
-std::string Line(std::int32_t number, std::string_view why) {
-  return "Line " + std::to_string(number) + ": " + std::string(why);
+constexpr char CtrlZ = 26;
+
+std::size_t Index(std::int32_t k) { return ExportedLedger::Index(k); }
+
+std::string At(std::string_view name, std::int32_t line, std::string_view why) {
+  return std::string(name) + ":" + std::to_string(line) + ": " + std::string(why);
 }
 
-std::string_view Padded(std::string_view field) { return WithoutPadding(field); }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
 
-// The amount typed for a column: the column as it stands, or, when typing
-// that reads otherwise (no point, say), the column as the ledger writes it.
-std::string TypedAmount(std::string_view column, Amount value) {
-  const std::string_view shown = TrimBlanks(column);
-  if (!shown.empty() && shown.find('.') != std::string_view::npos) return std::string(shown);
-  return std::string(TrimBlanks(FormatAmount(value).View()));
+// A text field typed again: without its padding blanks, and with one blank
+// after a last character of code 26, which would end the input there.
+std::string TypedText(std::string_view field) {
+  std::string typed(WithoutPadding(field));
+  if (!typed.empty() && typed.back() == CtrlZ) typed.push_back(' ');
+  return typed;
 }
 
 bool SameAmount(Amount a, Amount b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -64,6 +77,23 @@ class Replay {
     }
   }
 
+  // Whether `typed`, typed as the next answer, gives back `expected`; the
+  // answers to come are left as they were.
+  bool Gives(std::string_view typed, tarvelonix::Amount expected) {
+    const std::string_view rest = rest_;
+    probe_.assign(typed).push_back('\n');
+    rest_ = probe_;
+    const bool given = Amount(expected);
+    rest_ = rest;
+    return given;
+  }
+
+  // An amount's line, its text already typed back by Gives when it was chosen.
+  bool Chosen() {
+    InputField field;
+    return Read(field);
+  }
+
   bool Date(const EntryDate& expected) {
     InputField field;
     if (!Read(field)) return false;
@@ -87,81 +117,188 @@ class Replay {
   }
 
   std::string_view rest_;
+  std::string probe_;
   std::istringstream noInput_;
   std::ostringstream shown_;
   Console console_;
 };
 
+// The first text that types back the very value, or nothing. Tried in turn:
+// the column as it stands (when it has a point, since typing reads a text
+// without one otherwise), the amount as the ledger writes it, and the
+// shortest decimal that is this very single-precision value, for a value the
+// written digits round.
+std::optional<std::string> TypedAmount(Replay& probe, std::string_view column, Amount value) {
+  const std::string_view shown = TrimBlanks(column);
+  if (shown.find('.') != std::string_view::npos && probe.Gives(shown, value)) {
+    return std::string(shown);
+  }
+  const AmountText written = FormatAmount(value);
+  const std::string_view digits = TrimBlanks(written.View());
+  if (digits != shown && probe.Gives(digits, value)) return std::string(digits);
+  char exact[64];
+  const auto end = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed);
+  const std::string_view shortest(exact, static_cast<std::size_t>(end.ptr - exact));
+  if (end.ec == std::errc() && probe.Gives(shortest, value)) return std::string(shortest);
+  return std::nullopt;
+}
+
+std::int32_t LineOf(std::int32_t entry) { return entry + HeaderLineCount; }
+
+// What the date question would make of an entry's date that does not come
+// back, and what to do.
+std::string UntypableDate(const EntryDate& date) {
+  const DateShape shape = ShapeEntryDate(InputField(date.View()));
+  if (date.IsBlank()) {
+    return "the entry has no date, and the date question takes no blank answer; write its date "
+           "as MM/DD/YY on that line";
+  }
+  if (shape.wellFormed) {
+    return "the date " + Quoted(date.View()) + " cannot be typed again: the date question makes " +
+           Quoted(shape.date.View()) + " of it; write it as MM/DD/YY on that line";
+  }
+  return "the date " + Quoted(date.View()) +
+         " cannot be typed again: the date question refuses it; write it as MM/DD/YY on that line";
+}
+
 }  // namespace
 
-AnswersResult FormatAnswers(const ExportedLedger& ledger) {
+AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& request) {
   AnswersResult result;
-  const LineBuffer& buffer = ledger.buffer;
-  const auto held = [&buffer](std::int32_t j) {
-    return buffer.lines[static_cast<std::size_t>(j)].View();
-  };
-  const std::int32_t entries = ledger.EntryCount();
-  if (entries > LastEntryIndex) {
-    result.refusal = Line(HeaderLineCount + LastEntryIndex + 1,
-                          "the dialogue takes 487 entries, and this is the 488th.");
+  const std::string_view name = request.name;
+  const auto refuse = [&result, name](std::int32_t line, std::string_view why) {
+    result.text.clear();
+    result.notes.clear();
+    result.refusal = At(name, line, why);
     return result;
+  };
+  const LineBuffer& buffer = ledger.buffer;
+  const std::int32_t entries = ledger.EntryCount();
+
+  // The entries the answers type, and the header they begin with.
+  const SpanChoice span = ChooseEntries(ledger, request.carry, request.from, request.through);
+  if (!span.refusal.empty()) return refuse(span.refusalLine, span.refusal);
+  const std::int32_t first = span.first;
+  const std::int32_t last = span.last;
+  const std::int32_t count = last - first + 1;
+  if (count > LastEntryIndex) {
+    return refuse(LineOf(first + LastEntryIndex),
+                  "a new ledger takes 487 entries, and this is the 488th; type the ledger as "
+                  "two: tarvelonix-export --format answers --through DATE, then --carry --from "
+                  "the next day");
   }
 
-  // The header as typed, and the nine lines the new road builds from it.
   AccountHeader header;
   header.accountName.Assign(
       LineColumns(buffer.lines[AccountLineNumber], AccountNameColumn, AccountNameWidth));
   header.accountId.Assign(
       LineColumns(buffer.lines[AccountIdLineNumber], AccountIdColumn, AccountIdWidth));
-  header.openingDate.Assign(
-      LineColumns(buffer.lines[OpeningDateLineNumber], OpeningDateColumn, OpeningDateWidth));
-  const std::string balance =
-      TypedAmount(LineColumns(buffer.lines[BalanceLineNumber], BalanceColumn, AmountWidth),
-                  ledger.entries.balance[0]);
+  Amount beginning = ledger.entries.balance[0];
+  std::string_view beginningColumn =
+      LineColumns(buffer.lines[BalanceLineNumber], BalanceColumn, AmountWidth);
+  std::int32_t beginningLine = BalanceLineNumber;
+  if (request.carry) {
+    // Opened where the old ledger's entries are cut: at the date asked for,
+    // else at the last entry's, with the balance shown just before the cut.
+    const std::int32_t before = first - 1;
+    if (request.from) {
+      header.openingDate.Assign(request.from->View());
+    } else {
+      header.openingDate.Assign(entries > 0 ? ledger.entries.date[Index(entries)].View()
+                                            : ledger.OpeningDate());
+    }
+    beginning = ledger.entries.balance[Index(before)];
+    beginningColumn = {};
+    beginningLine = before > 0 ? LineOf(before) : BalanceLineNumber;
+    if (beginning < 0) {
+      return refuse(beginningLine,
+                    "the balance here, " + PlainAmount(beginning) +
+                        ", would begin the new ledger, and a beginning balance is typed without "
+                        "a sign; carry from a date where the balance is not below zero");
+    }
+  } else {
+    header.openingDate.Assign(
+        LineColumns(buffer.lines[OpeningDateLineNumber], OpeningDateColumn, OpeningDateWidth));
+  }
+  Replay probe("");
+  const std::optional<std::string> balance = TypedAmount(probe, beginningColumn, beginning);
+  if (!balance) {
+    return refuse(beginningLine, "no typed amount gives back the balance " +
+                                     PlainAmount(beginning) +
+                                     " a new ledger would begin with; correct it on that line");
+  }
 
   std::string& text = result.text;
   text = "NEW\n\n";
-  for (const std::string_view answer :
-       {Padded(header.accountName.View()), Padded(header.accountId.View()),
-        Padded(header.openingDate.View()), std::string_view(balance)}) {
+  for (const std::string& answer :
+       {TypedText(header.accountName.View()), TypedText(header.accountId.View()),
+        TypedText(header.openingDate.View()), *balance}) {
     text.append(answer).push_back('\n');
   }
-  for (std::int32_t k = 1; k <= entries; ++k) {
-    const auto at = static_cast<std::size_t>(k);
-    const std::int32_t j = k + HeaderLineCount;
-    text.append(ledger.entries.date[at].View()).push_back('\n');
-    text.append(Padded(ledger.entries.code[at].View())).push_back('\n');
+  std::int32_t untypedAmount = 0;
+  for (std::int32_t k = first; k <= last; ++k) {
+    const std::size_t at = Index(k);
+    const EntryDate& date = ledger.entries.date[at];
     const bool credit = ledger.IsCredit(k);
-    text.append(TypedAmount(LineColumns(buffer.lines[static_cast<std::size_t>(j)],
-                                        credit ? CreditColumn : DebitColumn, AmountWidth),
-                            ledger.EntryAmount(k)))
-        .push_back('\n');
+    const std::optional<std::string> amount =
+        TypedAmount(probe,
+                    LineColumns(buffer.lines[Index(LineOf(k))], credit ? CreditColumn : DebitColumn,
+                                AmountWidth),
+                    ledger.EntryAmount(k));
+    // Told where the replay reaches it, so that the first fault is told first.
+    if (!amount && untypedAmount == 0) untypedAmount = k;
+    text.append(date.View()).push_back('\n');
+    text.append(TypedText(ledger.entries.code[at].View())).push_back('\n');
+    text.append(amount ? *amount : std::string("?")).push_back('\n');
   }
-  if (entries < LastEntryIndex) text.append("WRITE\n");
+  if (count < LastEntryIndex) text.append("WRITE\n");
 
   // Read back as the dialogue reads it: every answer must give back what the
   // ledger holds, or the answers would make another ledger.
   Replay replay(text);
-  const auto refuse = [&result](std::int32_t line, std::string_view why) {
-    result.text.clear();
-    result.refusal = Line(line, why);
-    return result;
-  };
-  if (!replay.Text<3>("NEW") || !replay.Text<14>("")) return refuse(1, "no answers can be read.");
+  if (!replay.Text<3>("NEW") || !replay.Text<14>("")) {
+    return refuse(AccountLineNumber, "no answers can be read from this ledger");
+  }
   if (!replay.Text<AccountNameWidth>(header.accountName.View())) {
-    return refuse(AccountLineNumber, "no typed answer gives back this account name.");
+    return refuse(AccountLineNumber,
+                  "no typed answer gives back this account name; correct it on that line");
   }
   if (!replay.Text<AccountIdWidth>(header.accountId.View())) {
-    return refuse(AccountIdLineNumber, "no typed answer gives back this account I.D.");
+    return refuse(AccountIdLineNumber,
+                  "no typed answer gives back this account I.D.; correct it on that line");
   }
   if (!replay.Text<OpeningDateWidth>(header.openingDate.View())) {
-    return refuse(OpeningDateLineNumber, "no typed answer gives back this opening date.");
+    return refuse(OpeningDateLineNumber,
+                  "no typed answer gives back this opening date; correct it on that line");
   }
-  if (!replay.Amount(ledger.entries.balance[0])) {
-    return refuse(BalanceLineNumber, "no typed amount gives back this beginning balance.");
+  // Each amount was chosen as a text that types back its value (TypedAmount);
+  // here only its place among the answers is read.
+  if (!replay.Chosen()) {
+    return refuse(beginningLine,
+                  "no typed amount gives back this beginning balance; correct it on that line");
   }
-  header.beginningBalance = ledger.entries.balance[0];
-  // The new road builds the header lines; one of another shape cannot come back.
+  for (std::int32_t k = first; k <= last; ++k) {
+    const std::size_t at = Index(k);
+    if (!replay.Date(ledger.entries.date[at]))
+      return refuse(LineOf(k), UntypableDate(ledger.entries.date[at]));
+    if (!replay.Text<EntryCodeWidth>(ledger.entries.code[at].View())) {
+      return refuse(LineOf(k), "the code " + Quoted(ledger.entries.code[at].View()) +
+                                   " cannot be typed again; correct it on that line");
+    }
+    if (!replay.Chosen() || k == untypedAmount) {
+      return refuse(LineOf(k), std::string("no typed amount gives back the ") +
+                                   (ledger.IsCredit(k) ? "credit " : "debit ") +
+                                   PlainAmount(ledger.EntryAmount(k)) +
+                                   " of this entry; correct it on that line");
+    }
+  }
+
+  // The new road builds its own header lines; a line of the old ledger that
+  // reads otherwise (a note added, other spacing, a balance without its
+  // point) is not kept, and the user is told so. A carried ledger is a new
+  // one, and has a new ledger's header by its nature.
+  if (request.carry) return result;
+  header.beginningBalance = beginning;
   LedgerLineValues values;
   for (std::int32_t j = 1; j <= HeaderLineCount; ++j) {
     const LineKind kind = HeaderLineKinds[static_cast<std::size_t>(j - 1)];
@@ -170,23 +307,13 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger) {
     values.date = header.openingDate;
     values.balance = header.beginningBalance;
     const LedgerLine built = FormatLedgerLine(kind, values);
-    if (WithoutPadding(held(j)) != WithoutPadding(built.View())) {
-      return refuse(j, "the new road builds this header line otherwise: \"" +
-                           std::string(WithoutPadding(built.View())) + "\".");
-    }
-  }
-  for (std::int32_t k = 1; k <= entries; ++k) {
-    const auto at = static_cast<std::size_t>(k);
-    const std::int32_t j = k + HeaderLineCount;
-    if (!replay.Date(ledger.entries.date[at])) {
-      return refuse(
-          j, "no typed date gives back \"" + std::string(ledger.entries.date[at].View()) + "\".");
-    }
-    if (!replay.Text<EntryCodeWidth>(ledger.entries.code[at].View())) {
-      return refuse(j, "no typed code gives back this code.");
-    }
-    if (!replay.Amount(ledger.EntryAmount(k))) {
-      return refuse(j, "no typed amount gives back this amount.");
+    const std::string_view held = WithoutPadding(buffer.lines[Index(j)].View());
+    if (held != WithoutPadding(built.View())) {
+      result.notes +=
+          At(name, j,
+             "note: a new ledger writes this line as " + Quoted(WithoutPadding(built.View())) +
+                 "; the answers cannot keep what stands there") +
+          "\n";
     }
   }
   return result;

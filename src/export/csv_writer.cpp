@@ -39,6 +39,11 @@ std::string WithBlanksForNuls(std::string_view field) {
 std::string FormatCsv(const ExportedLedger& ledger) {
   std::string csv = "date,iso_date,code,credit,debit,balance";
   csv.append(RowEnd);
+  return csv + FormatCsvRows(ledger);
+}
+
+std::string FormatCsvRows(const ExportedLedger& ledger) {
+  std::string csv;
   for (std::int32_t k = 1; k <= ledger.EntryCount(); ++k) {
     const std::size_t at = ExportedLedger::Index(k);
     const EntryDate& date = ledger.entries.date[at];

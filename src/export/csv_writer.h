@@ -13,4 +13,7 @@ namespace tarvelonix {
 // a quote or a line end; the amount stands in its own direction's column only.
 std::string FormatCsv(const ExportedLedger& ledger);
 
+// The rows of the entries alone, for a CSV of several ledgers under one header row.
+std::string FormatCsvRows(const ExportedLedger& ledger);
+
 }  // namespace tarvelonix

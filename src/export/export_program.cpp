@@ -2,33 +2,46 @@
 // same routine that continues an old ledger), then CSV or journal.
 #include "export/export_program.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "checks/calendar_date.h"
+#include "checks/entry_date.h"
 #include "export/answers_writer.h"
 #include "export/csv_writer.h"
 #include "export/exported_ledger.h"
 #include "export/journal_writer.h"
+#include "system/system_calls.h"
 
 namespace tarvelonix {
 
 namespace {
 
 constexpr std::string_view Usage =
-    "usage: tarvelonix-export [--format csv|journal|answers] [--account NAME] LEDGER\n"
+    "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER...\n"
+    "       tarvelonix-export --format answers [--carry [--from DATE]]\n"
+    "                         [--through DATE] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
 constexpr std::string_view Help =
     "Writes a TARVELONIX ledger to standard output as CSV (the default) or as a\n"
     "plain-text-accounting journal. The ledger is read as the program reads an\n"
-    "old ledger back, and is never changed.\n"
+    "old ledger back, and is never changed. Several ledgers, each beginning with\n"
+    "the final balance of the one before, make one CSV or one journal.\n"
     "\n"
     "  --format csv      one row per entry: date,iso_date,code,credit,debit,balance\n"
     "  --format journal  a journal for hledger and ledger\n"
     "  --format answers  the answers that type the ledger again from NEW:\n"
     "                    tarvelonix --replay NEW.LED < answers.txt\n"
+    "  --carry           with answers: a new ledger that carries this one on, at\n"
+    "                    its final balance, or --from DATE (MM/DD/YY) on\n"
+    "  --through DATE    with answers: the entries up to DATE only\n"
     "  --account NAME    the journal's account for the ledger (Assets:Checking)\n"
     "  --help, --version this text, the version\n"
     "  --                ends the options\n"
@@ -39,10 +52,48 @@ constexpr CompanionProgram Program = {"tarvelonix-export", Usage, Help};
 
 enum class Format { Csv, Journal, Answers };
 
+// Ledgers one export takes at the most, so that its memory stays bounded.
+constexpr std::size_t MaxExportedLedgers = 100;
+
 struct Options {
   Format format = Format::Csv;
   std::string_view account = DefaultJournalAccount;
-  std::optional<std::string_view> ledger;
+  bool carry = false;
+  std::optional<EntryDate> from;
+  std::optional<EntryDate> through;
+  std::vector<std::string_view> ledgers;
+};
+
+// A date given on the command line: month and day of one or two digits and a
+// year of two, each pair apart by one other character, as the date question
+// takes them (nothing after the year, so that 1/2/1989 is not read as 2019),
+// and a day of the calendar, since a ledger is cut or opened at it.
+std::optional<EntryDate> CommandLineDate(std::string_view value) {
+  std::size_t at = 0;
+  const auto digits = [&value, &at](std::size_t least, std::size_t most) {
+    std::size_t count = 0;
+    for (; at < value.size() && count < most && IsDigit(value[at]); ++at) ++count;
+    return count >= least;
+  };
+  const auto separator = [&value, &at]() {
+    if (at >= value.size() || IsDigit(value[at])) return false;
+    ++at;
+    return true;
+  };
+  if (!(digits(1, 2) && separator() && digits(1, 2) && separator() && digits(2, 2)) ||
+      at != value.size()) {
+    return std::nullopt;
+  }
+  const DateShape shape = ShapeEntryDate(InputField(value));
+  if (!shape.wellFormed || !CalendarDate(shape.date)) return std::nullopt;
+  return shape.date;
+}
+
+// The identity of a ledger read, so that one file named twice is not taken twice.
+struct LedgerIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string_view name;
 };
 
 }  // namespace
@@ -63,46 +114,120 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
       }
       return std::string();
     }
+    if (name == "--carry") {
+      options.carry = true;
+      return std::string();
+    }
+    if (name == "--from" || name == "--through") {
+      const std::optional<EntryDate> date = CommandLineDate(value);
+      if (!date)
+        return std::string(name) + " " + std::string(value) + ": no day of the calendar (MM/DD/YY)";
+      (name == "--from" ? options.from : options.through) = date;
+      return std::string();
+    }
     const std::string_view fault = JournalAccountFault(value);
     if (!fault.empty()) return "--account " + std::string(value) + ": " + std::string(fault);
     options.account = value;
     return std::string();
   };
   const auto takeLedger = [&options](std::string_view name) {
-    if (options.ledger) return "one ledger at a time: " + std::string(name);
-    options.ledger = name;
+    if (options.ledgers.size() == MaxExportedLedgers) {
+      return "at most " + std::to_string(MaxExportedLedgers) +
+             " ledgers in one export: " + std::string(name);
+    }
+    options.ledgers.push_back(name);
     return std::string();
   };
   CommandLine line =
-      ReadCommandLine(argumentCount, arguments, {"--format", "--account"}, takeOption, takeLedger);
+      ReadCommandLine(argumentCount, arguments, {"--carry"},
+                      {"--format", "--account", "--from", "--through"}, takeOption, takeLedger);
   if (line.help || line.version) return TellHelpOrVersion(Program, line, out, err);
-  if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
+  if (line.fault.empty() && options.ledgers.empty()) line.fault = "no ledger named";
+  if (line.fault.empty() && options.format != Format::Answers &&
+      (options.carry || options.from || options.through)) {
+    line.fault = std::string(options.carry  ? "--carry"
+                             : options.from ? "--from"
+                                            : "--through") +
+                 " goes with --format answers";
+  }
+  if (line.fault.empty() && options.from && !options.carry) line.fault = "--from goes with --carry";
+  // Carried on at the final balance, a ledger has no entries to stop at.
+  if (line.fault.empty() && options.carry && options.through && !options.from) {
+    line.fault = "--through with --carry needs --from";
+  }
+  if (line.fault.empty() && options.format == Format::Answers && options.ledgers.size() > 1) {
+    line.fault = "the answers are of one ledger at a time: " + std::string(options.ledgers[1]);
+  }
   if (!line.fault.empty()) return TellWrongCommandLine(Program, line.fault, err);
 
-  const auto ledger = std::make_unique<ExportedLedger>();
-  const CompanionReading reading = ReadCompanionLedger(
-      Program, *options.ledger, *ledger, err, nullptr, nullptr, ReadingLock::WaitForWriter, calls);
-  if (reading.refusal) TellRefusal(err, *reading.refusal);
-  if (reading.status != CompanionDone) return reading.status;
-
   std::string text;
-  if (options.format == Format::Csv) {
-    text = FormatCsv(*ledger);
-  } else if (options.format == Format::Answers) {
-    AnswersResult answers = FormatAnswers(*ledger);
-    if (!answers.refusal.empty()) {
-      err << answers.refusal << '\n';
+  std::string notes;
+  JournalComposer journal(options.account);
+  std::vector<LedgerIdentity> identities;
+  std::optional<Amount> carried;
+  for (std::size_t at = 0; at < options.ledgers.size(); ++at) {
+    const std::string_view name = options.ledgers[at];
+    // One ledger in memory at a time: of an earlier one only what the next
+    // needs of it (its name, final balance and file) is kept.
+    const auto ledger = std::make_unique<ExportedLedger>();
+    const bool several = options.ledgers.size() > 1;
+    const CompanionReading reading = ReadCompanionLedger(
+        Program, name, *ledger, err, nullptr, nullptr, ReadingLock::WaitForWriter, calls);
+    if (reading.refusal) {
+      // Beside others, the refused ledger is named before the dialogue's lines.
+      if (several) Tell(err, Program) << name << ": refused, as tarvelonix would refuse it:\n";
+      TellRefusal(err, *reading.refusal);
+    }
+    if (reading.status != CompanionDone) return reading.status;
+    // The file's identity is looked up by its name once it was read, which
+    // needs no descriptor beyond the one the reading held: it is there to
+    // catch a ledger named twice, not a file replaced meanwhile.
+    struct stat status {};
+    if (several && calls.stat(std::string(name).c_str(), &status) == 0) {
+      for (const LedgerIdentity& seen : identities) {
+        if (seen.device == status.st_dev && seen.inode == status.st_ino) {
+          Tell(err, Program) << name << ": the same ledger as " << seen.name
+                             << ", and its entries would be counted twice\n";
+          return ExportRefused;
+        }
+      }
+      identities.push_back({status.st_dev, status.st_ino, name});
+    }
+    // Each ledger carries on the one before: its beginning balance, as the
+    // ledger uses it, is the final balance the earlier one shows.
+    if (carried && PlainAmount(*carried) != PlainAmount(ledger->entries.balance[0])) {
+      err << name << ':' << BalanceLineNumber << ": the beginning balance "
+          << PlainAmount(ledger->entries.balance[0]) << " is not the final balance "
+          << PlainAmount(*carried) << " of " << options.ledgers[at - 1]
+          << ", so this ledger does not carry that one on; name the ledgers in their order, "
+             "or find the entry one of them lacks\n";
       return ExportRefused;
     }
-    text = std::move(answers.text);
-  } else {
-    JournalResult journal = FormatJournal(*ledger, options.account);
-    if (!journal.refusal.empty()) {
-      err << journal.refusal << '\n';
-      return ExportRefused;
+    carried = ledger->FinalBalance();
+
+    if (options.format == Format::Csv) {
+      text += at == 0 ? FormatCsv(*ledger) : FormatCsvRows(*ledger);
+    } else if (options.format == Format::Answers) {
+      AnswersResult answers =
+          FormatAnswers(*ledger, {name, options.carry, options.from, options.through});
+      if (!answers.refusal.empty()) {
+        err << answers.refusal << '\n';
+        return ExportRefused;
+      }
+      text = std::move(answers.text);
+      notes = std::move(answers.notes);
+    } else {
+      std::string refusal;
+      if (!journal.Add(*ledger, name, refusal)) {
+        err << refusal << '\n';
+        return ExportRefused;
+      }
     }
-    text = std::move(journal.text);
   }
+  if (options.format == Format::Journal) {
+    text = std::move(journal).Text();
+  }
+  err << notes;
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!FinishCompanionOutput(Program, out, err)) return ExportFailed;
   return 0;

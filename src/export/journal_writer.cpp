@@ -47,9 +47,9 @@ constexpr std::string_view OtherSpaces[] = {
     "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89",
     "\xe2\x80\x8a", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"};
 
-std::string NotACalendarDate(std::int32_t line, std::string_view date) {
-  return "Line " + std::to_string(line) + ": date " + std::string(WithoutPadding(date)) +
-         " is not a calendar date.";
+std::string NotACalendarDate(std::string_view name, std::int32_t line, std::string_view date) {
+  return std::string(name) + ":" + std::to_string(line) + ": date " +
+         std::string(WithoutPadding(date)) + " is not a calendar date.";
 }
 
 class Journal {
@@ -63,6 +63,7 @@ class Journal {
     text_ += text;
     text_ += '\n';
   }
+  void Blank() { text_ += '\n'; }
 
   // `amount` moves from `from` to `to`.
   void Transaction(const IsoDate& date, std::string_view description, std::string_view from,
@@ -122,52 +123,78 @@ std::string_view JournalAccountFault(std::string_view account) {
   return {};
 }
 
-JournalResult FormatJournal(const ExportedLedger& ledger, std::string_view account) {
-  JournalResult result;
+bool JournalComposer::Add(const ExportedLedger& ledger, std::string_view name,
+                          std::string& refusal) {
   const std::int32_t count = ledger.EntryCount();
-
-  // The opening date is stored as it was typed: read it as the date question
-  // would have; failing that, the books open on the first entry's day.
-  const DateShape opening = ShapeEntryDate(InputField(ledger.OpeningDate()));
-  std::optional<IsoDate> openingDay;
-  if (opening.wellFormed) openingDay = CalendarDate(opening.date);
-  if (!openingDay && count > 0) openingDay = CalendarDate(ledger.entries.date[1]);
-  if (!openingDay && count == 0) {
-    result.refusal = NotACalendarDate(OpeningDateLineNumber, ledger.OpeningDate());
-    return result;
-  }
-
-  Journal journal(account);
-  journal.Comment("Exported by tarvelonix-export from a TARVELONIX ledger.");
-  journal.Comment("Account name: " + JournalText(ledger.AccountName(), false));
-  journal.Comment("Account I.D.: " + JournalText(ledger.AccountId(), false));
-  journal.Comment("The ledger's own final balance: " + PlainAmount(ledger.FinalBalance()));
-  journal.Comment("The ledger keeps its balances as single-precision running sums; the");
-  journal.Comment("amounts below are those the ledger shows, and their exact sum may differ");
-  journal.Comment("from the ledger's balance by some cents, so no balance is asserted.");
-
-  if (openingDay) {
-    journal.Transaction(*openingDay, "Opening balance", OpeningAccount, account,
-                        PlainAmount(ledger.entries.balance[0]));
+  Journal journal(account_);
+  if (added_ == 0) {
+    // The opening date is stored as it was typed: read it as the date question
+    // would have; failing that, the books open on the first entry's day.
+    const DateShape opening = ShapeEntryDate(InputField(ledger.OpeningDate()));
+    std::optional<IsoDate> openingDay;
+    if (opening.wellFormed) openingDay = CalendarDate(opening.date);
+    if (!openingDay && count > 0) openingDay = CalendarDate(ledger.entries.date[1]);
+    if (!openingDay && count == 0) {
+      refusal = NotACalendarDate(name, OpeningDateLineNumber, ledger.OpeningDate());
+      return false;
+    }
+    if (openingDay) {
+      journal.Transaction(*openingDay, "Opening balance", OpeningAccount, account_,
+                          PlainAmount(ledger.entries.balance[0]));
+    }
+  } else {
+    journal.Blank();
+    journal.Comment(JournalText(name, false) + " carries on from here, beginning with " +
+                    PlainAmount(ledger.entries.balance[0]) + ".");
   }
   for (std::int32_t k = 1; k <= count; ++k) {
     const EntryDate& date = ledger.entries.date[ExportedLedger::Index(k)];
     const std::optional<IsoDate> day = CalendarDate(date);
     if (!day) {
-      result.refusal = NotACalendarDate(k + HeaderLineCount, date.View());
-      return result;
+      refusal = NotACalendarDate(name, k + HeaderLineCount, date.View());
+      return false;
     }
     const std::string description =
         JournalText(WithoutPadding(ledger.entries.code[ExportedLedger::Index(k)].View()), true);
     const std::string amount = PlainAmount(ledger.EntryAmount(k));
     if (ledger.IsCredit(k)) {
-      journal.Transaction(*day, description, CreditSourceAccount, account, amount);
+      journal.Transaction(*day, description, CreditSourceAccount, account_, amount);
     } else {
-      journal.Transaction(*day, description, account, DebitTargetAccount, amount);
+      journal.Transaction(*day, description, account_, DebitTargetAccount, amount);
     }
   }
-  result.text = std::move(journal).Text();
-  return result;
+  transactions_ += std::move(journal).Text();
+
+  Journal comments(account_);
+  comments.Comment(JournalText(name, false) + ":");
+  comments.Comment("Account name: " + JournalText(ledger.AccountName(), false));
+  comments.Comment("Account I.D.: " + JournalText(ledger.AccountId(), false));
+  comments.Comment("The ledger's own final balance: " + PlainAmount(ledger.FinalBalance()));
+  comments_ += std::move(comments).Text();
+  ++added_;
+  return true;
+}
+
+std::string JournalComposer::Text() && {
+  Journal head(account_);
+  std::string_view blocks = comments_;
+  if (added_ == 1) {
+    // One ledger needs no name: its block begins after the name line.
+    blocks.remove_prefix(blocks.find('\n') + 1);
+    head.Comment("Exported by tarvelonix-export from a TARVELONIX ledger.");
+  } else {
+    head.Comment("Exported by tarvelonix-export from " + std::to_string(added_) +
+                 " TARVELONIX ledgers, each beginning with the final balance of the one before.");
+  }
+  std::string text = std::move(head).Text();
+  text += blocks;
+  Journal tail(account_);
+  tail.Comment("The ledger keeps its balances as single-precision running sums; the");
+  tail.Comment("amounts below are those the ledger shows, and their exact sum may differ");
+  tail.Comment("from the ledger's balance by some cents, so no balance is asserted.");
+  text += std::move(tail).Text();
+  text += transactions_;
+  return text;
 }
 
 }  // namespace tarvelonix

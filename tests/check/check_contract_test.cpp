@@ -47,14 +47,19 @@ int ProgramVerdict(const std::string& bytes, std::string& written, std::string& 
 }
 
 // The answers the export gives for the ledger, typed into the program on the
-// new road under a new name; false when the export finds none to give.
-bool ReplayedAnswers(const std::string& bytes, std::string& replayed, std::string& why) {
+// new road under a new name; false when the export finds none to give, which
+// only an entry may cause (a line from the first entry line on); `noted` when
+// the export told of header lines the answers cannot keep.
+bool ReplayedAnswers(const std::string& bytes, std::string& replayed, bool& noted,
+                     std::string& why) {
   TempFolder folder(false);
   folder.WriteFile("C.LED", bytes);
   const RunOutcome answers = ExportProgram({"--format", "answers", "C.LED"}, folder.Path());
-  if (answers.status == 2 && answers.output.empty() && answers.errors.rfind("Line ", 0) == 0) {
+  if (answers.status == 2 && answers.output.empty() && answers.errors.rfind("C.LED:", 0) == 0) {
+    if (std::stoi(answers.errors.substr(6)) < 10) why = "refused for its header: " + answers.errors;
     return false;
   }
+  noted = !answers.errors.empty();
   if (answers.status != 0) {
     why = "the answers export ended with " + std::to_string(answers.status) + ": " + answers.errors;
     return false;
@@ -252,16 +257,19 @@ TEST(CheckContract, StatusIsWhatOldThenWriteDoesToACopy) {
     ASSERT_EQ(check.status, expected) << check.output << check.errors;
     ++agreed[expected];
     if (expected == 2) continue;
-    // The answers of a sound ledger type the same lines again; those of one
-    // with warnings the entries, balances and totals that continuing it gives.
+    // The answers of a sound ledger type the same lines again, unless a header
+    // line was told as one they cannot keep; those of one with warnings, or
+    // with such a header line, the entries, balances and totals that
+    // continuing it gives.
     std::string again;
-    if (!ReplayedAnswers(bytes, again, why)) {
+    bool noted = false;
+    if (!ReplayedAnswers(bytes, again, noted, why)) {
       ASSERT_EQ(why, "");
       continue;
     }
     ASSERT_EQ(why, "");
     ++replayed;
-    if (expected == 0) {
+    if (expected == 0 && !noted) {
       ASSERT_EQ(ComparedLines(again), ComparedLines(bytes));
     } else {
       ASSERT_EQ(EntriesAndTotals(again), EntriesAndTotals(written));

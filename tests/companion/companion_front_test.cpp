@@ -218,8 +218,9 @@ TEST(CompanionFront, EveryProgramFailsOnANoticeTheErrorOutputRefuses) {
 }
 
 // A program that only reads ledgers keeps no descriptor in reserve for a
-// recovery copy it can never make: the export needs the ledger's alone, the
-// check the ledger's twice (its reading and its bytes).
+// recovery copy it can never make: the export needs the ledger's alone, one
+// at a time however many it reads, the check the ledger's twice (its reading
+// and its bytes).
 TEST(CompanionFront, ReadersNeedNoDescriptorBeyondTheLedgersTheyRead) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
@@ -229,19 +230,26 @@ TEST(CompanionFront, ReadersNeedNoDescriptorBeyondTheLedgersTheyRead) {
   }
   testing::TempFolder folder;
   folder.WriteFile("H.LED", testing::CrLfLines(testing::HouseholdLedgerLines()));
+  // A ledger that carries the household one on, for an export of both.
+  std::vector<std::string> next = testing::HouseholdLedgerLines();
+  next[4].replace(57, 10, "   1399.75");
+  folder.WriteFile("N.LED", testing::CrLfLines(next));
   struct Row {
     std::string program;
     int limit;  // the standard three, and what the program opens
+    std::string ledgers = "H.LED";
   };
-  const Row rows[] = {{TARVELONIX_EXPORT_BINARY, 4}, {TARVELONIX_CHECK_BINARY, 5}};
+  const Row rows[] = {{TARVELONIX_EXPORT_BINARY, 4},
+                      {TARVELONIX_EXPORT_BINARY, 4, "H.LED N.LED"},
+                      {TARVELONIX_CHECK_BINARY, 5}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.program);
+    SCOPED_TRACE(row.program + " " + row.ledgers);
     // Every descriptor the test run inherited is closed first, so that the
     // limit counts the program's own.
     const testing::RunOutcome run = testing::RunCommand(
         {"bash", "-c",
          "for fd in $(seq 3 63); do eval \"exec $fd>&-\"; done; exec prlimit --nofile=" +
-             std::to_string(row.limit) + " '" + row.program + "' H.LED"},
+             std::to_string(row.limit) + " '" + row.program + "' " + row.ledgers},
         "", folder.Path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");

@@ -13,7 +13,9 @@ namespace tarvelonix::testing {
 namespace {
 
 const std::string UsageLines =
-    "usage: tarvelonix-export [--format csv|journal|answers] [--account NAME] LEDGER\n"
+    "usage: tarvelonix-export [--format csv|journal] [--account NAME] LEDGER...\n"
+    "       tarvelonix-export --format answers [--carry [--from DATE]]\n"
+    "                         [--through DATE] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
 
 TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
@@ -29,7 +31,20 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"H.LED", "--format"}, "--format needs a value"},
       {{"--format", "xml", "H.LED"}, "--format takes csv, journal or answers, not xml"},
       {{"--format=", "H.LED"}, "--format takes csv, journal or answers, not "},
-      {{"H.LED", "I.LED"}, "one ledger at a time: I.LED"},
+      {{"--format", "answers", "H.LED", "I.LED"}, "the answers are of one ledger at a time: I.LED"},
+      {{"--carry", "H.LED"}, "--carry goes with --format answers"},
+      {{"--through", "01/12/89", "--format", "journal", "H.LED"},
+       "--through goes with --format answers"},
+      {{"--format", "answers", "--from", "01/12/89", "H.LED"}, "--from goes with --carry"},
+      {{"--format", "answers", "--carry=yes", "H.LED"}, "--carry takes no value"},
+      {{"--format", "answers", "--carry", "--through", "01/12/89", "H.LED"},
+       "--through with --carry needs --from"},
+      {{"--format", "answers", "--carry", "--from", "02/30/89", "H.LED"},
+       "--from 02/30/89: no day of the calendar (MM/DD/YY)"},
+      {{"--format", "answers", "--through", "1/2/1989", "H.LED"},
+       "--through 1/2/1989: no day of the calendar (MM/DD/YY)"},
+      {{"--format", "answers", "--through", "", "H.LED"},
+       "--through : no day of the calendar (MM/DD/YY)"},
       {{"--account", "", "H.LED"}, "--account : an account name cannot be empty"},
       {{"--account", "Assets:My  Bank", "H.LED"},
        "--account Assets:My  Bank: two blanks in a row would end the account name"},
@@ -209,6 +224,82 @@ TEST(ExportProgram, LedgerTheDialogueHasJustWrittenExports) {
   EXPECT_NE(journal.output.find("; Account name: NEW ONE\n; Account I.D.: N1\n"),
             std::string::npos);
   EXPECT_NE(journal.output.find("\n2005-03-04 Opening balance\n"), std::string::npos);
+}
+
+// Several ledgers make one CSV or journal only where each begins with the
+// final balance the one before ends with.
+TEST(ExportProgram, SeveralLedgersEachCarryingOnTheOneBefore) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const auto next = [](const std::string& beginning) {
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    lines[2] = ".     OPENING DATE:  01/12/89";
+    lines[4].replace(57, 10, beginning);
+    lines.erase(lines.begin() + 10, lines.begin() + 12);
+    lines[9] = EntryLineText("01/20/89", "D1003  ", "       .00", "     99.75");
+    return CrLfLines(lines);
+  };
+  folder.WriteFile("N.LED", next("   1399.75"));
+  folder.WriteFile("GAP.LED", next("   1400.75"));
+  ASSERT_EQ(link(folder.PathOf("H.LED").c_str(), folder.PathOf("SAME.LED").c_str()), 0);
+  folder.WriteFile("BAD.LED", "no ledger\r\n");
+
+  const RunOutcome csv = ExportInProcess({"H.LED", "N.LED"});
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  EXPECT_EQ(csv.output, Fixture("household.csv") + "01/20/89,1989-01-20,D1003,,99.75,1300.00\r\n");
+  const RunOutcome journal = ExportInProcess({"--format", "journal", "H.LED", "N.LED"});
+  ASSERT_EQ(journal.status, 0) << journal.errors;
+  EXPECT_NE(journal.output.find("\n; N.LED carries on from here, beginning with 1399.75.\n\n"
+                                "1989-01-20 D1003\n"),
+            std::string::npos);
+
+  // A date refuses the journal by the ledger it stands in; the CSV has room for it.
+  std::string badDay = next("   1399.75");
+  badDay.replace(badDay.find("01/20/89"), 8, "02/30/89");
+  folder.WriteFile("DAY.LED", badDay);
+  const RunOutcome day = ExportInProcess({"--format", "journal", "H.LED", "DAY.LED"});
+  EXPECT_EQ(day.status, 2);
+  EXPECT_EQ(day.output, "");
+  EXPECT_EQ(day.errors, "DAY.LED:10: date 02/30/89 is not a calendar date.\n");
+  EXPECT_EQ(ExportInProcess({"H.LED", "DAY.LED"}).status, 0);
+
+  struct Row {
+    const char* why;
+    std::vector<std::string> ledgers;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"a gap between them",
+       {"H.LED", "GAP.LED"},
+       "GAP.LED:5: the beginning balance 1400.75 is not the final balance 1399.75 of H.LED, so "
+       "this ledger does not carry that one on; name the ledgers in their order, or find the "
+       "entry one of them lacks\n"},
+      {"named out of their order",
+       {"N.LED", "H.LED"},
+       "H.LED:5: the beginning balance 500.00 is not the final balance 1300.00 of N.LED, so this "
+       "ledger does not carry that one on; name the ledgers in their order, or find the entry one "
+       "of them lacks\n"},
+      {"a ledger the program refuses, named among others",
+       {"H.LED", "BAD.LED"},
+       "tarvelonix-export: BAD.LED: refused, as tarvelonix would refuse it:\n"
+       "Error found in file.\nNon-numerical character.\nCheck file and correct.\n"},
+      {"one ledger twice, by another name",
+       {"H.LED", "N.LED", "SAME.LED"},
+       "tarvelonix-export: SAME.LED: the same ledger as H.LED, and its entries would be counted "
+       "twice\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    for (const char* format : {"csv", "journal"}) {
+      SCOPED_TRACE(format);
+      std::vector<std::string> arguments = {"--format", format};
+      arguments.insert(arguments.end(), row.ledgers.begin(), row.ledgers.end());
+      const RunOutcome run = ExportInProcess(arguments);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors, row.message);
+    }
+  }
 }
 
 TEST(ExportProgram, LedgerKeepsItsBytesAndTimes) {

@@ -2,6 +2,8 @@
 // program, the fixtures, and ledgers of one entry.
 #pragma once
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -49,6 +51,35 @@ inline std::vector<std::string> LinesOf(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// The answers of a household ledger kept for a while: `entries` entries in
+// date order from `start` on, one or two days apart, a salary every eighth
+// and household debits between, so that the balance never falls below zero.
+inline std::string HouseholdYearAnswers(int entries, std::chrono::year_month_day start,
+                                        const std::string& beginning = "1234.56") {
+  std::string answers = "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n";
+  const auto date = [](std::chrono::year_month_day day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%02d", static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()), static_cast<int>(day.year()) % 100);
+    return std::string(text);
+  };
+  answers += date(start) + "\n" + beginning + "\n";
+  const std::chrono::sys_days first{start};
+  for (int k = 1; k <= entries; ++k) {
+    const std::chrono::year_month_day day{first + std::chrono::days{k * 3 / 4}};
+    answers += date(day) + "\n";
+    if (k % 8 == 0) {
+      answers += "CSAL" + std::to_string(k) + "\n2000.00\n";
+    } else {
+      const int cents = 500 + (k * 3701) % 9000;
+      answers += "D" + std::to_string(k) + "\n" + std::to_string(cents / 100) + "." +
+                 std::to_string(cents % 100 / 10) + std::to_string(cents % 10) + "\n";
+    }
+  }
+  if (entries < 487) answers += "WRITE\n";
+  return answers;
 }
 
 }  // namespace tarvelonix::testing

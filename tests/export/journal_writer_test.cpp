@@ -94,17 +94,17 @@ TEST(JournalWriter, DateThatIsNoCalendarDateRefusesTheWholeJournal) {
   const Row rows[] = {
       {"the second entry",
        LedgerWithEntries({good, EntryLineText("02/30/89", "C      ", "      1.00", "       .00")}),
-       "Line 11: date 02/30/89 is not a calendar date."},
+       "D.LED:11: date 02/30/89 is not a calendar date."},
       {"an entry date in another shape",
        LedgerWithEntries({EntryLineText("1/5/89  ", "C      ", "      1.00", "       .00")}),
-       "Line 10: date 1/5/89 is not a calendar date."},
+       "D.LED:10: date 1/5/89 is not a calendar date."},
       {"the first entry, when the opening date is none either",
        WithOpeningDate(
            LedgerWithEntries({EntryLineText("13/05/89", "C      ", "      1.00", "       .00")}),
            "no date!"),
-       "Line 10: date 13/05/89 is not a calendar date."},
+       "D.LED:10: date 13/05/89 is not a calendar date."},
       {"no entries and no opening date", WithOpeningDate(LedgerWithEntries({}), "no date!"),
-       "Line 3: date no date! is not a calendar date."},
+       "D.LED:3: date no date! is not a calendar date."},
   };
   TempFolder folder;
   for (const Row& row : rows) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "export/export_support.h"
 #include "support/program_session.h"
@@ -109,6 +110,60 @@ TEST(OutsideReaders, HledgerAndLedgerReadTheJournalWithoutAWordAndAgreeWithTheEx
         EXPECT_EQ(Cents(shown), ExactBalance(ledger.bytes, csv.output)) << report.output;
       }
     }
+  }
+  if (!anyReader) GTEST_SKIP() << "neither hledger nor ledger is installed";
+}
+
+// A year's ledger cut in two and carried on, exported as one journal: the
+// readers count the carried balance once, and give the exact sum over both.
+TEST(OutsideReaders, TwoLedgersOfOneAccountMakeOneJournalWithOneOpening) {
+  using namespace std::chrono;
+  TempFolder folder;
+  ASSERT_EQ(RunProgram(HouseholdYearAnswers(487, 2025y / January / 2), folder.Path(), {"FULL.LED"})
+                .status,
+            0);
+  for (const auto& [part, options] :
+       {std::pair<std::string, std::vector<std::string>>{"A.LED", {"--through", "06/30/25"}},
+        {"B.LED", {"--carry", "--from", "07/01/25"}}}) {
+    std::vector<std::string> arguments = {"--format", "answers"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("FULL.LED");
+    const RunOutcome answers = ExportProgram(arguments, folder.Path());
+    ASSERT_EQ(answers.status, 0) << answers.errors;
+    ASSERT_EQ(RunProgram(answers.output, folder.Path(), {part}).status, 0);
+  }
+  const RunOutcome journal =
+      ExportProgram({"--format", "journal", "A.LED", "B.LED"}, folder.Path());
+  ASSERT_EQ(journal.status, 0) << journal.errors;
+  EXPECT_EQ(journal.errors, "");
+  std::size_t openings = 0;
+  for (std::size_t at = journal.output.find(" Opening balance\n"); at != std::string::npos;
+       at = journal.output.find(" Opening balance\n", at + 1)) {
+    ++openings;
+  }
+  EXPECT_EQ(openings, 1u);
+  folder.WriteFile("J.journal", journal.output);
+  const RunOutcome csv = ExportProgram({"A.LED", "B.LED"}, folder.Path());
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  ASSERT_EQ(LinesOf(csv.output).size(), 488u);
+  // The first ledger's beginning balance and every amount of both.
+  const std::int64_t exact = ExactBalance(folder.ReadFile("A.LED"), csv.output);
+  // The full ledger's own journal has the same sum: nothing was lost or doubled.
+  const RunOutcome whole = ExportProgram({"FULL.LED"}, folder.Path());
+  ASSERT_EQ(whole.status, 0);
+  EXPECT_EQ(exact, ExactBalance(folder.ReadFile("FULL.LED"), whole.output));
+
+  bool anyReader = false;
+  for (const std::vector<std::string>& reader :
+       {std::vector<std::string>{"ledger", "--no-pager", "-f", "J.journal", "balance", "--flat"},
+        std::vector<std::string>{"hledger", "-f", "J.journal", "balance", "--flat"}}) {
+    if (!CommandSucceeds({reader[0], "--version"})) continue;
+    anyReader = true;
+    SCOPED_TRACE(reader[0]);
+    const RunOutcome report = RunCommand(reader, "", folder.Path());
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.errors, "");
+    EXPECT_EQ(Cents(ReportedBalance(report.output, "Assets:Checking")), exact) << report.output;
   }
   if (!anyReader) GTEST_SKIP() << "neither hledger nor ledger is installed";
 }
