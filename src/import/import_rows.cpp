@@ -8,42 +8,40 @@
 
 namespace tarvelonix {
 
-void ChooseRows(const BankStatement& statement, const EntryTable* entries, ImportChoice& choice) {
+void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::int32_t days,
+                ImportChoice& choice) {
   const std::int32_t rows = statement.RowCount();
   const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
   choice.count = 0;
-  for (std::int32_t i = 0; i < rows; ++i) {
-    choice.order[static_cast<std::size_t>(i)] = backwards ? rows - i : i + 1;
-    choice.knownAt[static_cast<std::size_t>(i + 1)] = 0;
+  choice.leftOut = 0;
+  choice.knownAt.fill(0);
+  choice.daysAfter.fill(0);
+  if (entries != nullptr) {
+    choice.scope.row.fill(false);
+    choice.scope.entry.fill(false);
+    for (std::int32_t r = 1; r <= rows; ++r) choice.scope.row[static_cast<std::size_t>(r)] = true;
+    for (std::int32_t k = 1; k < entries->nextEntry; ++k) {
+      choice.scope.entry[static_cast<std::size_t>(k)] = true;
+    }
+    choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
+    for (std::int32_t r = 1; r <= rows; ++r) {
+      const std::int32_t k = choice.pairs.entryOfRow[static_cast<std::size_t>(r)];
+      if (k == 0) continue;
+      choice.knownAt[static_cast<std::size_t>(r)] = k + FirstEntryLine - 1;
+      choice.daysAfter[static_cast<std::size_t>(r)] = *EntryDay(*entries, k) - statement.Row(r).day;
+      ++choice.leftOut;
+    }
   }
-  std::stable_sort(choice.order.begin(), choice.order.begin() + rows,
+  for (std::int32_t i = 0; i < rows; ++i) {
+    const std::int32_t r = backwards ? rows - i : i + 1;
+    if (choice.knownAt[static_cast<std::size_t>(r)] == 0) {
+      choice.order[static_cast<std::size_t>(choice.count++)] = r;
+    }
+  }
+  std::stable_sort(choice.order.begin(), choice.order.begin() + choice.count,
                    [&statement](std::int32_t a, std::int32_t b) {
                      return statement.Row(a).day < statement.Row(b).day;
                    });
-  std::array<bool, MaxLedgerLines + 1> used{};
-  for (std::int32_t i = 0; i < rows; ++i) {
-    const std::int32_t r = choice.order[static_cast<std::size_t>(i)];
-    const BankRow& row = statement.Row(r);
-    if (entries != nullptr) {
-      const Amount held = HeldAmount(row.cents);
-      std::int32_t found = 0;
-      for (std::int32_t k = 1; k < entries->nextEntry && found == 0; ++k) {
-        const auto at = static_cast<std::size_t>(k);
-        if (used[at] || entries->code[at][0] != row.letter ||
-            !SameText(entries->date[at], row.date)) {
-          continue;
-        }
-        const Amount amount = row.letter == CreditMark ? entries->credit[at] : entries->debit[at];
-        if (amount == held) found = k;
-      }
-      if (found != 0) {
-        used[static_cast<std::size_t>(found)] = true;
-        choice.knownAt[static_cast<std::size_t>(r)] = found + FirstEntryLine - 1;
-        continue;
-      }
-    }
-    choice.order[static_cast<std::size_t>(choice.count++)] = r;
-  }
 }
 
 std::string ImportAnswers(const BankStatement& statement, const ImportChoice& choice,

@@ -72,15 +72,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       return *fault;
     }
     if (name == "--days") {
-      if (value.empty() || value.size() > 3 ||
-          value.find_first_not_of("0123456789") != std::string_view::npos) {
-        return "--days takes a number of days from 0 to 366, not " + std::string(value);
-      }
-      std::int32_t days = 0;
-      for (const char c : value) days = days * 10 + (c - '0');
-      if (days > 366)
-        return "--days takes a number of days from 0 to 366, not " + std::string(value);
-      options.reconcile.days = days;
+      return TakeMatchDays(value, options.reconcile.days);
     } else if (name == "--through") {
       std::optional<CivilDate> date;
       if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));

@@ -7,12 +7,13 @@
 #include <optional>
 
 #include "bank/bank_statement.h"
+#include "bank/statement_match.h"
 #include "ledger/entry_table.h"
 
 namespace tarvelonix {
 
 struct ReconcileOptions {
-  std::int32_t days = 3;                   // how far apart two dates may be
+  std::int32_t days = DefaultMatchDays;    // how far apart two dates may be
   std::optional<std::int32_t> throughDay;  // DayNumber: nothing later counts
   std::optional<Cents> statementBalance;   // given on the command line
 };
@@ -37,22 +38,20 @@ struct Reconciliation {
   Cents ledgerBalance = 0;
   Cents statementBalance = 0;
 
+  // The match's working storage.
+  MatchScope scope;
+  StatementPairs pairs;
+  StatementMatcher matcher;
+
   bool AllMatch() const {
     return entriesLacking == 0 && rowsLacking == 0 &&
            (!balanceCompared || ledgerBalance == statementBalance);
   }
 };
 
-// Each row is matched with one entry of the same letter and the amount the
-// ledger would hold for it, dated at most `days` apart: the nearest dates
-// first (rows in the statement's order, then entries in the ledger's), each
-// entry and row used once; then a row left without one takes an entry that
-// the nearest first gave to a row that can take another, so that as many
-// rows are matched as the dates allow.
+// Each row that takes part is paired with an entry by StatementMatcher, the
+// rule the import leaves rows out by; then the balances are compared.
 void Reconcile(const EntryTable& entries, const BankStatement& statement,
                const ReconcileOptions& options, Reconciliation& result);
-
-// An entry's date as a day, when it is one.
-std::optional<std::int32_t> EntryDay(const EntryTable& entries, std::int32_t k);
 
 }  // namespace tarvelonix
