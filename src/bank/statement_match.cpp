@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bank/bank_date.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 
@@ -35,6 +36,12 @@ std::optional<std::int32_t> EntryDay(const EntryTable& entries, std::int32_t k) 
 Amount EntryAmount(const EntryTable& entries, std::int32_t k) {
   const auto at = static_cast<std::size_t>(k);
   return IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at];
+}
+
+bool IsCheckCode(const TransactionCode& code) {
+  const std::string_view text = TrimBlanks(code.View());
+  return text.size() > 1 && (text[0] == DebitMark || text[0] == CreditMark) &&
+         text.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
 
 namespace {
@@ -108,6 +115,55 @@ bool StatementMatcher::SameGroup(std::int32_t at, char letter, Amount amount) co
   return c.letter == letter && c.amount == amount;
 }
 
+void StatementMatcher::PairChecks(const EntryTable& entries, const MatchScope& scope) {
+  std::int32_t checkCount = 0;
+  for (std::int32_t at = 0; at < count_; ++at) {
+    if (IsCheckCode(
+            entries.code[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(at)].k)])) {
+      checks_[static_cast<std::size_t>(checkCount++)] = at;
+    }
+  }
+  if (checkCount == 0) return;
+  const auto codeOf = [&](std::int32_t at) {
+    return TrimBlanks(
+        entries.code[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(at)].k)].View());
+  };
+  // By code, then as the candidates are (amount, day, entry).
+  std::sort(checks_.begin(), checks_.begin() + checkCount, [&](std::int32_t a, std::int32_t b) {
+    const int c = codeOf(a).compare(codeOf(b));
+    return c != 0 ? c < 0 : a < b;
+  });
+  for (std::int32_t r = 1; r <= statement_->RowCount(); ++r) {
+    const BankRow& row = statement_->Row(r);
+    if (!scope.row[static_cast<std::size_t>(r)] || !IsCheckCode(row.code)) continue;
+    const std::string_view code = TrimBlanks(row.code.View());
+    const Amount amount = held_[static_cast<std::size_t>(r)];
+    // The last candidate of this number, amount and a day up to the row's.
+    const auto after = std::upper_bound(checks_.begin(), checks_.begin() + checkCount, row.day,
+                                        [&](std::int32_t day, std::int32_t at) {
+                                          const int c = code.compare(codeOf(at));
+                                          if (c != 0) return c < 0;
+                                          const Candidate& candidate =
+                                              candidates_[static_cast<std::size_t>(at)];
+                                          if (amount != candidate.amount)
+                                            return amount < candidate.amount;
+                                          return day < candidate.day;
+                                        });
+    for (auto it = after; it != checks_.begin();) {
+      --it;
+      const Candidate& candidate = candidates_[static_cast<std::size_t>(*it)];
+      if (codeOf(*it) != code || candidate.amount != amount) break;
+      if (candidate.letter != row.letter ||
+          pairs_->rowOfEntry[static_cast<std::size_t>(candidate.k)] != 0) {
+        continue;
+      }
+      Take(*it, r);
+      ++pairs_->count;
+      break;
+    }
+  }
+}
+
 bool StatementMatcher::Move(std::int32_t r) {
   const BankRow& row = statement_->Row(r);
   const Amount amount = held_[static_cast<std::size_t>(r)];
@@ -160,6 +216,7 @@ void StatementMatcher::Pair(const EntryTable& entries, const BankStatement& stat
       held_[static_cast<std::size_t>(r)] = HeldAmount(statement.Row(r).cents);
     }
   }
+  PairChecks(entries, scope);
   // The nearest dates first: at each distance, the free entry dated that far
   // before the row, else the one that far after it; the distance then goes on
   // to the nearest any waiting row still has.

@@ -1,7 +1,9 @@
 // The one rule by which a bank's row and a ledger entry are the same
 // transaction, shared by the import (which leaves such rows out) and the
 // reconcile (which pairs them): the same letter, the amount the ledger would
-// hold for the row, dates at most `days` apart.
+// hold for the row, and dates at most `days` apart; or, for a check, the same
+// check number, the entry dated on or before the row however long before (a
+// check is paid when its payee takes it to the bank).
 #pragma once
 
 #include <array>
@@ -43,7 +45,12 @@ struct StatementPairs {
   std::int32_t count = 0;
 };
 
-// Pairs rows with entries. The nearest dates first: for each distance from 0
+// True for a code that is a check's number: the letter, then digits only.
+bool IsCheckCode(const TransactionCode& code);
+
+// Pairs rows with entries. First each check by its number, in the statement's
+// order, with the latest free entry of its number and amount dated on or
+// before it. Then the nearest dates first: for each distance from 0
 // to `days`, the rows in the statement's order each take the first free entry
 // at that distance, the earlier date before the later, entries of one day in
 // the ledger's order. Then a row left without one takes an entry that the
@@ -75,6 +82,8 @@ class StatementMatcher {
   // The first candidate at or after (letter, amount, day).
   std::int32_t Find(char letter, Amount amount, std::int32_t day) const;
   bool SameGroup(std::int32_t at, char letter, Amount amount) const;
+  // Each row that is a check with the entry of its number.
+  void PairChecks(const EntryTable& entries, const MatchScope& scope);
   // An augmenting search from row r.
   bool Move(std::int32_t r);
   // The distance to the nearest free entry of row r's letter and amount, at
@@ -90,6 +99,8 @@ class StatementMatcher {
   // previous_[i + 1] to one at or before i (previous_[0]: none).
   std::array<std::int32_t, MaxLedgerLines + 1> next_{};
   std::array<std::int32_t, MaxLedgerLines + 1> previous_{};
+  // The candidates whose code is a check's number, by code, amount and day.
+  std::array<std::int32_t, MaxLedgerLines> checks_{};
   // The rows still without an entry, in the statement's order.
   std::array<std::int32_t, MaxBankRows> waiting_{};
   // Each row's amount as the ledger would hold it.

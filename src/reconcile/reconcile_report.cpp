@@ -5,6 +5,7 @@
 
 #include "bank/bank_date.h"
 #include "text/ledger_format.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 
@@ -88,28 +89,99 @@ void AppendCsvRow(std::string& csv, std::string_view list, std::int32_t ledgerLi
 
 }  // namespace
 
+namespace {
+
+std::string Counted(std::string_view title, std::int32_t count) {
+  return std::string(title) + ": " + std::to_string(count) + "\n";
+}
+
+std::string ArithmeticLine(std::string_view label, Cents cents, std::string_view after = {}) {
+  char text[96];
+  const int length = std::snprintf(text, sizeof text, "  %-26.26s %12s", std::string(label).c_str(),
+                                   PlainCents(cents).c_str());
+  return std::string(text, static_cast<std::size_t>(length)) + std::string(after) + "\n";
+}
+
+// Each row that repeats an entry cleared on an earlier statement.
+std::string ClearedBeforeLines(const BankStatement& statement, const Reconciliation& result) {
+  std::string text;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const std::int32_t k = result.clearedEntryOfRow[static_cast<std::size_t>(r)];
+    if (k == 0) continue;
+    std::string line = RowLine(statement.Row(r));
+    line.pop_back();
+    text += line + "  ledger line " + std::to_string(k + FirstEntryLine - 1) + "\n";
+  }
+  return Counted("cleared on an earlier statement", result.clearedBefore) + text;
+}
+
+std::string GoneNotes(const ReportContext& context) {
+  std::string text;
+  for (std::int32_t i = 0; i < context.cleared->LineCount(); ++i) {
+    const ClearedLine& line = context.cleared->Line(i);
+    if (line.entry != 0) continue;
+    text += "note: " + std::string(context.clearedName) + ":" + std::to_string(line.line) + ": " +
+            WithoutPadding(line.date.View()) + " " + WithoutPadding(line.code.View()) + " " +
+            std::string(TrimBlanks(line.amount.View())) + " cleared on " +
+            std::string(line.clearedOn.View()) + " is no entry of the ledger any more\n";
+  }
+  return text;
+}
+
+std::string ClosingLines(const Reconciliation& result) {
+  std::string text = "balance";
+  if (!result.balanceDate.IsBlank()) text += " on " + std::string(result.balanceDate.View());
+  text += ":\n";
+  text += ArithmeticLine("statement", result.statementBalance);
+  text += ArithmeticLine("less outstanding debits", result.outstandingDebits);
+  text += ArithmeticLine("plus outstanding credits", result.outstandingCredits);
+  text += ArithmeticLine("the ledger should show", result.AdjustedStatement());
+  std::string asFiled;
+  if (result.fileBalance && *result.fileBalance != result.ledgerBalance) {
+    asFiled = " (its file shows " + PlainCents(*result.fileBalance) + ")";
+  }
+  text += ArithmeticLine("the ledger", result.ledgerBalance, asFiled);
+  return text;
+}
+
+}  // namespace
+
 std::string ReconcileText(const EntryTable& entries, const BankStatement& statement,
-                          const Reconciliation& result) {
-  std::string text = "matched: " + std::to_string(result.matched) + "\n";
+                          const Reconciliation& result, const ReportContext& context) {
+  std::string text;
+  if (context.cleared != nullptr) {
+    text += "cleared before: " + std::to_string(context.cleared->LineCount()) +
+            " entries, read from " + std::string(context.clearedName) + "\n";
+  }
+  text += Counted("matched", result.matched);
+  if (context.cleared != nullptr) text += ClearedBeforeLines(statement, result);
   const std::int32_t entryCount = entries.nextEntry - 1;
-  text += "in the ledger, not on the statement: " + std::to_string(result.entriesLacking) + "\n";
+  text += Counted("in the ledger, not on the statement", result.entriesLacking);
   for (std::int32_t k = 1; k <= entryCount; ++k) {
     const auto at = static_cast<std::size_t>(k);
     if (result.entryCounts[at] && result.rowOfEntry[at] == 0) text += EntryLine(entries, k);
   }
-  text += "on the statement, not in the ledger: " + std::to_string(result.rowsLacking) + "\n";
+  text += Counted("on the statement, not in the ledger", result.rowsLacking);
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    if (result.rowCounts[at] && result.entryOfRow[at] == 0) text += RowLine(statement.Row(r));
+    if (result.rowCounts[at] && result.entryOfRow[at] == 0 && result.clearedEntryOfRow[at] == 0) {
+      text += RowLine(statement.Row(r));
+    }
   }
-  if (!result.balanceCompared) return text;
+  if (context.cleared != nullptr) text += GoneNotes(context);
+  const std::string enter = result.rowsLacking == 0
+                                ? std::string()
+                                : "to enter the " + std::to_string(result.rowsLacking) +
+                                      (result.rowsLacking == 1 ? " row" : " rows") +
+                                      " the ledger lacks: " + std::string(context.importCommand) +
+                                      "\n";
+  if (!result.balanceCompared) return text + enter;
 
-  const Cents difference = result.statementBalance - result.ledgerBalance;
-  text += "balance";
-  if (!result.balanceDate.IsBlank()) text += " on " + std::string(result.balanceDate.View());
-  text += ": ledger " + PlainCents(result.ledgerBalance) + ", statement " +
-          PlainCents(result.statementBalance) + ", difference " + PlainCents(difference) + "\n";
-  if (difference == 0) return text;
+  text += ClosingLines(result);
+  if (result.Reconciled()) return text + "reconciled\n";
+  const Cents difference = result.AdjustedStatement() - result.ledgerBalance;
+  text += "difference " + PlainCents(difference) + "\n";
+  if (difference == 0) return text + enter;
 
   // The statement above the ledger: a credit the ledger lacks, or a debit it
   // has too many; half of it, a credit typed as a debit. Below: the reverse.
@@ -143,7 +215,7 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
             " equals the difference\n";
     ++equal;
   }
-  return text;
+  return text + enter;
 }
 
 std::string ReconcileCsv(const EntryTable& entries, const BankStatement& statement,

@@ -1,5 +1,6 @@
-// Reconcile: the statement's days, the entries that take part, the pairs the
-// one match rule finds, the balances.
+// Reconcile: the statement's days, the rows that are entries cleared before,
+// the entries that take part, the pairs the one match rule finds, the
+// balances and what is outstanding.
 #include "reconcile/reconciliation.h"
 
 #include <algorithm>
@@ -9,26 +10,45 @@
 
 namespace tarvelonix {
 
-void Reconcile(const EntryTable& entries, const BankStatement& statement,
-               const ReconcileOptions& options, Reconciliation& result) {
+namespace {
+
+constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Earliest = std::numeric_limits<std::int32_t>::min();
+// How far back an entry still outstanding from before the statement may lie:
+// any date a ledger can have.
+constexpr std::int32_t AnyDistance = 400 * 366;
+
+// The statement's days, and what they let in.
+struct StatementSpan {
+  std::int32_t balanceRow = 0;     // the row whose balance closes the statement, or 0
+  std::int32_t windowStart = 0;    // the first day an entry in the statement's days has
+  std::int32_t windowEnd = Never;  // the last day that counts
+  std::int32_t matchEnd = Never;   // the last day an entry may be paired on
+};
+
+void Clear(Reconciliation& result) {
   // Everything but the matcher's working tables, which it sets itself.
   result.rowOfEntry.fill(0);
   result.entryOfRow.fill(0);
+  result.clearedEntryOfRow.fill(0);
   result.entryCounts.fill(false);
   result.rowCounts.fill(false);
-  result.scope = MatchScope{};
-  result.matched = result.entriesLacking = result.rowsLacking = 0;
+  result.matched = result.clearedBefore = result.entriesLacking = result.rowsLacking = 0;
   result.balanceCompared = false;
   result.ledgerBalance = result.statementBalance = 0;
-  constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
-  const std::int32_t through = options.throughDay.value_or(Never);
+  result.fileBalance.reset();
+  result.outstandingDebits = result.outstandingCredits = 0;
+}
 
-  // The statement's days, and its balance on the last of them: of the rows of
-  // that day, the one the bank did last.
+// The rows that count (up to --through) and the statement's days. Its
+// balance is the one on its last day: of the rows of that day, the one the
+// bank did last.
+StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& options,
+                     Reconciliation& result) {
+  const std::int32_t through = options.throughDay.value_or(Never);
   std::int32_t firstDay = Never;
-  std::int32_t lastDay = std::numeric_limits<std::int32_t>::min();
+  std::int32_t lastDay = Earliest;
   const std::int32_t rows = statement.RowCount();
-  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
   for (std::int32_t r = 1; r <= rows; ++r) {
     const BankRow& row = statement.Row(r);
     if (row.day > through) continue;
@@ -36,67 +56,157 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
     firstDay = std::min(firstDay, row.day);
     lastDay = std::max(lastDay, row.day);
   }
-  std::int32_t balanceRow = 0;
+  StatementSpan span;
+  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
   for (std::int32_t i = 0; i < rows; ++i) {
     const std::int32_t r = backwards ? rows - i : i + 1;
     const BankRow& row = statement.Row(r);
-    if (row.day == lastDay && row.hasBalance) balanceRow = r;
+    if (row.day == lastDay && row.hasBalance) span.balanceRow = r;
   }
   const bool anyRow = firstDay != Never;
-  const std::int32_t windowStart =
-      anyRow ? firstDay - options.days : std::numeric_limits<std::int32_t>::min();
-  const std::int32_t windowEnd = options.throughDay ? through : (anyRow ? lastDay : Never);
+  span.windowStart = anyRow ? firstDay - options.days : Earliest;
+  span.windowEnd = options.throughDay ? through : (anyRow ? lastDay : Never);
+  // Without --through, an entry up to the allowed days past the statement's
+  // last date may still be the one a row stands for; it is listed only when
+  // it is.
+  span.matchEnd = options.throughDay || span.windowEnd == Never ? span.windowEnd
+                                                                : span.windowEnd + options.days;
+  return span;
+}
 
-  // The entries that take part. Without --through, an entry up to the
-  // allowed days past the statement's last date may still be the one a row
-  // stands for; it is listed only when it is.
-  const std::int32_t matchEnd =
-      options.throughDay || windowEnd == Never ? windowEnd : windowEnd + options.days;
+// Rows that repeat entries an earlier statement cleared: only rows up to the
+// last day anything cleared on can be such a row.
+void PairClearedBefore(const EntryTable& entries, const BankStatement& statement,
+                       const ReconcileOptions& options, Reconciliation& result) {
+  const ClearedList* const cleared = options.cleared;
+  if (cleared == nullptr || !cleared->LastClearedDay()) return;
   MatchScope& scope = result.scope;
-  scope.row = result.rowCounts;
-  const std::int32_t entryCount = entries.nextEntry - 1;
-  for (std::int32_t k = 1; k <= entryCount; ++k) {
-    const std::optional<std::int32_t> day = EntryDay(entries, k);
+  scope = MatchScope{};
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    scope.row[at] = result.rowCounts[at] && statement.Row(r).day <= *cleared->LastClearedDay();
+  }
+  for (std::int32_t i = 0; i < cleared->LineCount(); ++i) {
+    const std::int32_t k = cleared->Line(i).entry;
+    if (k != 0) scope.entry[static_cast<std::size_t>(k)] = true;
+  }
+  result.matcher.Pair(entries, statement, scope, options.days, result.pairs);
+  result.clearedEntryOfRow = result.pairs.entryOfRow;
+  result.clearedBefore = result.pairs.count;
+}
+
+// Takes the pairs just found into the result.
+void TakePairs(const StatementPairs& pairs, std::int32_t rows, Reconciliation& result) {
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const std::int32_t k = pairs.entryOfRow[static_cast<std::size_t>(r)];
+    if (k == 0) continue;
+    result.entryOfRow[static_cast<std::size_t>(r)] = k;
+    result.rowOfEntry[static_cast<std::size_t>(k)] = r;
+  }
+  result.matched += pairs.count;
+}
+
+// The entries in the statement's days, then those still outstanding from
+// before them, each paired with the rows still free.
+void PairRows(const EntryTable& entries, const BankStatement& statement,
+              const ReconcileOptions& options, const StatementSpan& span, Reconciliation& result) {
+  const ClearedList* const cleared = options.cleared;
+  result.fromDay =
+      cleared != nullptr && cleared->FromDay() ? *cleared->FromDay() : span.windowStart;
+  MatchScope& scope = result.scope;
+  scope = MatchScope{};
+  const std::int32_t rows = statement.RowCount();
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    scope.row[at] = result.rowCounts[at] && result.clearedEntryOfRow[at] == 0;
+  }
+  std::array<bool, MaxLedgerLines + 1>& older = result.olderEntries;
+  older.fill(false);
+  bool anyOlder = false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const auto at = static_cast<std::size_t>(k);
-    if (day && (*day < windowStart || *day > matchEnd)) continue;
-    result.entryCounts[at] = !day || *day <= windowEnd;
+    if (cleared != nullptr && cleared->LineOfEntry(k) != 0) continue;
+    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    if (day && *day < span.windowStart) {
+      if (cleared == nullptr || *day < result.fromDay) continue;
+      older[at] = anyOlder = result.entryCounts[at] = true;
+      continue;
+    }
+    if (day && *day > span.matchEnd) continue;
+    result.entryCounts[at] = !day || *day <= span.windowEnd;
     scope.entry[at] = true;
   }
-  StatementPairs& pairs = result.pairs;
-  result.matcher.Pair(entries, statement, scope, options.days, pairs);
-  result.matched = pairs.count;
-  result.rowOfEntry = pairs.rowOfEntry;
-  result.entryOfRow = pairs.entryOfRow;
-  // The ledger's balance on the last date: an entry the bank has counts on
-  // the bank's date, so a date some days off makes no difference.
+  result.matcher.Pair(entries, statement, scope, options.days, result.pairs);
+  TakePairs(result.pairs, rows, result);
+  if (!anyOlder) return;
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    scope.row[at] = scope.row[at] && result.entryOfRow[at] == 0;
+  }
+  scope.entry = older;
+  result.matcher.Pair(entries, statement, scope, AnyDistance, result.pairs);
+  TakePairs(result.pairs, rows, result);
+}
+
+// What each side lacks, the ledger's balance on the last day (an entry the
+// bank has counts on the bank's date, so a date some days off makes no
+// difference) and the statement's.
+void Balance(const EntryTable& entries, const BankStatement& statement,
+             const ReconcileOptions& options, const StatementSpan& span, Reconciliation& result) {
   Cents balance = CentsOf(entries.balance[0]);
-  for (std::int32_t k = 1; k <= entryCount; ++k) {
+  // Where the balance counts the ledger's first entries and no other, the
+  // file's own running balance after the last of them is the same figure.
+  std::int32_t prefix = 0;
+  bool prefixOnly = true;
+  bool leftOut = false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const auto at = static_cast<std::size_t>(k);
     const std::int32_t r = result.rowOfEntry[at];
     if (r != 0) result.entryCounts[at] = true;
-    if (result.entryCounts[at] && r == 0) ++result.entriesLacking;
     const std::optional<std::int32_t> day =
         r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : EntryDay(entries, k);
-    if (!day || *day > windowEnd) continue;
+    const bool counted = day && *day <= span.windowEnd;
+    const bool outstanding = result.entryCounts[at] && r == 0;
+    if (outstanding) ++result.entriesLacking;
+    if (!counted) {
+      leftOut = true;
+      continue;
+    }
+    prefixOnly = prefixOnly && !leftOut;
+    prefix = k;
     const Cents cents = CentsOf(EntryAmount(entries, k));
-    balance += IsCreditCode(entries.code[at]) ? cents : -cents;
+    const bool credit = IsCreditCode(entries.code[at]);
+    balance += credit ? cents : -cents;
+    if (outstanding) (credit ? result.outstandingCredits : result.outstandingDebits) += cents;
   }
-  for (std::int32_t r = 1; r <= rows; ++r) {
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    if (result.rowCounts[at] && result.entryOfRow[at] == 0) ++result.rowsLacking;
-  }
-
-  if (options.statementBalance || balanceRow != 0) {
-    result.balanceCompared = true;
-    result.statementBalance =
-        options.statementBalance ? *options.statementBalance : statement.Row(balanceRow).balance;
-    result.ledgerBalance = balance;
-    if (windowEnd != Never) {
-      result.balanceDate = LedgerDateOf(CivilDateOfDay(windowEnd));
-    } else {
-      result.balanceDate.SetBlank();
+    if (result.rowCounts[at] && result.entryOfRow[at] == 0 && result.clearedEntryOfRow[at] == 0) {
+      ++result.rowsLacking;
     }
   }
+  if (!options.statementBalance && span.balanceRow == 0) return;
+  result.balanceCompared = true;
+  result.statementBalance =
+      options.statementBalance ? *options.statementBalance : statement.Row(span.balanceRow).balance;
+  result.ledgerBalance = balance;
+  if (prefixOnly) result.fileBalance = CentsOf(entries.balance[static_cast<std::size_t>(prefix)]);
+  if (span.windowEnd != Never) {
+    result.balanceDate = LedgerDateOf(CivilDateOfDay(span.windowEnd));
+  } else {
+    result.balanceDate.SetBlank();
+  }
+}
+
+}  // namespace
+
+void Reconcile(const EntryTable& entries, const BankStatement& statement,
+               const ReconcileOptions& options, Reconciliation& result) {
+  Clear(result);
+  const StatementSpan span = SpanOf(statement, options, result);
+  PairClearedBefore(entries, statement, options, result);
+  PairRows(entries, statement, options, span, result);
+  Balance(entries, statement, options, span, result);
 }
 
 }  // namespace tarvelonix

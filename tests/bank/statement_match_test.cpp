@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -30,7 +31,8 @@ struct Tables {
   std::unique_ptr<MatchScope> scope = std::make_unique<MatchScope>();
   std::unique_ptr<StatementPairs> pairs = std::make_unique<StatementPairs>();
 
-  // `rows`: "YYYY-MM-DD,AMOUNT" lines, money out negative.
+  // `rows`: "YYYY-MM-DD,AMOUNT" or "YYYY-MM-DD,AMOUNT,CHECK NUMBER" lines,
+  // money out negative.
   void Set(const std::vector<Entry>& ledger, const std::vector<std::string>& rows) {
     *entries = EntryTable{};
     std::int32_t k = 0;
@@ -42,8 +44,10 @@ struct Tables {
       (e.code[0] == 'C' ? entries->credit : entries->debit)[at] = HeldAmount(e.cents);
     }
     entries->nextEntry = k + 1;
-    std::string bytes = "Date,Amount\n";
-    for (const std::string& row : rows) bytes += row + "\n";
+    std::string bytes = "Date,Amount,Check number\n";
+    for (const std::string& row : rows) {
+      bytes += row + (std::count(row.begin(), row.end(), ',') == 1 ? ",\n" : "\n");
+    }
     std::ostringstream faults;
     ASSERT_EQ(statement->Read(bytes, "S.csv", BankOptions{}, *table, faults), 0) << faults.str();
     *scope = MatchScope{};
@@ -108,6 +112,21 @@ TEST(StatementMatch, NearestDatesFirstEachUsedOnce) {
        {"1989-01-03,-45.50", "1989-01-06,-45.50"},
        3,
        {1, 2}},
+      {"a check paid weeks later, by its number: the latest of that number before it",
+       {{"01/02/89", "D1001", 2000}, {"01/03/89", "D1002", 2000}, {"01/09/89", "D1002", 2000}},
+       {"1989-01-24,-20,1002", "1989-01-25,-20,1001"},
+       3,
+       {3, 1}},
+      {"a check's number, but not its amount or letter, or dated after the row",
+       {{"01/02/89", "D1001", 2001}, {"01/02/89", "C1001", 2000}, {"01/30/89", "D1001", 2000}},
+       {"1989-01-24,-20,1001"},
+       3,
+       {0}},
+      {"a check number first, then the nearest dates for the rest",
+       {{"01/05/89", "D1001", 2000}, {"01/06/89", "DRent", 2000}},
+       {"1989-01-05,-20", "1989-01-20,-20,1001"},
+       3,
+       {2, 1}},
       {"an entry whose date is no day is never found",
        {{"02/30/89", "D1", 2000}},
        {"1989-02-28,-20"},

@@ -25,6 +25,23 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The closing arithmetic as the report lays it out, amounts as text.
+std::string Closing(const std::string& date, const std::string& statement,
+                    const std::string& debits, const std::string& credits,
+                    const std::string& should, const std::string& ledger) {
+  const auto line = [](const std::string& label, const std::string& amount) {
+    return "  " + label + std::string(26 - label.size(), ' ') + " " +
+           std::string(12 - amount.size(), ' ') + amount + "\n";
+  };
+  return "balance on " + date + ":\n" + line("statement", statement) +
+         line("less outstanding debits", debits) + line("plus outstanding credits", credits) +
+         line("the ledger should show", should) + line("the ledger", ledger);
+}
+
+const std::string EnterOneRow =
+    "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED S.csv > "
+    "answers.txt; tarvelonix H.LED < answers.txt\n";
+
 TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
   struct Case {
     const char* name;
@@ -40,18 +57,17 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        0,
        "matched: 3\n"
        "in the ledger, not on the statement: 0\n"
-       "on the statement, not in the ledger: 0\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1399.75, difference 0.00\n"},
-      {"an outstanding check",
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/12/89", "1399.75", "0.00", "0.00", "1399.75", "1399.75") + "reconciled\n"},
+      {"an outstanding check: reconciled all the same",
        Replaced(FullStatement, "1989-01-12,Check,1002,-304.75,1399.75\n", ""),
        {"--through", "01/13/89"},
-       1,
+       0,
        "matched: 2\n"
        "in the ledger, not on the statement: 1\n"
        "  line  12  01/12/89  D1002         304.75\n"
-       "on the statement, not in the ledger: 0\n"
-       "balance on 01/13/89: ledger 1399.75, statement 1704.50, difference 304.75\n"
-       "  hint: the entry on line 12 (01/12/89 D1002 304.75) equals the difference\n"},
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/13/89", "1704.50", "304.75", "0.00", "1399.75", "1399.75") + "reconciled\n"},
       {"an unrecorded bank charge",
        FullStatement + "1989-01-31,Service charge,,-2.50,1397.25\n",
        {},
@@ -59,9 +75,12 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "matched: 3\n"
        "in the ledger, not on the statement: 0\n"
        "on the statement, not in the ledger: 1\n"
-       "  line   5  01/31/89  DServic         2.50\n"
-       "balance on 01/31/89: ledger 1399.75, statement 1397.25, difference -2.50\n"
-       "  hint: the statement's row on line 5 (01/31/89 DServic 2.50) equals the difference\n"},
+       "  line   5  01/31/89  DServic         2.50\n" +
+           Closing("01/31/89", "1397.25", "0.00", "0.00", "1397.25", "1399.75") +
+           "difference -2.50\n"
+           "  hint: the statement's row on line 5 (01/31/89 DServic 2.50) equals the "
+           "difference\n" +
+           EnterOneRow},
       {"newest first, two rows on the last day: the balance after the bank's last",
        "Date,Description,Check number,Amount,Balance\n"
        "1989-01-12,Check,1002,-304.75,1389.75\n"
@@ -73,17 +92,20 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "matched: 3\n"
        "in the ledger, not on the statement: 0\n"
        "on the statement, not in the ledger: 1\n"
-       "  line   3  01/12/89  D1003          10.00\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1389.75, difference -10.00\n"
-       "  hint: the statement's row on line 3 (01/12/89 D1003 10.00) equals the difference\n"},
+       "  line   3  01/12/89  D1003          10.00\n" +
+           Closing("01/12/89", "1389.75", "0.00", "0.00", "1389.75", "1399.75") +
+           "difference -10.00\n"
+           "  hint: the statement's row on line 3 (01/12/89 D1003 10.00) equals the "
+           "difference\n" +
+           EnterOneRow},
       {"a date two days off",
        Replaced(FullStatement, "1989-01-09", "1989-01-11"),
        {},
        0,
        "matched: 3\n"
        "in the ledger, not on the statement: 0\n"
-       "on the statement, not in the ledger: 0\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1399.75, difference 0.00\n"},
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/12/89", "1399.75", "0.00", "0.00", "1399.75", "1399.75") + "reconciled\n"},
       {"a date two days off, one day allowed",
        Replaced(FullStatement, "1989-01-09", "1989-01-11"),
        {"--days", "1"},
@@ -92,21 +114,23 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "in the ledger, not on the statement: 1\n"
        "  line  11  01/09/89  CDEP1        1250.00\n"
        "on the statement, not in the ledger: 1\n"
-       "  line   3  01/11/89  CDeposi      1250.00\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1399.75, difference 0.00\n"},
-      {"a credit typed as a debit",
-       "Date,Description,Check number,Amount\n1989-01-05,Refund,1001,45.50\n"
-       "1989-01-09,Deposit,,1250.00\n1989-01-12,Check,1002,-304.75\n",
-       {"--statement-balance", "1490.75"},
+       "  line   3  01/11/89  CDeposi      1250.00\n" +
+           Closing("01/12/89", "1399.75", "0.00", "1250.00", "2649.75", "1399.75") +
+           "difference 1250.00\n"
+           "  hint: the entry on line 11 (01/09/89 CDEP1 1250.00) equals the difference\n"
+           "  hint: the statement's row on line 3 (01/11/89 CDeposi 1250.00) equals the "
+           "difference\n"
+           "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --days 1 "
+           "S.csv > answers.txt; tarvelonix H.LED < answers.txt\n"},
+      {"balances 10.00 apart and no item listed",
+       Replaced(FullStatement, "1399.75\n", "1409.75\n"),
+       {},
        1,
-       "matched: 2\n"
-       "in the ledger, not on the statement: 1\n"
-       "  line  10  01/05/89  D1001          45.50\n"
-       "on the statement, not in the ledger: 1\n"
-       "  line   2  01/05/89  C1001          45.50\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1490.75, difference 91.00\n"
-       "  hint: the entry on line 10 (01/05/89 D1001 45.50) is half the difference: a credit "
-       "typed as a debit?\n"},
+       "matched: 3\n"
+       "in the ledger, not on the statement: 0\n"
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/12/89", "1409.75", "0.00", "0.00", "1409.75", "1399.75") +
+           "difference 10.00\n"},
       {"no balance to compare",
        "Date,Amount\n1989-01-05,-45.50\n1989-01-09,1250\n",
        {"--through", "01/31/89"},
@@ -121,8 +145,8 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        0,
        "matched: 2\n"
        "in the ledger, not on the statement: 0\n"
-       "on the statement, not in the ledger: 0\n"
-       "balance on 01/09/89: ledger 1704.50, statement 1704.50, difference 0.00\n"},
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/09/89", "1704.50", "0.00", "0.00", "1704.50", "1704.50") + "reconciled\n"},
   };
   const TempFolder folder;
   folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));

@@ -1,0 +1,150 @@
+// ClearedList: the file's lines read in fixed columns, each found as an entry
+// by a binary search over the entries sorted once by their texts.
+#include "reconcile/cleared_list.h"
+
+#include <algorithm>
+
+#include "bank/bank_date.h"
+#include "bank/statement_match.h"
+
+namespace tarvelonix {
+
+namespace {
+
+constexpr std::string_view FromMark = "# reconciled from ";
+constexpr std::string_view ClearedMark = "  cleared ";
+constexpr std::string_view Gap = "  ";
+// date, gap, code, gap, amount, "  cleared ", date
+constexpr std::size_t CodeAt = EntryDateWidth + Gap.size();
+constexpr std::size_t AmountAt = CodeAt + EntryCodeWidth + Gap.size();
+constexpr std::size_t ClearedAt = AmountAt + AmountFieldWidth;
+constexpr std::size_t ClearedDateAt = ClearedAt + ClearedMark.size();
+constexpr std::size_t LineLength = ClearedDateAt + EntryDateWidth;
+
+std::optional<std::int32_t> DayOf(std::string_view text) {
+  if (text.size() != EntryDateWidth) return std::nullopt;
+  const std::optional<CivilDate> date = CivilDateOf(EntryDate(text));
+  if (!date) return std::nullopt;
+  return DayNumber(*date);
+}
+
+int CompareKey(const EntryDate& date, const TransactionCode& code, const AmountText& amount,
+               const EntryDate& otherDate, const TransactionCode& otherCode,
+               const AmountText& otherAmount) {
+  if (const int c = date.View().compare(otherDate.View()); c != 0) return c;
+  if (const int c = code.View().compare(otherCode.View()); c != 0) return c;
+  return amount.View().compare(otherAmount.View());
+}
+
+}  // namespace
+
+std::string ClearedLineText(const EntryDate& date, const TransactionCode& code,
+                            const AmountText& amount, const EntryDate& clearedOn) {
+  std::string line;
+  line.reserve(LineLength + 1);
+  line.append(date.View()).append(Gap).append(code.View()).append(Gap);
+  line.append(amount.View()).append(ClearedMark).append(clearedOn.View()).push_back('\n');
+  return line;
+}
+
+std::string ClearedList::Parse(std::string_view text) {
+  count_ = 0;
+  fromDay_.reset();
+  lastClearedDay_.reset();
+  std::int32_t number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    const std::string fault = std::to_string(number) + ": ";
+    if (line[0] == '#') {
+      if (line.substr(0, FromMark.size()) != FromMark) continue;
+      fromDay_ = DayOf(line.substr(FromMark.size()));
+      if (!fromDay_) return fault + "no date after \"reconciled from\"";
+      continue;
+    }
+    const std::optional<std::int32_t> day = DayOf(line.substr(0, EntryDateWidth));
+    const std::optional<std::int32_t> cleared =
+        line.size() == LineLength ? DayOf(line.substr(ClearedDateAt)) : std::nullopt;
+    if (!day || !cleared || line.substr(EntryDateWidth, Gap.size()) != Gap ||
+        line.substr(CodeAt + EntryCodeWidth, Gap.size()) != Gap ||
+        line.substr(ClearedAt, ClearedMark.size()) != ClearedMark) {
+      return fault + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)";
+    }
+    if (count_ == MaxClearedLines) {
+      return fault + "more than " + std::to_string(MaxClearedLines) + " cleared entries";
+    }
+    ClearedLine& at = lines_[static_cast<std::size_t>(count_++)];
+    at.line = number;
+    at.date = EntryDate(line.substr(0, EntryDateWidth));
+    at.code = TransactionCode(line.substr(CodeAt, EntryCodeWidth));
+    at.amount = AmountText(line.substr(AmountAt, AmountFieldWidth));
+    at.clearedOn = EntryDate(line.substr(ClearedDateAt));
+    at.entry = 0;
+    lastClearedDay_ = std::max(lastClearedDay_.value_or(*cleared), *cleared);
+  }
+  return {};
+}
+
+void ClearedList::FindEntries(const EntryTable& entries) {
+  const std::int32_t entryCount = entries.nextEntry - 1;
+  std::array<AmountText, MaxLedgerLines + 1>& amounts = amounts_;
+  for (std::int32_t k = 1; k <= entryCount; ++k) {
+    amounts[static_cast<std::size_t>(k)] = FormatAmount(EntryAmount(entries, k));
+    byKey_[static_cast<std::size_t>(k - 1)] = k;
+    lineOfEntry_[static_cast<std::size_t>(k)] = 0;
+  }
+  const auto compare = [&](std::int32_t a, std::int32_t b) {
+    const auto i = static_cast<std::size_t>(a);
+    const auto j = static_cast<std::size_t>(b);
+    const int c = CompareKey(entries.date[i], entries.code[i], amounts[i], entries.date[j],
+                             entries.code[j], amounts[j]);
+    return c != 0 ? c < 0 : a < b;
+  };
+  std::sort(byKey_.begin(), byKey_.begin() + entryCount, compare);
+  for (std::int32_t i = 0; i < count_; ++i) {
+    ClearedLine& line = lines_[static_cast<std::size_t>(i)];
+    line.entry = 0;
+    const auto before = [&](std::int32_t k, const ClearedLine& l) {
+      const auto at = static_cast<std::size_t>(k);
+      return CompareKey(entries.date[at], entries.code[at], amounts[at], l.date, l.code, l.amount) <
+             0;
+    };
+    for (auto it = std::lower_bound(byKey_.begin(), byKey_.begin() + entryCount, line, before);
+         it != byKey_.begin() + entryCount; ++it) {
+      const auto at = static_cast<std::size_t>(*it);
+      if (CompareKey(entries.date[at], entries.code[at], amounts[at], line.date, line.code,
+                     line.amount) != 0) {
+        break;
+      }
+      if (lineOfEntry_[at] != 0) continue;
+      lineOfEntry_[at] = i + 1;
+      line.entry = *it;
+      break;
+    }
+  }
+}
+
+std::string ClearedList::Compose(std::string_view ledgerName, const EntryTable& entries,
+                                 const std::array<const EntryDate*, MaxLedgerLines + 1>& clearedOn,
+                                 std::int32_t fromDay) const {
+  std::string text = "# tarvelonix-reconcile --record: the entries of ";
+  text.append(ledgerName).append(" a bank's statement cleared\n");
+  text.append(FromMark).append(LedgerDateOf(CivilDateOfDay(fromDay_.value_or(fromDay))).View());
+  text.append("\n");
+  for (std::int32_t i = 0; i < count_; ++i) {
+    const ClearedLine& line = lines_[static_cast<std::size_t>(i)];
+    text += ClearedLineText(line.date, line.code, line.amount, line.clearedOn);
+  }
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (clearedOn[at] == nullptr) continue;
+    text += ClearedLineText(entries.date[at], entries.code[at], amounts_[at], *clearedOn[at]);
+  }
+  return text;
+}
+
+}  // namespace tarvelonix
