@@ -167,12 +167,19 @@ TEST(ImportProgram, ARowWithinTheDaysIsLeftOutAsTheReconcileMatchesIt) {
        "1 day later\n"
        "tarvelonix-import: 3 rows left out, 1 to enter\n",
        {"2", "3", "4"}},
+      // Check 1007 is its number, whatever the days allowed.
       {{"--days", "1"},
+       "tarvelonix-import: B.csv:3: 03/04/24 D 300.50: left out: the ledger has it on line 11, "
+       "2 days earlier\n"
        "tarvelonix-import: B.csv:4: 03/04/24 D 3.20: left out: the ledger has it on line 12, "
        "1 day later\n"
+       "tarvelonix-import: 2 rows left out, 2 to enter\n",
+       {"3", "4"}},
+      {{"--days=0"},
+       "tarvelonix-import: B.csv:3: 03/04/24 D 300.50: left out: the ledger has it on line 11, "
+       "2 days earlier\n"
        "tarvelonix-import: 1 row left out, 3 to enter\n",
-       {"4"}},
-      {{"--days=0"}, "tarvelonix-import: 0 rows left out, 4 to enter\n", {}},
+       {"3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errors);
