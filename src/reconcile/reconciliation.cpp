@@ -74,8 +74,9 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
   return span;
 }
 
-// Rows that repeat entries an earlier statement cleared: only rows up to the
-// last day anything cleared on can be such a row.
+// Rows that repeat entries an earlier statement cleared: only a row up to the
+// allowed days past the last day anything cleared on can be such a row (a
+// payment the bank showed as pending may be booked a day or two later).
 void PairClearedBefore(const EntryTable& entries, const BankStatement& statement,
                        const ReconcileOptions& options, Reconciliation& result) {
   const ClearedList* const cleared = options.cleared;
@@ -84,7 +85,8 @@ void PairClearedBefore(const EntryTable& entries, const BankStatement& statement
   scope = MatchScope{};
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    scope.row[at] = result.rowCounts[at] && statement.Row(r).day <= *cleared->LastClearedDay();
+    scope.row[at] =
+        result.rowCounts[at] && statement.Row(r).day <= *cleared->LastClearedDay() + options.days;
   }
   for (std::int32_t i = 0; i < cleared->LineCount(); ++i) {
     const std::int32_t k = cleared->Line(i).entry;
