@@ -121,13 +121,18 @@ std::string_view FirstBytes(const SystemCalls& calls, std::string_view name,
   return {room.data(), got > 0 ? static_cast<std::size_t>(got) : 0};
 }
 
-int TellSwapped(const CompanionProgram& program, const Options& options, std::string_view what,
-                std::ostream& err) {
-  return TellWrongCommandLine(program,
-                              std::string(what) +
-                                  ": the ledger comes first: tarvelonix-reconcile " +
-                                  ShellWord(*options.statement) + " " + ShellWord(*options.ledger),
-                              err);
+// A file given where the other kind belongs: told as what it is, with the
+// order to give them in when the other operand is the other kind.
+int TellWrongKind(const CompanionProgram& program, const Options& options, bool ledgerIsBankFile,
+                  bool swapped, std::ostream& err) {
+  std::string fault = ledgerIsBankFile
+                          ? std::string(*options.ledger) + " is a bank's file, not a ledger"
+                          : std::string(*options.statement) + " is a ledger, not a bank's file";
+  if (swapped) {
+    fault += ": the ledger comes first: tarvelonix-reconcile " + ShellWord(*options.statement) +
+             " " + ShellWord(*options.ledger);
+  }
+  return TellWrongCommandLine(program, fault, err);
 }
 
 // The ledger's cleared list, read and its entries found: none when there is
@@ -198,11 +203,15 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
   LedgerTables* const ledger = &storage.ledger;
   const CompanionReading reading = ReadCompanionLedger(program, *options.ledger, *ledger, err);
   if (reading.refusal) {
+    // A ledger is refused at its first line when it is a bank's file, which
+    // has the delimiter there; given where the ledger belongs, it is told so.
     std::array<char, 256> room{};
     const std::string_view first = FirstBytes(calls, *options.ledger, room);
     if (!LooksLikeLedger(first) &&
         first.substr(0, first.find('\n')).find(options.bank.csv.delimiter) != std::string::npos) {
-      return TellSwapped(program, options, std::string(*options.ledger) + " is a bank's file", err);
+      std::array<char, 256> other{};
+      return TellWrongKind(program, options, true,
+                           LooksLikeLedger(FirstBytes(calls, *options.statement, other)), err);
     }
     TellRefusal(err, *reading.refusal);
   }
@@ -212,7 +221,7 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
   const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
                                      storage.statementFile, statementFaults);
   if (read != CompanionDone && LooksLikeLedger(storage.statementFile.bytes.Bytes())) {
-    return TellSwapped(program, options, std::string(*options.statement) + " is a ledger", err);
+    return TellWrongKind(program, options, false, false, err);
   }
   err << statementFaults.str();
   if (read != CompanionDone) return read;

@@ -229,6 +229,12 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        2,
        "Transaction no.does not begin with D or C.\nCorrect trans no. on date: 01/09/89\n"},
       {{"H.LED", "T.csv"}, 2, "T.csv:2:1: 1989-02-30: a day the month does not have\n"},
+      {{"S.csv", "H.LED"},
+       64,
+       "tarvelonix-reconcile: S.csv is a bank's file, not a ledger: the ledger comes first: "
+       "tarvelonix-reconcile H.LED S.csv\n"},
+      {{"S.csv", "T.csv"}, 64, "tarvelonix-reconcile: S.csv is a bank's file, not a ledger\n"},
+      {{"H.LED", "BAD.LED"}, 64, "tarvelonix-reconcile: BAD.LED is a ledger, not a bank's file\n"},
       {{"H.LED", "NONE.csv"}, 2, "tarvelonix-reconcile: NONE.csv: cannot open: file not found\n"},
       {{"H.LED"}, 64, "tarvelonix-reconcile: no statement named\n"},
       {{"H.LED", "S.csv", "X"}, 64, "tarvelonix-reconcile: a ledger and a statement, no more: X\n"},
