@@ -128,6 +128,80 @@ std::string GoneNotes(const ReportContext& context) {
   return text;
 }
 
+// True when the two amounts' digits are the same but for two of them swapped.
+bool Transposed(Cents a, Cents b) {
+  // A swap of two digits changes an amount by a multiple of 9.
+  if (a == b || (a - b) % 9 != 0) return false;
+  std::string x = std::to_string(a);
+  const std::string y = std::to_string(b);
+  if (x.size() != y.size()) return false;
+  std::size_t first = 0;
+  while (x[first] == y[first]) ++first;
+  std::size_t last = x.size() - 1;
+  while (x[last] == y[last]) --last;
+  std::swap(x[first], x[last]);
+  return x == y;
+}
+
+// The same month and day, the year's two digits differing in one.
+bool YearSlip(const EntryDate& entry, const EntryDate& row) {
+  const std::string_view a = entry.View();
+  const std::string_view b = row.View();
+  if (a.substr(0, 6) != b.substr(0, 6) || a == b) return false;
+  return (a[6] == b[6]) != (a[7] == b[7]);
+}
+
+// Hints that pair an entry the statement lacks with a row the ledger lacks:
+// the same amount with the opposite letter, the same day and amount with a
+// year typed wrong (the entry then out of the statement's days, so any entry
+// no row has, listed or not), an amount with two digits swapped.
+std::string PairingHints(const EntryTable& entries, const BankStatement& statement,
+                         const Reconciliation& result, const ReportContext& context) {
+  std::string text;
+  int hints = 0;
+  const auto named = [&](std::int32_t k, const BankRow& row) {
+    const auto at = static_cast<std::size_t>(k);
+    return "  hint: ledger " +
+           Named(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(),
+                 EntryCents(entries, k)) +
+           " and statement " + Named(row.line, row.date.View(), row.code.View(), row.cents) + ": ";
+  };
+  for (std::int32_t r = 1; r <= statement.RowCount() && hints < MaxHints; ++r) {
+    const auto rowAt = static_cast<std::size_t>(r);
+    if (!result.rowCounts[rowAt] || result.entryOfRow[rowAt] != 0 ||
+        result.clearedEntryOfRow[rowAt] != 0) {
+      continue;
+    }
+    const BankRow& row = statement.Row(r);
+    for (std::int32_t k = 1; k < entries.nextEntry && hints < MaxHints; ++k) {
+      const auto at = static_cast<std::size_t>(k);
+      if (result.rowOfEntry[at] != 0 ||
+          (context.cleared != nullptr && context.cleared->LineOfEntry(k) != 0)) {
+        continue;
+      }
+      const bool listed = result.entryCounts[at];
+      const char letter = entries.code[at][0];
+      const Cents cents = EntryCents(entries, k);
+      std::string why;
+      if (listed && cents == row.cents && letter != row.letter) {
+        why = letter == DebitMark
+                  ? "the same amount, the opposite letter: a credit typed as a debit?"
+                  : "the same amount, the opposite letter: a debit typed as a credit?";
+      } else if (cents == row.cents && letter == row.letter &&
+                 YearSlip(entries.date[at], row.date)) {
+        why = "the same day and amount, the year apart: a year typed wrong?";
+      } else if (listed && letter == row.letter && Transposed(cents, row.cents)) {
+        why = "two digits swapped: " + PlainCents(cents) + " for " + PlainCents(row.cents) + "?";
+      } else {
+        continue;
+      }
+      text += named(k, row) + why + "\n";
+      ++hints;
+    }
+  }
+  return text;
+}
+
 std::string ClosingLines(const Reconciliation& result) {
   std::string text = "balance";
   if (!result.balanceDate.IsBlank()) text += " on " + std::string(result.balanceDate.View());
@@ -168,6 +242,7 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
       text += RowLine(statement.Row(r));
     }
   }
+  text += PairingHints(entries, statement, result, context);
   if (context.cleared != nullptr) text += GoneNotes(context);
   const std::string enter = result.rowsLacking == 0
                                 ? std::string()

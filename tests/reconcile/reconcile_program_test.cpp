@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "import/import_support.h"
 #include "support/file_identity.h"
 #include "support/program_session.h"
@@ -183,6 +185,63 @@ TEST(ReconcileProgram, SameAmountsOnNearbyDatesAreAllMatched) {
             "matched: 2\n"
             "in the ledger, not on the statement: 0\n"
             "on the statement, not in the ledger: 0\n");
+}
+
+// The hints that pair an entry the statement lacks with a row the ledger
+// lacks, each naming both lines; none where nothing pairs.
+TEST(ReconcileProgram, HintsPairAnEntryWithARow) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;  // the ledger's entry lines
+    std::string rows;                  // the statement's rows after its header
+    std::vector<std::string> hints;
+  };
+  const Case cases[] = {
+      {"a credit typed as a debit",
+       {EntryLineText("01/05/89", "D1001  ", "       .00", "     45.50")},
+       "1989-01-05,Refund,1001,45.50\n",
+       {"  hint: ledger line 10 (01/05/89 D1001 45.50) and statement line 2 (01/05/89 C1001 "
+        "45.50): the same amount, the opposite letter: a credit typed as a debit?"}},
+      {"a check typed as a credit",
+       {EntryLineText("01/05/89", "CHK108 ", "     75.00", "       .00")},
+       "1989-01-06,Check,108,-75.00\n",
+       {"  hint: ledger line 10 (01/05/89 CHK108 75.00) and statement line 2 (01/06/89 D108 "
+        "75.00): the same amount, the opposite letter: a debit typed as a credit?"}},
+      {"a year typed wrong: the entry out of the statement's days",
+       {EntryLineText("01/07/80", "D109   ", "       .00", "     12.34"),
+        EntryLineText("01/08/89", "D110   ", "       .00", "     20.00")},
+       "1989-01-07,Check,109,-12.34\n1989-01-08,Check,110,-20.00\n",
+       {"  hint: ledger line 10 (01/07/80 D109 12.34) and statement line 2 (01/07/89 D109 "
+        "12.34): the same day and amount, the year apart: a year typed wrong?"}},
+      {"two digits swapped",
+       {EntryLineText("01/05/89", "D110   ", "       .00", "     54.10")},
+       "1989-01-05,Check,110,-45.10\n",
+       {"  hint: ledger line 10 (01/05/89 D110 54.10) and statement line 2 (01/05/89 D110 "
+        "45.10): two digits swapped: 54.10 for 45.10?"}},
+      {"nothing pairs: a difference of 9 that is no swap, another amount, a year and a day",
+       {EntryLineText("01/05/89", "D111   ", "       .00", "     30.00"),
+        EntryLineText("01/06/89", "D112   ", "       .00", "     19.00"),
+        EntryLineText("01/07/89", "D113   ", "       .00", "     10.00")},
+       "1989-01-05,Fee,,-7.00\n1989-01-06,Check,112,-10.00\n1988-01-08,Check,113,-10.00\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    std::vector<std::string> ledger = HouseholdHeaderLines();
+    ledger.insert(ledger.end(), c.entries.begin(), c.entries.end());
+    ledger.insert(ledger.end(), {". ", ". ", TotalsLineText()});
+    folder.WriteFile("H.LED", CrLfLines(ledger));
+    folder.WriteFile("S.csv", "Date,Description,Check number,Amount\n" + c.rows);
+    const RunOutcome outcome = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
+    EXPECT_EQ(outcome.status, 1);
+    std::vector<std::string> hints;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  hint: ledger ", 0) == 0) hints.push_back(line);
+    }
+    EXPECT_EQ(hints, c.hints) << outcome.output;
+  }
 }
 
 TEST(ReconcileProgram, TheCsvIsReadByARealCsvReader) {
