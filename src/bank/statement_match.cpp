@@ -115,49 +115,53 @@ bool StatementMatcher::SameGroup(std::int32_t at, char letter, Amount amount) co
   return c.letter == letter && c.amount == amount;
 }
 
+namespace {
+
+// A check's code as one number: its letter, how many digits, their value.
+std::int64_t CheckKey(const TransactionCode& code) {
+  const std::string_view text = TrimBlanks(code.View());
+  std::int64_t number = 0;
+  for (const char c : text.substr(1)) number = number * 10 + (c - '0');
+  const auto digits = static_cast<std::int64_t>(text.size() - 1);
+  return ((digits * 10'000'000 + number) * 2) + (text[0] == DebitMark ? 1 : 0);
+}
+
+}  // namespace
+
 void StatementMatcher::PairChecks(const EntryTable& entries, const MatchScope& scope) {
   std::int32_t checkCount = 0;
   for (std::int32_t at = 0; at < count_; ++at) {
-    if (IsCheckCode(
-            entries.code[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(at)].k)])) {
-      checks_[static_cast<std::size_t>(checkCount++)] = at;
-    }
+    const TransactionCode& code =
+        entries.code[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(at)].k)];
+    if (IsCheckCode(code)) checks_[static_cast<std::size_t>(checkCount++)] = {CheckKey(code), at};
   }
   if (checkCount == 0) return;
-  const auto codeOf = [&](std::int32_t at) {
-    return TrimBlanks(
-        entries.code[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(at)].k)].View());
+  // By number, then as the candidates are (amount, day, entry).
+  const auto before = [](const Check& a, const Check& b) {
+    return a.key != b.key ? a.key < b.key : a.at < b.at;
   };
-  // By code, then as the candidates are (amount, day, entry).
-  std::sort(checks_.begin(), checks_.begin() + checkCount, [&](std::int32_t a, std::int32_t b) {
-    const int c = codeOf(a).compare(codeOf(b));
-    return c != 0 ? c < 0 : a < b;
-  });
+  std::sort(checks_.begin(), checks_.begin() + checkCount, before);
   for (std::int32_t r = 1; r <= statement_->RowCount(); ++r) {
     const BankRow& row = statement_->Row(r);
     if (!scope.row[static_cast<std::size_t>(r)] || !IsCheckCode(row.code)) continue;
-    const std::string_view code = TrimBlanks(row.code.View());
+    const std::int64_t key = CheckKey(row.code);
     const Amount amount = held_[static_cast<std::size_t>(r)];
-    // The last candidate of this number, amount and a day up to the row's.
+    // The last candidate of this number and amount dated up to the row's day.
     const auto after = std::upper_bound(checks_.begin(), checks_.begin() + checkCount, row.day,
-                                        [&](std::int32_t day, std::int32_t at) {
-                                          const int c = code.compare(codeOf(at));
-                                          if (c != 0) return c < 0;
+                                        [&](std::int32_t day, const Check& check) {
+                                          if (key != check.key) return key < check.key;
                                           const Candidate& candidate =
-                                              candidates_[static_cast<std::size_t>(at)];
+                                              candidates_[static_cast<std::size_t>(check.at)];
                                           if (amount != candidate.amount)
                                             return amount < candidate.amount;
                                           return day < candidate.day;
                                         });
     for (auto it = after; it != checks_.begin();) {
       --it;
-      const Candidate& candidate = candidates_[static_cast<std::size_t>(*it)];
-      if (codeOf(*it) != code || candidate.amount != amount) break;
-      if (candidate.letter != row.letter ||
-          pairs_->rowOfEntry[static_cast<std::size_t>(candidate.k)] != 0) {
-        continue;
-      }
-      Take(*it, r);
+      const Candidate& candidate = candidates_[static_cast<std::size_t>(it->at)];
+      if (it->key != key || candidate.amount != amount) break;
+      if (pairs_->rowOfEntry[static_cast<std::size_t>(candidate.k)] != 0) continue;
+      Take(it->at, r);
       ++pairs_->count;
       break;
     }
@@ -222,8 +226,10 @@ void StatementMatcher::Pair(const EntryTable& entries, const BankStatement& stat
   // to the nearest any waiting row still has.
   std::int32_t waitingCount = 0;
   for (std::int32_t r = 1; r <= rows; ++r) {
-    if (scope.row[static_cast<std::size_t>(r)])
+    if (scope.row[static_cast<std::size_t>(r)] &&
+        pairs.entryOfRow[static_cast<std::size_t>(r)] == 0) {
       waiting_[static_cast<std::size_t>(waitingCount++)] = r;
+    }
   }
   for (std::int32_t distance = 0; waitingCount > 0 && distance <= days;) {
     std::int32_t still = 0;

@@ -99,8 +99,12 @@ class StatementMatcher {
   // previous_[i + 1] to one at or before i (previous_[0]: none).
   std::array<std::int32_t, MaxLedgerLines + 1> next_{};
   std::array<std::int32_t, MaxLedgerLines + 1> previous_{};
-  // The candidates whose code is a check's number, by code, amount and day.
-  std::array<std::int32_t, MaxLedgerLines> checks_{};
+  // The candidates whose code is a check's number, by number, amount and day.
+  struct Check {
+    std::int64_t key;
+    std::int32_t at;
+  };
+  std::array<Check, MaxLedgerLines> checks_{};
   // The rows still without an entry, in the statement's order.
   std::array<std::int32_t, MaxBankRows> waiting_{};
   // Each row's amount as the ledger would hold it.

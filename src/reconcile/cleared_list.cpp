@@ -3,6 +3,7 @@
 #include "reconcile/cleared_list.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "bank/bank_date.h"
 #include "bank/statement_match.h"
@@ -90,39 +91,38 @@ std::string ClearedList::Parse(std::string_view text) {
 }
 
 void ClearedList::FindEntries(const EntryTable& entries) {
-  const std::int32_t entryCount = entries.nextEntry - 1;
-  std::array<AmountText, MaxLedgerLines + 1>& amounts = amounts_;
-  for (std::int32_t k = 1; k <= entryCount; ++k) {
-    amounts[static_cast<std::size_t>(k)] = FormatAmount(EntryAmount(entries, k));
-    byKey_[static_cast<std::size_t>(k - 1)] = k;
-    lineOfEntry_[static_cast<std::size_t>(k)] = 0;
-  }
-  const auto compare = [&](std::int32_t a, std::int32_t b) {
-    const auto i = static_cast<std::size_t>(a);
-    const auto j = static_cast<std::size_t>(b);
-    const int c = CompareKey(entries.date[i], entries.code[i], amounts[i], entries.date[j],
-                             entries.code[j], amounts[j]);
-    return c != 0 ? c < 0 : a < b;
+  static_assert(HashSlots > MaxLedgerLines, "every entry has a slot and one stays empty");
+  const auto hash = [](const EntryDate& date, const TransactionCode& code,
+                       const AmountText& amount) {
+    std::uint32_t h = 2166136261U;
+    for (const std::string_view part : {date.View(), code.View(), amount.View()}) {
+      for (const char c : part) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
+    }
+    return static_cast<std::size_t>(h) % HashSlots;
   };
-  std::sort(byKey_.begin(), byKey_.begin() + entryCount, compare);
+  byKey_.fill(0);
+  lineOfEntry_.fill(0);
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    amounts_[at] = FormatAmount(EntryAmount(entries, k));
+    std::size_t slot = hash(entries.date[at], entries.code[at], amounts_[at]);
+    while (byKey_[slot] != 0) slot = (slot + 1) % HashSlots;
+    byKey_[slot] = k;
+  }
   for (std::int32_t i = 0; i < count_; ++i) {
     ClearedLine& line = lines_[static_cast<std::size_t>(i)];
     line.entry = 0;
-    const auto before = [&](std::int32_t k, const ClearedLine& l) {
+    // Entries of equal texts lie in the ledger's order along the probe.
+    for (std::size_t slot = hash(line.date, line.code, line.amount); byKey_[slot] != 0;
+         slot = (slot + 1) % HashSlots) {
+      const std::int32_t k = byKey_[slot];
       const auto at = static_cast<std::size_t>(k);
-      return CompareKey(entries.date[at], entries.code[at], amounts[at], l.date, l.code, l.amount) <
-             0;
-    };
-    for (auto it = std::lower_bound(byKey_.begin(), byKey_.begin() + entryCount, line, before);
-         it != byKey_.begin() + entryCount; ++it) {
-      const auto at = static_cast<std::size_t>(*it);
-      if (CompareKey(entries.date[at], entries.code[at], amounts[at], line.date, line.code,
-                     line.amount) != 0) {
-        break;
+      if (lineOfEntry_[at] != 0 || CompareKey(entries.date[at], entries.code[at], amounts_[at],
+                                              line.date, line.code, line.amount) != 0) {
+        continue;
       }
-      if (lineOfEntry_[at] != 0) continue;
       lineOfEntry_[at] = i + 1;
-      line.entry = *it;
+      line.entry = k;
       break;
     }
   }

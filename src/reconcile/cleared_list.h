@@ -70,8 +70,10 @@ class ClearedList {
   std::array<std::int32_t, MaxLedgerLines + 1> lineOfEntry_{};
   // Each entry's amount as the ledger shows it, set by FindEntries.
   std::array<AmountText, MaxLedgerLines + 1> amounts_{};
-  // The entries in the order of their date, code and amount texts.
-  std::array<std::int32_t, MaxLedgerLines> byKey_{};
+  // The entries by a hash of their date, code and amount texts, in the
+  // ledger's order among equal texts (open addressing, 0 an empty slot).
+  static constexpr std::size_t HashSlots = 1024;
+  std::array<std::int32_t, HashSlots> byKey_{};
 };
 
 // An entry's line of the list.

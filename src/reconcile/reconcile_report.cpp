@@ -30,12 +30,18 @@ Cents EntryCents(const EntryTable& entries, std::int32_t k) {
   return CentsOf(IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at]);
 }
 
+// "  line NNN  DATE  CODE    AMOUNT": the line right-aligned in 3, the code
+// cut or padded to 7, the amount right-aligned in 12.
 std::string ListLine(std::int32_t line, std::string_view date, std::string_view code, Cents cents) {
-  char text[96];
-  const int length = std::snprintf(text, sizeof text, "  line %3d  %.8s  %-7.7s %12s\n", line,
-                                   std::string(date).c_str(), std::string(code).c_str(),
-                                   PlainCents(cents).c_str());
-  return std::string(text, static_cast<std::size_t>(length));
+  const std::string number = std::to_string(line);
+  const std::string amount = PlainCents(cents);
+  std::string text = "  line ";
+  if (number.size() < 3) text.append(3 - number.size(), ' ');
+  text.append(number).append("  ").append(date.substr(0, 8)).append("  ");
+  const std::string_view shown = code.substr(0, 7);
+  text.append(shown).append(7 - shown.size() + 1, ' ');
+  if (amount.size() < 12) text.append(12 - amount.size(), ' ');
+  return text.append(amount).append("\n");
 }
 
 // "line L (DATE CODE AMOUNT)", as a hint names an entry or a row.

@@ -227,5 +227,82 @@ TEST(StatementMatch, PairsAsManyAsTheDatesAllowInCrowdedCases) {
   }
 }
 
+// Checks paired by their numbers among rows and entries paired by dates:
+// every pair one the rule allows, each entry and row in one pair at the most
+// (both tables agree), and no row left without an entry while one it fits is
+// still free.
+TEST(StatementMatch, ChecksByNumberAndTheRestByDatesNeverShareAnEntry) {
+  std::mt19937 random(20250202);
+  Tables tables;
+  const char* const entryCodes[] = {"D1", "D2", "D3", "DX", "C1"};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const unsigned spread = 1 + static_cast<unsigned>(random() % 20);
+    const std::int32_t days = static_cast<std::int32_t>(random() % 4);
+    std::vector<std::string> dates;
+    std::vector<Entry> ledger;
+    std::vector<std::string> rows;
+    const int entryCount = static_cast<int>(random() % 30);
+    for (int i = 0; i < entryCount; ++i) {
+      char date[16];
+      std::snprintf(date, sizeof date, "01/%02d/89", 1 + static_cast<int>(random() % spread));
+      dates.push_back(date);
+    }
+    for (int i = 0; i < entryCount; ++i) {
+      ledger.push_back({dates[static_cast<std::size_t>(i)].c_str(), entryCodes[random() % 5U],
+                        static_cast<Cents>(1000 * (1 + random() % 2U))});
+    }
+    const int rowCount = 1 + static_cast<int>(random() % 30);
+    for (int i = 0; i < rowCount; ++i) {
+      char row[64];
+      const unsigned check = static_cast<unsigned>(random() % 5U);
+      std::snprintf(row, sizeof row, "1989-01-%02d,-%d.00,%s",
+                    1 + static_cast<int>(random() % spread),
+                    10 * (1 + static_cast<int>(random() % 2U)),
+                    check < 3 ? std::to_string(check + 1).c_str() : "");
+      rows.push_back(row);
+    }
+    tables.Set(ledger, rows);
+    const std::vector<std::int32_t> entryOf = tables.Pair(days);
+    const EntryTable& entries = *tables.entries;
+    const BankStatement& statement = *tables.statement;
+    const auto fits = [&](std::int32_t r, std::int32_t k) {
+      const BankRow& row = statement.Row(r);
+      const auto at = static_cast<std::size_t>(k);
+      if (entries.code[at][0] != row.letter || EntryAmount(entries, k) != HeldAmount(row.cents)) {
+        return false;
+      }
+      const std::int32_t day = *EntryDay(entries, k);
+      return std::abs(day - row.day) <= days ||
+             (IsCheckCode(row.code) &&
+              TrimBlanks(row.code.View()) == TrimBlanks(entries.code[at].View()) && day <= row.day);
+    };
+    int paired = 0;
+    for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+      const std::int32_t k = entryOf[static_cast<std::size_t>(r - 1)];
+      if (k == 0) continue;
+      ++paired;
+      EXPECT_TRUE(fits(r, k)) << "row " << r << ", entry " << k;
+      EXPECT_EQ(tables.pairs->rowOfEntry[static_cast<std::size_t>(k)], r);
+    }
+    int entriesPaired = 0;
+    for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+      const std::int32_t r = tables.pairs->rowOfEntry[static_cast<std::size_t>(k)];
+      if (r == 0) continue;
+      ++entriesPaired;
+      EXPECT_EQ(entryOf[static_cast<std::size_t>(r - 1)], k) << "row " << r << " twice";
+    }
+    EXPECT_EQ(paired, tables.pairs->count);
+    EXPECT_EQ(entriesPaired, paired);
+    for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+      if (entryOf[static_cast<std::size_t>(r - 1)] != 0) continue;
+      for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+        EXPECT_FALSE(tables.pairs->rowOfEntry[static_cast<std::size_t>(k)] == 0 && fits(r, k))
+            << "row " << r << " left without the free entry " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvelonix
