@@ -86,9 +86,12 @@ std::string ShellWord(std::string_view word) {
   return quoted + "'";
 }
 
+// " --name VALUE", or " --name" for an option that stands alone.
 std::string ShellWords(std::string_view name, std::string_view value) {
-  return " " + ShellWord(name) +
-         (value.empty() && name == "--decimal-comma" ? "" : " " + ShellWord(value));
+  std::string words(1, ' ');
+  words.append(ShellWord(name));
+  if (name != "--decimal-comma") words.append(1, ' ').append(ShellWord(value));
+  return words;
 }
 
 // The commands that enter the rows the ledger lacks.

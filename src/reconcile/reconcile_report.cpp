@@ -1,6 +1,7 @@
 // ReconcileText and ReconcileCsv.
 #include "reconcile/reconcile_report.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "bank/bank_date.h"
@@ -30,18 +31,29 @@ Cents EntryCents(const EntryTable& entries, std::int32_t k) {
   return CentsOf(IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at]);
 }
 
-// "  line NNN  DATE  CODE    AMOUNT": the line right-aligned in 3, the code
-// cut or padded to 7, the amount right-aligned in 12.
-std::string ListLine(std::int32_t line, std::string_view date, std::string_view code, Cents cents) {
-  const std::string number = std::to_string(line);
-  const std::string amount = PlainCents(cents);
-  std::string text = "  line ";
-  if (number.size() < 3) text.append(3 - number.size(), ' ');
-  text.append(number).append("  ").append(date.substr(0, 8)).append("  ");
+// Appends "  line NNN  DATE  CODE    AMOUNT", without its line end: the line
+// right-aligned in 3, the code cut or padded to 7, the amount right-aligned
+// in 12. Written into the report in place, as a report lists hundreds.
+void AppendListLine(std::string& text, std::int32_t line, std::string_view date,
+                    std::string_view code, Cents cents) {
+  char number[12];
+  const std::size_t digits =
+      static_cast<std::size_t>(std::to_chars(number, number + sizeof number, line).ptr - number);
+  CentsText room;
+  const std::string_view amount = FormatCents(cents, room);
+  text.append("  line ");
+  if (digits < 3) text.append(3 - digits, ' ');
+  text.append(number, digits).append("  ").append(date.substr(0, 8)).append("  ");
   const std::string_view shown = code.substr(0, 7);
   text.append(shown).append(7 - shown.size() + 1, ' ');
   if (amount.size() < 12) text.append(12 - amount.size(), ' ');
-  return text.append(amount).append("\n");
+  text.append(amount);
+}
+
+std::string ListLine(std::int32_t line, std::string_view date, std::string_view code, Cents cents) {
+  std::string text;
+  AppendListLine(text, line, date, code, cents);
+  return text + "\n";
 }
 
 // "line L (DATE CODE AMOUNT)", as a hint names an entry or a row.
@@ -110,15 +122,16 @@ std::string ArithmeticLine(std::string_view label, Cents cents, std::string_view
 
 // Each row that repeats an entry cleared on an earlier statement.
 std::string ClearedBeforeLines(const BankStatement& statement, const Reconciliation& result) {
-  std::string text;
+  std::string text = Counted("cleared on an earlier statement", result.clearedBefore);
+  text.reserve(text.size() + 64 * static_cast<std::size_t>(result.clearedBefore));
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const std::int32_t k = result.clearedEntryOfRow[static_cast<std::size_t>(r)];
     if (k == 0) continue;
-    std::string line = RowLine(statement.Row(r));
-    line.pop_back();
-    text += line + "  ledger line " + std::to_string(k + FirstEntryLine - 1) + "\n";
+    const BankRow& row = statement.Row(r);
+    AppendListLine(text, row.line, row.date.View(), row.code.View(), row.cents);
+    text.append("  ledger line ").append(std::to_string(k + FirstEntryLine - 1)).push_back('\n');
   }
-  return Counted("cleared on an earlier statement", result.clearedBefore) + text;
+  return text;
 }
 
 std::string GoneNotes(const ReportContext& context) {

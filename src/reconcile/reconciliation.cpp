@@ -128,7 +128,7 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
   for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const auto at = static_cast<std::size_t>(k);
     if (cleared != nullptr && cleared->LineOfEntry(k) != 0) continue;
-    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    const std::optional<std::int32_t> day = result.entryDay[at];
     if (day && *day < span.windowStart) {
       if (cleared == nullptr || *day < result.fromDay) continue;
       older[at] = anyOlder = result.entryCounts[at] = true;
@@ -166,7 +166,7 @@ void Balance(const EntryTable& entries, const BankStatement& statement,
     const std::int32_t r = result.rowOfEntry[at];
     if (r != 0) result.entryCounts[at] = true;
     const std::optional<std::int32_t> day =
-        r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : EntryDay(entries, k);
+        r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : result.entryDay[at];
     const bool counted = day && *day <= span.windowEnd;
     const bool outstanding = result.entryCounts[at] && r == 0;
     if (outstanding) ++result.entriesLacking;
@@ -205,6 +205,9 @@ void Balance(const EntryTable& entries, const BankStatement& statement,
 void Reconcile(const EntryTable& entries, const BankStatement& statement,
                const ReconcileOptions& options, Reconciliation& result) {
   Clear(result);
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    result.entryDay[static_cast<std::size_t>(k)] = EntryDay(entries, k);
+  }
   const StatementSpan span = SpanOf(statement, options, result);
   PairClearedBefore(entries, statement, options, result);
   PairRows(entries, statement, options, span, result);

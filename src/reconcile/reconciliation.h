@@ -56,7 +56,8 @@ struct Reconciliation {
   Cents outstandingDebits = 0;
   Cents outstandingCredits = 0;
 
-  // The match's working storage.
+  // The match's working storage: each entry's date as a day, once.
+  std::array<std::optional<std::int32_t>, MaxLedgerLines + 1> entryDay{};
   std::array<bool, MaxLedgerLines + 1> olderEntries{};
   MatchScope scope;
   StatementPairs pairs;

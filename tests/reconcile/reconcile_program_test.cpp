@@ -83,6 +83,19 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
            "  hint: the statement's row on line 5 (01/31/89 DServic 2.50) equals the "
            "difference\n" +
            EnterOneRow},
+      {"the bank options given again in the command that enters the row, quoted for a shell",
+       FullStatement + "1989-01-31,Service charge,,-2.50,1397.25\n",
+       {"--date=Date", "--code", "Check number"},
+       1,
+       "matched: 3\n"
+       "in the ledger, not on the statement: 0\n"
+       "on the statement, not in the ledger: 1\n"
+       "  line   5  01/31/89  D               2.50\n" +
+           Closing("01/31/89", "1397.25", "0.00", "0.00", "1397.25", "1399.75") +
+           "difference -2.50\n"
+           "  hint: the statement's row on line 5 (01/31/89 D 2.50) equals the difference\n"
+           "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --date Date "
+           "--code 'Check number' S.csv > answers.txt; tarvelonix H.LED < answers.txt\n"},
       {"newest first, two rows on the last day: the balance after the bank's last",
        "Date,Description,Check number,Amount,Balance\n"
        "1989-01-12,Check,1002,-304.75,1389.75\n"
