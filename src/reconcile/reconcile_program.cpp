@@ -146,7 +146,9 @@ int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
   cleared = nullptr;
   const Result<> read = storage.clearedText.Read(calls, clearedPath.c_str());
   if (!read) {
-    Tell(err, program) << clearedPath << ": cannot read: " << IoErrorText(read.Number()) << '\n';
+    Tell(err, program) << clearedPath << ": cannot read: "
+                       << (read.Fail().call.empty() ? read.Fail().step : IoErrorText(read.Number()))
+                       << '\n';
     return CompanionRefused;
   }
   if (!storage.clearedText.Exists()) return CompanionDone;
@@ -190,17 +192,19 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
   // between this reading and this recording.
   Descriptor recordLock;
   struct stat ledgerStatus {};
+  bool lockRefused = false;
   if (options.record) {
     Result<Descriptor> locked = LockLedgerForSideFile(calls, ledgerPath.c_str(), ledgerStatus);
-    if (!locked) {
-      Tell(err, program) << *options.ledger << ": "
-                         << (locked.Number() == AccessDenied
-                                 ? std::string_view("in use by another run: nothing recorded")
-                                 : IoErrorText(locked.Number()))
-                         << '\n';
-      return locked.Number() == AccessDenied ? CompanionFailed : CompanionRefused;
+    if (locked) {
+      recordLock = std::move(locked.Value());
+    } else if (locked.Fail().call == "flock") {
+      Tell(err, program) << *options.ledger << ": in use by another run: nothing recorded\n";
+      return CompanionFailed;
+    } else {
+      // The reading below tells why the ledger cannot be opened, as every
+      // companion tells it.
+      lockRefused = true;
     }
-    recordLock = std::move(locked.Value());
   }
 
   LedgerTables* const ledger = &storage.ledger;
@@ -219,6 +223,10 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
     TellRefusal(err, *reading.refusal);
   }
   if (reading.status != CompanionDone) return reading.status;
+  if (lockRefused) {
+    Tell(err, program) << *options.ledger << ": cannot be locked: nothing recorded\n";
+    return CompanionRefused;
+  }
 
   std::ostringstream statementFaults;
   const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
