@@ -257,6 +257,33 @@ TEST(ReconcileProgram, HintsPairAnEntryWithARow) {
   }
 }
 
+// The ledger's running balance is kept in single precision: 22 cents added
+// one by one to 30000.00 show as 30000.21 in its file. The closing compares
+// the exact sum, and shows the file's figure beside it.
+TEST(ReconcileProgram, TheLedgersFigureAsItsFileShowsItBesideTheExactSum) {
+  const TempFolder folder;
+  std::string typed = "NEW\n\nSAVINGS\nACCT 2002\n03/01/24\n30000\n";
+  std::string statement = "Date,Description,Amount,Balance\n";
+  for (int i = 1; i <= 22; ++i) {
+    typed += "03/02/24\nCINT\n.01\n";
+    statement += "2024-03-02,Interest,0.01," + std::to_string(30000 + i / 100) + "." +
+                 (i % 100 < 10 ? "0" : "") + std::to_string(i % 100) + "\n";
+  }
+  ASSERT_EQ(RunProgram(typed + "WRITE\n", folder.Path(), {"S.LED"}).status, 0);
+  ASSERT_NE(folder.ReadFile("S.LED").find("TOTALS          .22           .00      30000.21"),
+            std::string::npos)
+      << folder.ReadFile("S.LED");
+  folder.WriteFile("S.csv", statement);
+  const RunOutcome outcome = ReconcileProgram({"S.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  const std::string closing =
+      Closing("03/02/24", "30000.22", "0.00", "0.00", "30000.22", "30000.22");
+  EXPECT_NE(outcome.output.find(closing.substr(0, closing.size() - 1) +
+                                " (its file shows 30000.21)\nreconciled\n"),
+            std::string::npos)
+      << outcome.output;
+}
+
 TEST(ReconcileProgram, TheCsvIsReadByARealCsvReader) {
   if (!CommandSucceeds({"python3", "-c", "import csv"})) GTEST_SKIP() << "no python3";
   const TempFolder folder;
@@ -353,6 +380,21 @@ TEST(ReconcileProgram, TheNearestDatesAreMatchedFirst) {
             "list,ledger_line,ledger_date,statement_line,statement_date,code,credit,debit\r\n"
             "matched,10,01/02/89,3,01/02/89,D1,,20.00\r\n"
             "matched,11,01/05/89,2,01/04/89,D2,,20.00\r\n");
+
+  // The nearer entry is the one a day before the row, not the one four days
+  // after it that comes first in the ledger (and, after the statement's last
+  // day, belongs to the next statement).
+  folder.WriteFile("S.csv", "Date,Amount\n1989-01-06,-20\n");
+  ledger = HouseholdHeaderLines();
+  ledger.push_back(EntryLineText("01/10/89", "D1     ", "       .00", "     20.00", "    480.00"));
+  ledger.push_back(EntryLineText("01/05/89", "D2     ", "       .00", "     20.00", "    460.00"));
+  ledger.insert(ledger.end(), {". ", ". ", TotalsLineText()});
+  folder.WriteFile("H.LED", CrLfLines(ledger));
+  const RunOutcome earlier =
+      ReconcileProgram({"--days", "4", "--format", "csv", "H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(earlier.output,
+            "list,ledger_line,ledger_date,statement_line,statement_date,code,credit,debit\r\n"
+            "matched,11,01/05/89,2,01/06/89,D2,,20.00\r\n");
 }
 
 // A ledger begun and continued from the bank's files reconciles against them.
