@@ -206,6 +206,29 @@ TEST(ImportProgram, ARowWithinTheDaysIsLeftOutAsTheReconcileMatchesIt) {
   }
 }
 
+// Each note is one write, so notes of runs side by side never interleave
+// within a line, and 487 rows left out cost 488 writes, not thousands.
+TEST(ImportProgram, EachNoteIsOneWrite) {
+  if (RunCommand({"strace", "-qq", "-o", "/dev/null", "true"}, "", "/").status != 0) {
+    GTEST_SKIP() << "strace is missing or may not trace here";
+  }
+  const TempFolder folder;
+  ASSERT_EQ(ImportAndReplay(folder, ManyRows(487), NewLedgerOptions(), "FULL.LED").status, 0);
+  const std::string trace = folder.PathOf("trace.txt");
+  const RunOutcome again =
+      RunCommand({"strace", "-qq", "-e", "trace=write,writev,pwritev2", "-o", trace,
+                  TARVELONIX_IMPORT_BINARY, "--continue", "FULL.LED", "B.csv"},
+                 "", folder.Path());
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(Occurrences(again.errors, "\n"), 488);
+  const std::string calls = folder.ReadFile("trace.txt");
+  int toErrors = 0;
+  for (const std::string start : {"write(2,", "writev(2,", "pwritev2(2,"}) {
+    toErrors += Occurrences("\n" + calls, "\n" + start);
+  }
+  EXPECT_EQ(toErrors, 488);
+}
+
 // A row left out is told with the bank's amount, not with the nine
 // characters typed for it (which read as 123456789 for 1234567.89).
 TEST(ImportProgram, ARowLeftOutIsToldWithItsAmount) {
