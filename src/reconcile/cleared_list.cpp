@@ -130,11 +130,12 @@ void ClearedList::FindEntries(const EntryTable& entries) {
 
 std::string ClearedList::Compose(std::string_view ledgerName, const EntryTable& entries,
                                  const std::array<const EntryDate*, MaxLedgerLines + 1>& clearedOn,
-                                 std::int32_t fromDay) const {
+                                 std::optional<std::int32_t> fromDay) const {
   std::string text = "# tarvelonix-reconcile --record: the entries of ";
   text.append(ledgerName).append(" a bank's statement cleared\n");
-  text.append(FromMark).append(LedgerDateOf(CivilDateOfDay(fromDay_.value_or(fromDay))).View());
-  text.append("\n");
+  if (const std::optional<std::int32_t> from = fromDay_ ? fromDay_ : fromDay) {
+    text.append(FromMark).append(LedgerDateOf(CivilDateOfDay(*from)).View()).append("\n");
+  }
   for (std::int32_t i = 0; i < count_; ++i) {
     const ClearedLine& line = lines_[static_cast<std::size_t>(i)];
     text += ClearedLineText(line.date, line.code, line.amount, line.clearedOn);

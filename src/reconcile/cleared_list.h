@@ -56,11 +56,12 @@ class ClearedList {
   // The last day a row cleared an entry on (DayNumber), when any did.
   std::optional<std::int32_t> LastClearedDay() const { return lastClearedDay_; }
 
-  // The text of the list with `fromDay` (when it had none) and one line more
+  // The text of the list with `fromDay` (when it had none and there is one:
+  // a statement without rows has no first day) and one line more
   // for each entry k with clearedOn[k] set, in the ledger's order.
   std::string Compose(std::string_view ledgerName, const EntryTable& entries,
                       const std::array<const EntryDate*, MaxLedgerLines + 1>& clearedOn,
-                      std::int32_t fromDay) const;
+                      std::optional<std::int32_t> fromDay) const;
 
  private:
   std::array<ClearedLine, MaxClearedLines> lines_{};

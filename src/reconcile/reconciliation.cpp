@@ -113,8 +113,12 @@ void TakePairs(const StatementPairs& pairs, std::int32_t rows, Reconciliation& r
 void PairRows(const EntryTable& entries, const BankStatement& statement,
               const ReconcileOptions& options, const StatementSpan& span, Reconciliation& result) {
   const ClearedList* const cleared = options.cleared;
-  result.fromDay =
-      cleared != nullptr && cleared->FromDay() ? *cleared->FromDay() : span.windowStart;
+  result.fromDay.reset();
+  if (cleared != nullptr && cleared->FromDay()) {
+    result.fromDay = cleared->FromDay();
+  } else if (span.windowStart != Earliest) {
+    result.fromDay = span.windowStart;
+  }
   MatchScope& scope = result.scope;
   scope = MatchScope{};
   const std::int32_t rows = statement.RowCount();
@@ -130,7 +134,7 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
     if (cleared != nullptr && cleared->LineOfEntry(k) != 0) continue;
     const std::optional<std::int32_t> day = result.entryDay[at];
     if (day && *day < span.windowStart) {
-      if (cleared == nullptr || *day < result.fromDay) continue;
+      if (cleared == nullptr || *day < result.fromDay.value_or(span.windowStart)) continue;
       older[at] = anyOlder = result.entryCounts[at] = true;
       continue;
     }

@@ -40,8 +40,9 @@ struct Reconciliation {
   std::int32_t clearedBefore = 0;   // rows that are entries cleared before
   std::int32_t entriesLacking = 0;  // in the ledger, not on the statement
   std::int32_t rowsLacking = 0;     // on the statement, not in the ledger
-  // The day reconciling begins from: the first entry that can count.
-  std::int32_t fromDay = 0;
+  // The day reconciling begins from: the first entry that can count; none
+  // for a statement without rows and no cleared list.
+  std::optional<std::int32_t> fromDay;
 
   bool balanceCompared = false;
   EntryDate balanceDate;
