@@ -173,6 +173,18 @@ TEST(ClearedList, AnEntryNoLongerInTheLedgerIsANoteAndAListThatIsNoneIsRefused) 
   EXPECT_EQ(noted.output.substr(0, noted.output.find('\n')),
             "cleared before: 3 entries, read from H.LED.cleared");
 
+  // A statement without rows clears nothing and has no first day: the list
+  // it leaves has no "reconciled from" line, and reads again.
+  const TempFolder other;
+  other.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  other.WriteFile("E.csv", "Date,Description,Check number,Amount,Balance\n");
+  EXPECT_EQ(ReconcileProgram({"--record", "H.LED", "E.csv"}, other.Path()).status, 1);
+  EXPECT_EQ(other.ReadFile("H.LED.cleared"),
+            "# tarvelonix-reconcile --record: the entries of H.LED a bank's statement cleared\n");
+  other.WriteFile("S.csv", Statement);
+  const RunOutcome after = ReconcileProgram({"H.LED", "S.csv"}, other.Path());
+  EXPECT_EQ(after.status, 0) << after.output << after.errors;
+
   folder.WriteFile("H.LED.cleared", list + "01/07/89 D999 12.00\n");
   const RunOutcome refused = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
   EXPECT_EQ(refused.status, 2);
