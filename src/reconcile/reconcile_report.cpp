@@ -334,7 +334,18 @@ std::string ReconcileCsv(const EntryTable& entries, const BankStatement& stateme
   }
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    if (!result.rowCounts[at] || result.entryOfRow[at] != 0) continue;
+    const std::int32_t k = result.clearedEntryOfRow[at];
+    if (!result.rowCounts[at] || result.entryOfRow[at] != 0 || k == 0) continue;
+    const BankRow& row = statement.Row(r);
+    const auto entryAt = static_cast<std::size_t>(k);
+    AppendCsvRow(csv, "cleared before", k + FirstEntryLine - 1, entries.date[entryAt].View(),
+                 row.line, row.date.View(), entries.code[entryAt].View(), row.letter, row.cents);
+  }
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    if (!result.rowCounts[at] || result.entryOfRow[at] != 0 || result.clearedEntryOfRow[at] != 0) {
+      continue;
+    }
     const BankRow& row = statement.Row(r);
     AppendCsvRow(csv, "statement only", 0, {}, row.line, row.date.View(), row.code.View(),
                  row.letter, row.cents);

@@ -35,8 +35,9 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
 
 // The header list,ledger_line,ledger_date,statement_line,statement_date,code,
 // credit,debit and one row per match ("matched"), per entry the statement
-// lacks ("ledger only") and per row the ledger lacks ("statement only"),
-// every row ended by CR LF.
+// lacks ("ledger only"), per row that is an entry an earlier statement
+// cleared ("cleared before") and per row the ledger lacks ("statement
+// only"), every row ended by CR LF.
 std::string ReconcileCsv(const EntryTable& entries, const BankStatement& statement,
                          const Reconciliation& result);
 

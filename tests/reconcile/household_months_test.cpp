@@ -161,6 +161,14 @@ TEST_F(HouseholdMonths, EachMonthImportsOnlyWhatIsNewAndReconciles) {
             "tarvelonix-import: feb.csv:7: 02/11/25 D 60.00: left out: the ledger has it on line "
             "13, 14 days earlier\n"
             "tarvelonix-import: 5 rows left out, 2 to enter\n");
+  // As CSV: the rows cleared before as a list of their own, never among the
+  // rows the ledger lacks.
+  const RunOutcome csv = ReconcileProgram({"--format", "csv", "H.LED", "feb.csv"}, folder_.Path());
+  EXPECT_EQ(LinesFrom(csv.output, "cleared before,"),
+            (std::vector<std::string>{"cleared before,16,01/31/25,2,01/31/25,DServic,,5.00\r",
+                                      "cleared before,17,01/31/25,3,02/02/25,DCard B,,23.99\r"}));
+  EXPECT_EQ(LinesFrom(csv.output, "statement only"), std::vector<std::string>{});
+
   report = Reconcile("feb.csv");
   EXPECT_EQ(report.status, 0) << report.output << report.errors;
   EXPECT_EQ(LinesFrom(report.output, "cleared"),
