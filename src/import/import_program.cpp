@@ -55,6 +55,7 @@ struct Options {
   std::optional<std::string_view> continued;
   bool all = false;
   std::int32_t days = DefaultMatchDays;
+  bool daysGiven = false;
   std::optional<std::string_view> accountName;
   std::optional<std::string_view> accountId;
   std::optional<std::string_view> openingDate;
@@ -78,6 +79,8 @@ std::string OptionsFault(const Options& options) {
   if (options.newLedger == options.continued.has_value()) return "--new or --continue LEDGER";
   if (options.newLedger) {
     if (options.all) return "--all keeps rows a continued ledger has: with --continue only";
+    if (options.daysGiven)
+      return "--days finds the rows a continued ledger has: with --continue only";
     if (!options.accountName) return "--new needs --account-name";
     if (!options.accountId) return "--new needs --account-id";
     if (!options.openingDate) return "--new needs --opening-date";
@@ -169,6 +172,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     } else if (name == "--all") {
       options.all = true;
     } else if (name == "--days") {
+      options.daysGiven = true;
       return TakeMatchDays(value, options.days);
     } else if (name == "--continue") {
       if (value.empty()) return "an empty name is no ledger";
