@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "import/import_support.h"
+#include "support/program_session.h"
 #include "support/sample_ledgers.h"
 
 namespace tarvelonix::testing {
@@ -35,10 +36,6 @@ void Recorded(const TempFolder& folder) {
   const RunOutcome first =
       ReconcileProgram({"--record", "--through", "01/09/89", "H.LED", "S.csv"}, folder.Path());
   ASSERT_EQ(first.status, 0) << first.output << first.errors;
-}
-
-bool StraceWorks() {
-  return RunCommand({"strace", "-f", "-qq", "-o", "/dev/null", "true"}, "", "/").status == 0;
 }
 
 struct Call {
@@ -156,6 +153,33 @@ TEST(ClearedList, KeepsTheLedgersModeAndOwnerAndOneRecordingAtATime) {
   ASSERT_EQ(::stat(folder.PathOf("H.LED.cleared").c_str(), &list), 0);
   EXPECT_EQ(list.st_uid, 4321u);
   EXPECT_EQ(list.st_gid, 4322u);
+}
+
+// Two recording runs at once: the second, started while the first is about
+// to rename its new list into place, is refused and changes nothing; the
+// first ends with its list whole.
+TEST(ClearedList, ASecondRecordingRunAtOnceIsRefused) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const TempFolder folder;
+  Recorded(folder);
+  const std::string before = folder.ReadFile("H.LED.cleared");
+  // The first run's rename waits three seconds; its report is out before it.
+  ProgramSession first(folder.Path(), {"sh", "-c",
+                                       std::string("exec strace -qq -o /dev/null -e "
+                                                   "inject=rename:delay_enter=3000000 ") +
+                                           TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
+                                       "sh"});
+  ASSERT_TRUE(first.WaitForOutput("reconciled\n"));
+  const RunOutcome second = ReconcileProgram({"--record", "H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.errors,
+            "tarvelonix-reconcile: H.LED: in use by another run: nothing recorded\n");
+  EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
+  const RunOutcome done = first.Finish();
+  EXPECT_EQ(done.status, 0) << done.errors;
+  EXPECT_NE(folder.ReadFile("H.LED.cleared"), before);
+  EXPECT_NE(folder.ReadFile("H.LED.cleared").find("D1002        304.75  cleared 01/12/89\n"),
+            std::string::npos);
 }
 
 TEST(ClearedList, AnEntryNoLongerInTheLedgerIsANoteAndAListThatIsNoneIsRefused) {
