@@ -163,10 +163,10 @@ TEST(ClearedList, ASecondRecordingRunAtOnceIsRefused) {
   const TempFolder folder;
   Recorded(folder);
   const std::string before = folder.ReadFile("H.LED.cleared");
-  // The first run's rename waits three seconds; its report is out before it.
+  // The first run's rename waits a second; its report is out before it.
   ProgramSession first(folder.Path(), {"sh", "-c",
                                        std::string("exec strace -qq -o /dev/null -e "
-                                                   "inject=rename:delay_enter=3000000 ") +
+                                                   "inject=rename:delay_enter=1000000 ") +
                                            TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
                                        "sh"});
   ASSERT_TRUE(first.WaitForOutput("reconciled\n"));
