@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "reconcile/cleared_list.h"
+#include "bank/cleared_list.h"
 
 namespace {
 

@@ -20,6 +20,9 @@ namespace tarvelonix {
 // How far apart the dates of one transaction may be, unless --days says.
 inline constexpr std::int32_t DefaultMatchDays = 3;
 inline constexpr std::int32_t MaxMatchDays = 366;
+// How far back an entry still outstanding from before a statement may lie,
+// once a cleared list says it is outstanding: any date a ledger can have.
+inline constexpr std::int32_t AnyMatchDistance = 400 * 366;
 
 // The value of --days as a number of days into `days`, or why it is none.
 std::string TakeMatchDays(std::string_view value, std::int32_t& days);

@@ -13,9 +13,9 @@
 
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
+#include "bank/cleared_list.h"
 #include "bank/statement_file.h"
 #include "bank/statement_match.h"
-#include "reconcile/cleared_list.h"
 #include "reconcile/reconcile_report.h"
 #include "reconcile/reconciliation.h"
 #include "system/side_file.h"
@@ -138,30 +138,6 @@ int TellWrongKind(const CompanionProgram& program, const Options& options, bool 
   return TellWrongCommandLine(program, fault, err);
 }
 
-// The ledger's cleared list, read and its entries found: none when there is
-// no list, CompanionRefused (told) when it cannot be read.
-int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
-                    const std::string& clearedPath, const EntryTable& entries,
-                    const ClearedList*& cleared, std::ostream& err) {
-  cleared = nullptr;
-  const Result<> read = storage.clearedText.Read(calls, clearedPath.c_str());
-  if (!read) {
-    Tell(err, program) << clearedPath << ": cannot read: "
-                       << (read.Fail().call.empty() ? read.Fail().step : IoErrorText(read.Number()))
-                       << '\n';
-    return CompanionRefused;
-  }
-  if (!storage.clearedText.Exists()) return CompanionDone;
-  const std::string fault = storage.cleared.Parse(storage.clearedText.View());
-  if (!fault.empty()) {
-    err << clearedPath << ':' << fault << '\n';
-    return CompanionRefused;
-  }
-  storage.cleared.FindEntries(entries);
-  cleared = &storage.cleared;
-  return CompanionDone;
-}
-
 // The list with the entries this statement cleared, each with its row's date.
 int RecordCleared(const CompanionProgram& program, const SystemCalls& calls,
                   const std::string& clearedPath, const Options& options,
@@ -239,7 +215,8 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
   const BankStatement* const statement = &storage.statementFile.statement;
 
   const int clearedRead =
-      ReadClearedList(program, calls, clearedPath, ledger->entries, options.reconcile.cleared, err);
+      ReadClearedList(program, calls, clearedPath, ledger->entries, storage.clearedText,
+                      storage.cleared, options.reconcile.cleared, err);
   if (clearedRead != CompanionDone) return clearedRead;
 
   Reconciliation* const result = &storage.result;

@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Earliest = std::numeric_limits<std::int32_t>::min();
-// How far back an entry still outstanding from before the statement may lie:
-// any date a ledger can have.
-constexpr std::int32_t AnyDistance = 400 * 366;
 
 // The statement's days, and what they let in.
 struct StatementSpan {
@@ -150,7 +147,7 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
     scope.row[at] = scope.row[at] && result.entryOfRow[at] == 0;
   }
   scope.entry = older;
-  result.matcher.Pair(entries, statement, scope, AnyDistance, result.pairs);
+  result.matcher.Pair(entries, statement, scope, AnyMatchDistance, result.pairs);
   TakePairs(result.pairs, rows, result);
 }
 

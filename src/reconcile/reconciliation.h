@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "bank/bank_statement.h"
+#include "bank/cleared_list.h"
 #include "bank/statement_match.h"
 #include "ledger/entry_table.h"
-#include "reconcile/cleared_list.h"
 
 namespace tarvelonix {
 

@@ -1,9 +1,10 @@
 // ClearedList: the file's lines read in fixed columns, each found as an entry
 // by a binary search over the entries sorted once by their texts.
-#include "reconcile/cleared_list.h"
+#include "bank/cleared_list.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 
 #include "bank/bank_date.h"
 #include "bank/statement_match.h"
@@ -146,6 +147,28 @@ std::string ClearedList::Compose(std::string_view ledgerName, const EntryTable& 
     text += ClearedLineText(entries.date[at], entries.code[at], amounts_[at], *clearedOn[at]);
   }
   return text;
+}
+
+int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
+                    const std::string& clearedPath, const EntryTable& entries, SideFileText& text,
+                    ClearedList& list, const ClearedList*& cleared, std::ostream& err) {
+  cleared = nullptr;
+  const Result<> read = text.Read(calls, clearedPath.c_str());
+  if (!read) {
+    Tell(err, program) << clearedPath << ": cannot read: "
+                       << (read.Fail().call.empty() ? read.Fail().step : IoErrorText(read.Number()))
+                       << '\n';
+    return CompanionRefused;
+  }
+  if (!text.Exists()) return CompanionDone;
+  const std::string fault = list.Parse(text.View());
+  if (!fault.empty()) {
+    err << clearedPath << ':' << fault << '\n';
+    return CompanionRefused;
+  }
+  list.FindEntries(entries);
+  cleared = &list;
+  return CompanionDone;
 }
 
 }  // namespace tarvelonix

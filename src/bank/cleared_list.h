@@ -14,12 +14,16 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "bank/bank_statement.h"
+#include "companion/companion_front.h"
 #include "ledger/entry_table.h"
+#include "system/side_file.h"
+#include "system/system_calls.h"
 #include "text/amount_text.h"
 
 namespace tarvelonix {
@@ -76,6 +80,14 @@ class ClearedList {
   static constexpr std::size_t HashSlots = 1024;
   std::array<std::int32_t, HashSlots> byKey_{};
 };
+
+// The list at `clearedPath` read into `text` and `list`, its entries found:
+// `cleared` is the list, or none when there is no file. A list that cannot be
+// read is told as "PROGRAM: PATH: cannot read: reason", one that is no list as
+// "PATH:LINE: reason"; both CompanionRefused.
+int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
+                    const std::string& clearedPath, const EntryTable& entries, SideFileText& text,
+                    ClearedList& list, const ClearedList*& cleared, std::ostream& err);
 
 // An entry's line of the list.
 std::string ClearedLineText(const EntryDate& date, const TransactionCode& code,
