@@ -149,6 +149,28 @@ std::string ClearedList::Compose(std::string_view ledgerName, const EntryTable& 
   return text;
 }
 
+bool ClearedScope(const ClearedList& list, const BankStatement& statement,
+                  const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
+                  MatchScope& scope) {
+  if (!list.LastClearedDay()) return false;
+  scope.row.fill(false);
+  scope.entry.fill(false);
+  scope.byBankDay = true;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    scope.row[at] = rowTakesPart[at] && statement.Row(r).day <= *list.LastClearedDay() + days;
+  }
+  bool any = false;
+  for (std::int32_t i = 0; i < list.LineCount(); ++i) {
+    const ClearedLine& line = list.Line(i);
+    if (line.entry == 0) continue;
+    const auto at = static_cast<std::size_t>(line.entry);
+    scope.entry[at] = any = true;
+    scope.bankDay[at] = *DayOf(line.clearedOn.View());
+  }
+  return any;
+}
+
 int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
                     const std::string& clearedPath, const EntryTable& entries, SideFileText& text,
                     ClearedList& list, const ClearedList*& cleared, std::ostream& err) {

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "bank/bank_statement.h"
+#include "bank/statement_match.h"
 #include "companion/companion_front.h"
 #include "ledger/entry_table.h"
 #include "system/side_file.h"
@@ -80,6 +81,17 @@ class ClearedList {
   static constexpr std::size_t HashSlots = 1024;
   std::array<std::int32_t, HashSlots> byKey_{};
 };
+
+// Sets `scope` for the rows of `statement` that repeat an entry the list
+// holds: rows up to the allowed days past the last day anything cleared on
+// (of those `rowTakesPart` lets in), the entries the list names, each looked
+// for on the day the bank booked it then (a payment shown as pending may be
+// booked a day or two later, a deposit days after its ledger date). The
+// caller pairs them with StatementMatcher. False when the list holds nothing
+// to pair.
+bool ClearedScope(const ClearedList& list, const BankStatement& statement,
+                  const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
+                  MatchScope& scope);
 
 // The list at `clearedPath` read into `text` and `list`, its entries found:
 // `cleared` is the list, or none when there is no file. A list that cannot be

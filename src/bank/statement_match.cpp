@@ -201,7 +201,8 @@ void StatementMatcher::Pair(const EntryTable& entries, const BankStatement& stat
   count_ = 0;
   for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     if (!scope.entry[static_cast<std::size_t>(k)]) continue;
-    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    const std::optional<std::int32_t> day =
+        scope.byBankDay ? scope.bankDay[static_cast<std::size_t>(k)] : EntryDay(entries, k);
     if (!day) continue;
     candidates_[static_cast<std::size_t>(count_++)] = {entries.code[static_cast<std::size_t>(k)][0],
                                                        EntryAmount(entries, k), *day, k};

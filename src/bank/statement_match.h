@@ -38,6 +38,10 @@ Amount EntryAmount(const EntryTable& entries, std::int32_t k);
 struct MatchScope {
   std::array<bool, MaxBankRows + 1> row{};
   std::array<bool, MaxLedgerLines + 1> entry{};
+  // When set, the day each entry is looked for on in place of its own date
+  // (an entry cleared before is found by the day the bank booked it).
+  bool byBankDay = false;
+  std::array<std::int32_t, MaxLedgerLines + 1> bankDay{};
 };
 
 // The pairs found: the statement row of each entry and the entry of each

@@ -9,6 +9,7 @@
 
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
+#include "bank/cleared_list.h"
 #include "bank/statement_file.h"
 #include "bank/statement_match.h"
 #include "checks/calendar_date.h"
@@ -98,6 +99,8 @@ struct ImportStorage {
   StatementFile bankFile;
   LedgerTables ledger;
   ImportChoice choice;
+  SideFileText clearedText;
+  ClearedList cleared;
 };
 constinit ImportStorage storage;
 
@@ -229,8 +232,15 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   }
 
   ImportChoice* const choice = &storage.choice;
+  const ClearedList* cleared = nullptr;
+  if (options.continued && !options.all) {
+    const int clearedRead = ReadClearedList(
+        program, calls, std::string(*options.continued) + std::string(ClearedSuffix),
+        ledger->entries, storage.clearedText, storage.cleared, cleared, err);
+    if (clearedRead != CompanionDone) return clearedRead;
+  }
   ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr,
-             options.days, *choice);
+             options.days, cleared, *choice);
   if (options.continued) TellLeftOut(program, bankName, *statement, *choice, err);
   if (!RowsFit(bankName, *statement, *choice, entriesBefore, err)) return CompanionRefused;
 

@@ -18,6 +18,7 @@ constexpr std::int32_t Earliest = std::numeric_limits<std::int32_t>::min();
 // The statement's days, and what they let in.
 struct StatementSpan {
   std::int32_t balanceRow = 0;     // the row whose balance closes the statement, or 0
+  std::int32_t firstDay = Never;   // the statement's first day
   std::int32_t windowStart = 0;    // the first day an entry in the statement's days has
   std::int32_t windowEnd = Never;  // the last day that counts
   std::int32_t matchEnd = Never;   // the last day an entry may be paired on
@@ -61,6 +62,7 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
     if (row.day == lastDay && row.hasBalance) span.balanceRow = r;
   }
   const bool anyRow = firstDay != Never;
+  span.firstDay = firstDay;
   span.windowStart = anyRow ? firstDay - options.days : Earliest;
   span.windowEnd = options.throughDay ? through : (anyRow ? lastDay : Never);
   // Without --through, an entry up to the allowed days past the statement's
@@ -71,25 +73,15 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
   return span;
 }
 
-// Rows that repeat entries an earlier statement cleared: only a row up to the
-// allowed days past the last day anything cleared on can be such a row (a
-// payment the bank showed as pending may be booked a day or two later).
+// Rows that repeat entries an earlier statement cleared, found by the day
+// the bank booked them then.
 void PairClearedBefore(const EntryTable& entries, const BankStatement& statement,
                        const ReconcileOptions& options, Reconciliation& result) {
-  const ClearedList* const cleared = options.cleared;
-  if (cleared == nullptr || !cleared->LastClearedDay()) return;
-  MatchScope& scope = result.scope;
-  scope = MatchScope{};
-  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
-    const auto at = static_cast<std::size_t>(r);
-    scope.row[at] =
-        result.rowCounts[at] && statement.Row(r).day <= *cleared->LastClearedDay() + options.days;
+  if (options.cleared == nullptr ||
+      !ClearedScope(*options.cleared, statement, result.rowCounts, options.days, result.scope)) {
+    return;
   }
-  for (std::int32_t i = 0; i < cleared->LineCount(); ++i) {
-    const std::int32_t k = cleared->Line(i).entry;
-    if (k != 0) scope.entry[static_cast<std::size_t>(k)] = true;
-  }
-  result.matcher.Pair(entries, statement, scope, options.days, result.pairs);
+  result.matcher.Pair(entries, statement, result.scope, options.days, result.pairs);
   result.clearedEntryOfRow = result.pairs.entryOfRow;
   result.clearedBefore = result.pairs.count;
 }
@@ -130,12 +122,13 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
     const auto at = static_cast<std::size_t>(k);
     if (cleared != nullptr && cleared->LineOfEntry(k) != 0) continue;
     const std::optional<std::int32_t> day = result.entryDay[at];
-    if (day && *day < span.windowStart) {
-      if (cleared == nullptr || *day < result.fromDay.value_or(span.windowStart)) continue;
+    // Still outstanding from before the statement's first day: a row may be
+    // it however late the bank booked it, when no row nearer takes it.
+    if (cleared != nullptr && day && *day < span.firstDay &&
+        *day >= result.fromDay.value_or(span.windowStart)) {
       older[at] = anyOlder = result.entryCounts[at] = true;
-      continue;
     }
-    if (day && *day > span.matchEnd) continue;
+    if (day && (*day < span.windowStart || *day > span.matchEnd)) continue;
     result.entryCounts[at] = !day || *day <= span.windowEnd;
     scope.entry[at] = true;
   }
@@ -146,7 +139,10 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
     const auto at = static_cast<std::size_t>(r);
     scope.row[at] = scope.row[at] && result.entryOfRow[at] == 0;
   }
-  scope.entry = older;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    scope.entry[at] = older[at] && result.rowOfEntry[at] == 0;
+  }
   result.matcher.Pair(entries, statement, scope, AnyMatchDistance, result.pairs);
   TakePairs(result.pairs, rows, result);
 }

@@ -65,9 +65,10 @@ const std::string February = Download(275255, {{"2025-01-31", "Service fee", "",
                                                {"2025-02-10", "Check", "105", -20000},
                                                {"2025-02-11", "Check", "104", -6000},
                                                {"2025-02-28", "Service fee", "", -500}});
+// The deposit of 02/27 booked five days later, on 03/04.
 const std::vector<BankLine> MarchLines = {{"2025-02-28", "Service fee", "", -500},
-                                          {"2025-03-02", "Deposit", "", 30000},
                                           {"2025-03-03", "Salary", "", 200000},
+                                          {"2025-03-04", "Deposit", "", 30000},
                                           {"2025-03-25", "Check", "106", -5000},
                                           {"2025-03-31", "Service fee", "", -500}};
 // March's statement: a wire fee on the last day nobody entered.
@@ -191,8 +192,8 @@ TEST_F(HouseholdMonths, EachMonthImportsOnlyWhatIsNewAndReconciles) {
   EXPECT_EQ(ImportMonth("early.csv", Download(438856, MarchLines)),
             "tarvelonix-import: early.csv:2: 02/28/25 D 5.00: left out: the ledger has it on "
             "line 21, the same day\n"
-            "tarvelonix-import: early.csv:3: 03/02/25 C 300.00: left out: the ledger has it on "
-            "line 19, 3 days earlier\n"
+            "tarvelonix-import: early.csv:4: 03/04/25 C 300.00: left out: the ledger has it on "
+            "line 19, 5 days earlier\n"
             "tarvelonix-import: early.csv:5: 03/25/25 D 50.00: left out: the ledger has it on "
             "line 22, 20 days earlier\n"
             "tarvelonix-import: 3 rows left out, 2 to enter\n");
