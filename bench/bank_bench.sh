@@ -9,7 +9,8 @@
 #       most 3 x the plain reconcile (i), the same ledger against its own
 #       statement with no cleared list;
 #   (j) tarvelonix-import --continue of the full ledger's own statement (every
-#       row left out, each told): at most 2 x the export's instructions.
+#       row left out, each told), and (k) the same with the cleared list of
+#       400: each at most 2 x the export's instructions.
 #
 # Usage: bench/bank_bench.sh [BUILD]   (default: build-bench)
 # Exits 1 when a target is missed or a run does not end as expected.
@@ -89,9 +90,11 @@ command[i]="$reconciler FULL.LED bank487.csv"
 expected[i]=0
 command[j]="$importer --continue FULL.LED bank487.csv"
 expected[j]=0
+command[k]="$importer --continue CLEARED.LED bank487.csv"
+expected[k]=0
 command[f]="$exporter FULL.LED"
 expected[f]=0
-for id in f g h i j; do
+for id in f g h i j k; do
   status=0
   eval "${command[$id]}" >/dev/null 2>&1 || status=$?
   if [ "$status" != "${expected[$id]}" ]; then
@@ -115,6 +118,8 @@ printf '%-62s %13s %8s\n' "(h) reconcile, 999 rows of one amount, 486 entries (x
   "$(group "${instructions[h]}")" "$(ratio "${instructions[h]}" "${instructions[i]}")"
 printf '%-62s %13s %8s\n' "(j) import --continue, 487 rows all left out (x export)" \
   "$(group "${instructions[j]}")" "$(ratio "${instructions[j]}" "${instructions[f]}")"
+printf '%-62s %13s %8s\n' "(k) the same, with the cleared list of $cleared (x export)" \
+  "$(group "${instructions[k]}")" "$(ratio "${instructions[k]}" "${instructions[f]}")"
 
 missed=0
 check() {  # id base limit label
@@ -128,4 +133,5 @@ check() {  # id base limit label
 check g f 2 "(g) the reconcile with a cleared list against the export"
 check h i 3 "(h) the same-amount reconcile against the plain one"
 check j f 2 "(j) the import --continue against the export"
+check k f 2 "(k) the import --continue with a cleared list against the export"
 exit "$missed"
