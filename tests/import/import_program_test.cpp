@@ -421,11 +421,20 @@ TEST(ImportProgram, FilesThatCannotBeReadAreRefused) {
   folder.WriteFile("H.LED", "not a ledger\r\n");
   folder.WriteFile("B.csv", "Date,Amount\n2024-03-01,1\n");
   ASSERT_EQ(::mkdir(folder.PathOf("DIR").c_str(), 0700), 0);
+  // A ledger whose cleared list is no list, and one whose list is a folder.
+  folder.WriteFile("L.LED", ThreeRowLedger);
+  folder.WriteFile("L.LED.cleared", "03/01/24 CSalary 1250.00\n");
+  folder.WriteFile("M.LED", ThreeRowLedger);
+  ASSERT_EQ(::mkdir(folder.PathOf("M.LED.cleared").c_str(), 0700), 0);
   struct Case {
     std::vector<std::string> arguments;
     std::string errors;
   };
   const Case cases[] = {
+      {{"--continue", "L.LED", "B.csv"},
+       "L.LED.cleared:1: not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)\n"},
+      {{"--continue", "M.LED", "B.csv"},
+       "tarvelonix-import: M.LED.cleared: cannot read: no regular file\n"},
       {{"--continue", "H.LED", "NONE.csv"},
        "tarvelonix-import: NONE.csv: cannot open: file not found\n"},
       {{"--continue", "H.LED", "DIR"}, "tarvelonix-import: DIR: not a regular file\n"},
