@@ -122,7 +122,7 @@ std::string ArithmeticLine(std::string_view label, Cents cents, std::string_view
 
 // Each row that repeats an entry cleared on an earlier statement.
 std::string ClearedBeforeLines(const BankStatement& statement, const Reconciliation& result) {
-  std::string text = Counted("cleared on an earlier statement", result.clearedBefore);
+  std::string text = Counted("recorded as cleared before", result.clearedBefore);
   text.reserve(text.size() + 64 * static_cast<std::size_t>(result.clearedBefore));
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const std::int32_t k = result.clearedEntryOfRow[static_cast<std::size_t>(r)];

@@ -20,7 +20,7 @@ struct ReportContext {
 };
 
 // Lines for a person: with a cleared list, where it was read from; "matched:
-// N"; with a cleared list, "cleared on an earlier statement: N" with the rows
+// N"; with a cleared list, "recorded as cleared before: N" with the rows
 // that repeat such entries; "in the ledger, not on the statement: N" with one
 // line per entry (its ledger line, date, code and amount), then "on the
 // statement, not in the ledger: N" with one line per row (its line in

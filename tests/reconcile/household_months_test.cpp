@@ -172,9 +172,10 @@ TEST_F(HouseholdMonths, EachMonthImportsOnlyWhatIsNewAndReconciles) {
 
   report = Reconcile("feb.csv");
   EXPECT_EQ(report.status, 0) << report.output << report.errors;
-  EXPECT_EQ(LinesFrom(report.output, "cleared"),
-            (std::vector<std::string>{"cleared before: 6 entries, read from H.LED.cleared",
-                                      "cleared on an earlier statement: 2"}));
+  EXPECT_EQ(report.output.substr(0, report.output.find('\n')),
+            "cleared before: 6 entries, read from H.LED.cleared");
+  EXPECT_EQ(LinesFrom(report.output, "recorded"),
+            std::vector<std::string>{"recorded as cleared before: 2"});
   EXPECT_EQ(LinesFrom(report.output, "matched"), std::vector<std::string>{"matched: 5"});
   // Nothing twice: the January checks are matched, not outstanding, and the
   // repeated rows are not missing; only the deposit in transit is outstanding.
