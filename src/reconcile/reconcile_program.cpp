@@ -203,6 +203,15 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
     Tell(err, program) << *options.ledger << ": cannot be locked: nothing recorded\n";
     return CompanionRefused;
   }
+  // The lock holds the file the name named when it was taken; a run that
+  // replaced the ledger since then wrote another file, whose entries were read.
+  struct stat named {};
+  if (options.record &&
+      (calls.stat(ledgerPath.c_str(), &named) != 0 || named.st_dev != ledgerStatus.st_dev ||
+       named.st_ino != ledgerStatus.st_ino)) {
+    Tell(err, program) << *options.ledger << ": replaced while it was read: nothing recorded\n";
+    return CompanionFailed;
+  }
 
   std::ostringstream statementFaults;
   const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
