@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "import/import_support.h"
@@ -180,6 +182,30 @@ TEST(ClearedList, ASecondRecordingRunAtOnceIsRefused) {
   EXPECT_NE(folder.ReadFile("H.LED.cleared"), before);
   EXPECT_NE(folder.ReadFile("H.LED.cleared").find("D1002        304.75  cleared 01/12/89\n"),
             std::string::npos);
+}
+
+// A ledger that another run replaces after this one took the lock (on the
+// file the name named then) and before it reads: nothing is recorded, since
+// what was read is not what is locked.
+TEST(ClearedList, ALedgerReplacedAfterTheLockRecordsNothing) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const TempFolder folder;
+  Recorded(folder);
+  const std::string before = folder.ReadFile("H.LED.cleared");
+  folder.WriteFile("NEW.LED", CrLfLines(HouseholdLedgerLines()));
+  ProgramSession run(folder.Path(), {"sh", "-c",
+                                     std::string("exec strace -qq -o /dev/null -e "
+                                                 "inject=flock:delay_exit=1000000 ") +
+                                         TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
+                                     "sh"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(::rename(folder.PathOf("NEW.LED").c_str(), folder.PathOf("H.LED").c_str()), 0);
+  const RunOutcome done = run.Finish();
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(done.errors,
+            "tarvelonix-reconcile: H.LED: replaced while it was read: nothing recorded\n");
+  EXPECT_EQ(done.output, "");
+  EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
 }
 
 TEST(ClearedList, AnEntryNoLongerInTheLedgerIsANoteAndAListThatIsNoneIsRefused) {
