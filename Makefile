@@ -86,6 +86,7 @@ bench: check-cmake
 	./build-bench/bench/tarvelonix_bench
 	./build-bench/bench/tarvelonix_amount_check $(AMOUNT_CHECK_THREADS)
 	bash bench/process_bench.sh build-bench
+	bash bench/bank_bench.sh build-bench
 
 # Each fuzz target runs for FUZZ_SECONDS on a copy of its seed corpus in
 # build-fuzz/fuzz-run/, so the committed corpus is never written; a crash, a

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TARVELONIX_REQUIRE((count == 0) == faults.str().empty());
   if (count > 0) return 0;
 
-  ChooseRows(*statement, nullptr, *choice);
+  ChooseRows(*statement, nullptr, DefaultMatchDays, nullptr, *choice);
   TARVELONIX_REQUIRE(choice->count == statement->RowCount());
   // More rows than a ledger takes are refused by the import; nothing to replay.
   if (choice->count > LastEntryIndex) return 0;

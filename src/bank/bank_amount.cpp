@@ -143,14 +143,20 @@ Amount HeldAmount(Cents cents) {
 Cents CentsOf(Amount value) { return std::llround(static_cast<double>(value) * 100.0); }
 
 std::string_view FormatCents(Cents cents, CentsText& room) {
+  // Digit by digit from the right: the reports format one amount a line.
   const bool negative = cents < 0;
-  const Cents magnitude = negative ? -cents : cents;
+  auto magnitude = static_cast<unsigned long long>(negative ? -cents : cents);
   char text[24];
-  const int length =
-      std::snprintf(text, sizeof text, "%s%lld.%02d", negative ? "-" : "",
-                    static_cast<long long>(magnitude / 100), static_cast<int>(magnitude % 100));
-  room.Assign(std::string_view(text, static_cast<std::size_t>(length)));
-  return room.View().substr(0, static_cast<std::size_t>(length));
+  char* at = text + sizeof text;
+  for (int digit = 0; digit < 3 || magnitude != 0; ++digit) {
+    if (digit == 2) *--at = '.';
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  if (negative) *--at = '-';
+  const auto length = static_cast<std::size_t>(text + sizeof text - at);
+  room.Assign(std::string_view(at, length));
+  return room.View().substr(0, length);
 }
 
 }  // namespace tarvelonix

@@ -9,7 +9,9 @@
 
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
+#include "bank/cleared_list.h"
 #include "bank/statement_file.h"
+#include "bank/statement_match.h"
 #include "checks/calendar_date.h"
 #include "dialogue/ledger.h"
 #include "import/import_rows.h"
@@ -21,7 +23,7 @@ namespace {
 constexpr std::string_view Usage =
     "usage: tarvelonix-import [BANK OPTIONS] --new --account-name TEXT --account-id TEXT\n"
     "                         --opening-date MM/DD/YY --beginning-balance AMOUNT BANK.csv\n"
-    "       tarvelonix-import [BANK OPTIONS] --continue LEDGER [--all] BANK.csv\n"
+    "       tarvelonix-import [BANK OPTIONS] --continue LEDGER [--days N] [--all] BANK.csv\n"
     "       tarvelonix-import --help | --version\n";
 constexpr std::string_view HelpStart =
     "Turns a bank's CSV file into the answers TARVELONIX takes, on standard output:\n"
@@ -36,7 +38,9 @@ constexpr std::string_view HelpStart =
     "  --account-id TEXT       at most 20 characters\n"
     "  --opening-date MM/DD/YY\n"
     "  --beginning-balance AMOUNT\n"
-    "  --continue LEDGER       answers for the old ledger, leaving out the rows it has\n"
+    "  --continue LEDGER       answers for the old ledger, leaving out the rows it has:\n"
+    "                          the same letter and amount, dated at most N days apart\n"
+    "  --days N                how far apart the two dates may be (3)\n"
     "  --all                   keep the rows the ledger has\n";
 constexpr std::string_view HelpEnd =
     "  --help, --version       this text, the version\n"
@@ -52,6 +56,8 @@ struct Options {
   bool newLedger = false;
   std::optional<std::string_view> continued;
   bool all = false;
+  std::int32_t days = DefaultMatchDays;
+  bool daysGiven = false;
   std::optional<std::string_view> accountName;
   std::optional<std::string_view> accountId;
   std::optional<std::string_view> openingDate;
@@ -75,6 +81,8 @@ std::string OptionsFault(const Options& options) {
   if (options.newLedger == options.continued.has_value()) return "--new or --continue LEDGER";
   if (options.newLedger) {
     if (options.all) return "--all keeps rows a continued ledger has: with --continue only";
+    if (options.daysGiven)
+      return "--days finds the rows a continued ledger has: with --continue only";
     if (!options.accountName) return "--new needs --account-name";
     if (!options.accountId) return "--new needs --account-id";
     if (!options.openingDate) return "--new needs --opening-date";
@@ -92,8 +100,63 @@ struct ImportStorage {
   StatementFile bankFile;
   LedgerTables ledger;
   ImportChoice choice;
+  SideFileText clearedText;
+  ClearedList cleared;
 };
 constinit ImportStorage storage;
+
+// "N days earlier", "the same day", "N days later": the entry's date as
+// against the row's.
+std::string DayGap(std::int32_t daysAfter) {
+  if (daysAfter == 0) return "the same day";
+  const std::int32_t days = daysAfter < 0 ? -daysAfter : daysAfter;
+  return std::to_string(days) + (days == 1 ? " day " : " days ") +
+         (daysAfter < 0 ? "earlier" : "later");
+}
+
+// Each row left out, one note a row, each note written whole at once so that
+// notes from runs side by side never mix.
+void TellLeftOut(const CompanionProgram& program, std::string_view bankName,
+                 const BankStatement& statement, const ImportChoice& choice, std::ostream& err) {
+  std::string note;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const std::int32_t at = choice.knownAt[static_cast<std::size_t>(r)];
+    if (at == 0) continue;
+    const BankRow& row = statement.Row(r);
+    // The bank's amount as a person reads it; the typed answer drops the
+    // point from ten digits on.
+    CentsText amount;
+    note.assign(program.name).append(": ").append(bankName).append(":");
+    note.append(std::to_string(row.line)).append(": ").append(row.date.View()).append(" ");
+    note.push_back(row.letter);
+    note.append(" ").append(FormatCents(row.cents, amount));
+    note.append(": left out: the ledger has it on line ").append(std::to_string(at));
+    note.append(", ").append(DayGap(choice.daysAfter[static_cast<std::size_t>(r)])).append("\n");
+    err.write(note.data(), static_cast<std::streamsize>(note.size()));
+  }
+}
+
+// The last line of a continued import: "N rows left out, M to enter".
+void TellCounts(const CompanionProgram& program, const ImportChoice& choice, std::ostream& err) {
+  std::string note(program.name);
+  note.append(": ").append(std::to_string(choice.leftOut));
+  note.append(choice.leftOut == 1 ? " row left out, " : " rows left out, ");
+  note.append(std::to_string(choice.count)).append(" to enter\n");
+  err.write(note.data(), static_cast<std::streamsize>(note.size()));
+}
+
+// False, told, when the rows to enter do not fit in the ledger's room.
+bool RowsFit(std::string_view bankName, const BankStatement& statement, const ImportChoice& choice,
+             std::int32_t entriesBefore, std::ostream& err) {
+  const std::int32_t room = std::max(0, LastEntryIndex - entriesBefore);
+  if (choice.count <= room) return true;
+  const BankRow& first = statement.Row(choice.order[static_cast<std::size_t>(room)]);
+  err << bankName << ':' << first.line << ":1: the ledger holds " << LastEntryIndex
+      << " entries and has " << entriesBefore << ": " << room << " of the " << choice.count
+      << " rows fit, this row (" << first.date.View() << ") and the " << choice.count - room - 1
+      << " after it do not\n";
+  return false;
+}
 
 }  // namespace
 
@@ -112,6 +175,9 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
       options.newLedger = true;
     } else if (name == "--all") {
       options.all = true;
+    } else if (name == "--days") {
+      options.daysGiven = true;
+      return TakeMatchDays(value, options.days);
     } else if (name == "--continue") {
       if (value.empty()) return "an empty name is no ledger";
       options.continued = value;
@@ -137,7 +203,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   CommandLine line =
       ReadCommandLine(argumentCount, arguments, {"--decimal-comma", "--new", "--all"},
                       {"--delimiter", "--skip", "--date-format", "--date", "--code", "--amount",
-                       "--debit", "--credit", "--balance", "--continue", "--account-name",
+                       "--debit", "--credit", "--balance", "--continue", "--days", "--account-name",
                        "--account-id", "--opening-date", "--beginning-balance"},
                       takeOption, takeBankFile);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
@@ -169,28 +235,17 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   }
 
   ImportChoice* const choice = &storage.choice;
-  ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr, *choice);
-  for (std::int32_t r = 1; r <= statement->RowCount(); ++r) {
-    const std::int32_t at = choice->knownAt[static_cast<std::size_t>(r)];
-    if (at == 0) continue;
-    const BankRow& row = statement->Row(r);
-    // The bank's amount as a person reads it; the typed answer drops the
-    // point from ten digits on.
-    TextField<16> amountRoom;
-    Tell(err, program) << bankName << ':' << row.line << ": left out, the ledger has it on line "
-                       << at << ": " << row.date.View() << ' ' << row.letter << ' '
-                       << FormatCents(row.cents < 0 ? -row.cents : row.cents, amountRoom) << '\n';
+  const ClearedList* cleared = nullptr;
+  if (options.continued && !options.all) {
+    const int clearedRead = ReadClearedList(
+        program, calls, std::string(*options.continued) + std::string(ClearedSuffix),
+        ledger->entries, storage.clearedText, storage.cleared, cleared, err);
+    if (clearedRead != CompanionDone) return clearedRead;
   }
-
-  const std::int32_t room = std::max(0, LastEntryIndex - entriesBefore);
-  if (choice->count > room) {
-    const BankRow& first = statement->Row(choice->order[static_cast<std::size_t>(room)]);
-    err << bankName << ':' << first.line << ":1: the ledger holds " << LastEntryIndex
-        << " entries and has " << entriesBefore << ": " << room << " of the " << choice->count
-        << " rows fit, this row (" << first.date.View() << ") and the " << choice->count - room - 1
-        << " after it do not\n";
-    return CompanionRefused;
-  }
+  ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr,
+             options.days, cleared, *choice);
+  if (options.continued) TellLeftOut(program, bankName, *statement, *choice, err);
+  if (!RowsFit(bankName, *statement, *choice, entriesBefore, err)) return CompanionRefused;
 
   NewLedgerAnswers header;
   if (options.newLedger) {
@@ -200,6 +255,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
       ImportAnswers(*statement, *choice, options.newLedger ? &header : nullptr, entriesBefore);
   out.write(typed.data(), static_cast<std::streamsize>(typed.size()));
   if (!FinishCompanionOutput(program, out, err)) return CompanionFailed;
+  if (options.continued) TellCounts(program, *choice, err);
   return CompanionDone;
 }
 

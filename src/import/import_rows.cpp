@@ -2,48 +2,100 @@
 #include "import/import_rows.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "dialogue/ledger.h"
 #include "text/ledger_format.h"
 
 namespace tarvelonix {
 
-void ChooseRows(const BankStatement& statement, const EntryTable* entries, ImportChoice& choice) {
+namespace {
+
+// The rows just paired, as rows left out: the entry's line and how far its
+// date is from the row's.
+void TakeKnown(const BankStatement& statement, const EntryTable& entries, ImportChoice& choice) {
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const std::int32_t k = choice.pairs.entryOfRow[static_cast<std::size_t>(r)];
+    if (k == 0) continue;
+    choice.knownAt[static_cast<std::size_t>(r)] = k + FirstEntryLine - 1;
+    choice.daysAfter[static_cast<std::size_t>(r)] = *EntryDay(entries, k) - statement.Row(r).day;
+    choice.entryTaken[static_cast<std::size_t>(k)] = true;
+    ++choice.leftOut;
+  }
+}
+
+// With a cleared list, the entries it says are still outstanding from before
+// the file's first day may be rows of it however late the bank booked them,
+// as the reconcile pairs them.
+void PairOlderOutstanding(const BankStatement& statement, const EntryTable& entries,
+                          const ClearedList& cleared, ImportChoice& choice) {
+  if (!cleared.FromDay()) return;
+  std::int32_t firstDay = std::numeric_limits<std::int32_t>::max();
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    choice.scope.row[at] = choice.knownAt[at] == 0;
+    firstDay = std::min(firstDay, statement.Row(r).day);
+  }
+  bool any = false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    choice.scope.entry[at] = !choice.entryTaken[at] && cleared.LineOfEntry(k) == 0 && day &&
+                             *day >= *cleared.FromDay() && *day < firstDay;
+    any = any || choice.scope.entry[at];
+  }
+  if (!any) return;
+  choice.matcher.Pair(entries, statement, choice.scope, AnyMatchDistance, choice.pairs);
+  TakeKnown(statement, entries, choice);
+}
+
+}  // namespace
+
+void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::int32_t days,
+                const ClearedList* cleared, ImportChoice& choice) {
   const std::int32_t rows = statement.RowCount();
   const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
   choice.count = 0;
-  for (std::int32_t i = 0; i < rows; ++i) {
-    choice.order[static_cast<std::size_t>(i)] = backwards ? rows - i : i + 1;
-    choice.knownAt[static_cast<std::size_t>(i + 1)] = 0;
+  choice.leftOut = 0;
+  choice.knownAt.fill(0);
+  choice.daysAfter.fill(0);
+  choice.entryTaken.fill(false);
+  if (entries != nullptr) {
+    // First the rows that repeat entries an earlier statement cleared, by the
+    // day the bank booked them then; then every other entry by the rule.
+    if (cleared != nullptr) {
+      std::array<bool, MaxBankRows + 1>& all = choice.allRows;
+      all.fill(false);
+      for (std::int32_t r = 1; r <= rows; ++r) all[static_cast<std::size_t>(r)] = true;
+      if (ClearedScope(*cleared, statement, all, days, choice.scope)) {
+        choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
+        TakeKnown(statement, *entries, choice);
+      }
+    }
+    choice.scope = MatchScope{};
+    for (std::int32_t r = 1; r <= rows; ++r) {
+      choice.scope.row[static_cast<std::size_t>(r)] =
+          choice.knownAt[static_cast<std::size_t>(r)] == 0;
+    }
+    for (std::int32_t k = 1; k < entries->nextEntry; ++k) {
+      choice.scope.entry[static_cast<std::size_t>(k)] =
+          cleared == nullptr || cleared->LineOfEntry(k) == 0;
+    }
+    choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
+    TakeKnown(statement, *entries, choice);
+    if (cleared != nullptr) PairOlderOutstanding(statement, *entries, *cleared, choice);
   }
-  std::stable_sort(choice.order.begin(), choice.order.begin() + rows,
+  for (std::int32_t i = 0; i < rows; ++i) {
+    const std::int32_t r = backwards ? rows - i : i + 1;
+    if (choice.knownAt[static_cast<std::size_t>(r)] == 0) {
+      choice.order[static_cast<std::size_t>(choice.count++)] = r;
+    }
+  }
+  std::stable_sort(choice.order.begin(), choice.order.begin() + choice.count,
                    [&statement](std::int32_t a, std::int32_t b) {
                      return statement.Row(a).day < statement.Row(b).day;
                    });
-  std::array<bool, MaxLedgerLines + 1> used{};
-  for (std::int32_t i = 0; i < rows; ++i) {
-    const std::int32_t r = choice.order[static_cast<std::size_t>(i)];
-    const BankRow& row = statement.Row(r);
-    if (entries != nullptr) {
-      const Amount held = HeldAmount(row.cents);
-      std::int32_t found = 0;
-      for (std::int32_t k = 1; k < entries->nextEntry && found == 0; ++k) {
-        const auto at = static_cast<std::size_t>(k);
-        if (used[at] || entries->code[at][0] != row.letter ||
-            !SameText(entries->date[at], row.date)) {
-          continue;
-        }
-        const Amount amount = row.letter == CreditMark ? entries->credit[at] : entries->debit[at];
-        if (amount == held) found = k;
-      }
-      if (found != 0) {
-        used[static_cast<std::size_t>(found)] = true;
-        choice.knownAt[static_cast<std::size_t>(r)] = found + FirstEntryLine - 1;
-        continue;
-      }
-    }
-    choice.order[static_cast<std::size_t>(choice.count++)] = r;
-  }
 }
 
 std::string ImportAnswers(const BankStatement& statement, const ImportChoice& choice,

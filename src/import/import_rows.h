@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "bank/bank_statement.h"
+#include "bank/cleared_list.h"
+#include "bank/statement_match.h"
 #include "ledger/entry_table.h"
 
 namespace tarvelonix {
@@ -18,14 +20,27 @@ struct ImportChoice {
   // its end).
   std::array<std::int32_t, MaxBankRows> order{};
   std::int32_t count = 0;
-  // For each row, the ledger line of the entry it was found as, or 0.
+  // For each row, the ledger line of the entry it was found as, or 0, and
+  // how many days the entry's date is after the row's (before: less than 0).
   std::array<std::int32_t, MaxBankRows + 1> knownAt{};
+  std::array<std::int32_t, MaxBankRows + 1> daysAfter{};
+  std::int32_t leftOut = 0;
+  // The match's working storage.
+  std::array<bool, MaxLedgerLines + 1> entryTaken{};
+  std::array<bool, MaxBankRows + 1> allRows{};
+  MatchScope scope;
+  StatementPairs pairs;
+  StatementMatcher matcher;
 };
 
 // Puts the rows in entry order. With `entries` (a continued ledger, unless
-// every row is kept), a row whose date, letter and amount an entry has is
-// left out, each entry standing for one row at the most.
-void ChooseRows(const BankStatement& statement, const EntryTable* entries, ImportChoice& choice);
+// every row is kept), a row that the match rule finds as an entry, dated at
+// most `days` apart or a check of its number, is left out, each entry standing
+// for one row at the most; with the ledger's `cleared` list as well, a row
+// that is an entry the list shows outstanding from before the file's days,
+// however late, as the reconcile finds it.
+void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::int32_t days,
+                const ClearedList* cleared, ImportChoice& choice);
 
 struct NewLedgerAnswers {
   std::string_view accountName;

@@ -2,16 +2,23 @@
 // statement by the bank-file reading, the match, then the report.
 #include "reconcile/reconcile_program.h"
 
+#include <fcntl.h>
+
+#include <array>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
+#include "bank/cleared_list.h"
 #include "bank/statement_file.h"
+#include "bank/statement_match.h"
 #include "reconcile/reconcile_report.h"
 #include "reconcile/reconciliation.h"
+#include "system/side_file.h"
 
 namespace tarvelonix {
 
@@ -20,24 +27,28 @@ namespace {
 constexpr std::string_view Usage =
     "usage: tarvelonix-reconcile [BANK OPTIONS] [--days N] [--through DATE]\n"
     "                            [--statement-balance AMOUNT] [--format text|csv]\n"
-    "                            LEDGER STATEMENT.csv\n"
+    "                            [--record] LEDGER STATEMENT.csv\n"
     "       tarvelonix-reconcile --help | --version\n";
 constexpr std::string_view HelpStart =
     "Matches a TARVELONIX ledger against a bank's statement: each row with one\n"
     "entry of the same letter and amount, dated at most N days apart. Shows the\n"
     "matched count, the entries the statement lacks, the rows the ledger lacks,\n"
-    "and the two balances on the statement's last date. The ledger is only read.\n"
+    "and the statement's balance less what is outstanding against the ledger's:\n"
+    "\"reconciled\" when they agree. LEDGER.cleared, where it exists, holds the\n"
+    "entries earlier statements cleared. The ledger is only read.\n"
     "\n"
     "  --days N                how far apart two dates may be (3)\n"
     "  --through DATE          nothing after DATE counts (MM/DD/YY or YYYY-MM-DD)\n"
     "  --statement-balance AMOUNT\n"
     "                          the statement's closing balance\n"
-    "  --format text|csv       a report to read (text) or the three lists as CSV\n";
+    "  --format text|csv       a report to read (text) or the three lists as CSV\n"
+    "  --record                keep the entries this statement clears in LEDGER.cleared\n";
 constexpr std::string_view HelpEnd =
     "  --help, --version       this text, the version\n"
     "  --                      ends the options\n"
     "\n"
-    "Exit status: 0 everything matches, 1 differences found or a read or write\n"
+    "Exit status: 0 reconciled (or, with no balance, everything matches), 1\n"
+    "differences found or a read or write\n"
     "failed, 2 a file was refused, 64 a wrong command line. See\n"
     "tarvelonix-reconcile(1).\n";
 
@@ -45,6 +56,9 @@ struct Options {
   BankOptions bank;
   ReconcileOptions reconcile;
   bool csv = false;
+  bool record = false;
+  // The bank options as given, for the import command the report shows.
+  std::string bankArguments;
   std::optional<std::string_view> ledger;
   std::optional<std::string_view> statement;
   std::optional<std::string_view> statementBalance;
@@ -56,8 +70,181 @@ struct ReconcileStorage {
   LedgerTables ledger;
   StatementFile statementFile;
   Reconciliation result;
+  SideFileText clearedText;
+  ClearedList cleared;
 };
 constinit ReconcileStorage storage;
+
+// A word of a shell's command line: as it is, or quoted.
+std::string ShellWord(std::string_view word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789_./:=,+-%@") == std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// " --name VALUE", or " --name" for an option that stands alone.
+std::string ShellWords(std::string_view name, std::string_view value) {
+  std::string words(1, ' ');
+  words.append(ShellWord(name));
+  if (name != "--decimal-comma") words.append(1, ' ').append(ShellWord(value));
+  return words;
+}
+
+// The commands that enter the rows the ledger lacks.
+std::string ImportCommand(const Options& options) {
+  std::string command = "tarvelonix-import --continue " + ShellWord(*options.ledger);
+  command += options.bankArguments;
+  if (options.reconcile.days != DefaultMatchDays) {
+    command += " --days " + std::to_string(options.reconcile.days);
+  }
+  return command + " " + ShellWord(*options.statement) + " > answers.txt; tarvelonix " +
+         ShellWord(*options.ledger) + " < answers.txt";
+}
+
+// A ledger's first line: the mark, then the account's label.
+bool LooksLikeLedger(std::string_view bytes) {
+  const std::size_t label = HeaderLabelColumn - 1;
+  return !bytes.empty() && bytes[0] == LineMark &&
+         bytes.substr(label, AccountLabel.size()) == AccountLabel;
+}
+
+// The first bytes of the file at `name`, as many as `room` holds.
+std::string_view FirstBytes(const SystemCalls& calls, std::string_view name,
+                            std::array<char, 256>& room) {
+  const std::string path(name);
+  const Descriptor fd(calls, Retrying([&] {
+                        return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+                      }));
+  if (!fd.IsOpen()) return {};
+  const ssize_t got = Retrying([&] { return calls.read(fd.Get(), room.data(), room.size()); });
+  return {room.data(), got > 0 ? static_cast<std::size_t>(got) : 0};
+}
+
+// A file given where the other kind belongs: told as what it is, with the
+// order to give them in when the other operand is the other kind.
+int TellWrongKind(const CompanionProgram& program, const Options& options, bool ledgerIsBankFile,
+                  bool swapped, std::ostream& err) {
+  std::string fault = ledgerIsBankFile
+                          ? std::string(*options.ledger) + " is a bank's file, not a ledger"
+                          : std::string(*options.statement) + " is a ledger, not a bank's file";
+  if (swapped) {
+    fault += ": the ledger comes first: tarvelonix-reconcile " + ShellWord(*options.statement) +
+             " " + ShellWord(*options.ledger);
+  }
+  return TellWrongCommandLine(program, fault, err);
+}
+
+// The list with the entries this statement cleared, each with its row's date.
+int RecordCleared(const CompanionProgram& program, const SystemCalls& calls,
+                  const std::string& clearedPath, const Options& options,
+                  const struct stat& ledgerStatus, const EntryTable& entries,
+                  const BankStatement& statement, const Reconciliation& result, std::ostream& err) {
+  std::array<const EntryDate*, MaxLedgerLines + 1> clearedOn{};
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const std::int32_t r = result.rowOfEntry[static_cast<std::size_t>(k)];
+    if (r != 0) clearedOn[static_cast<std::size_t>(k)] = &statement.Row(r).date;
+  }
+  if (options.reconcile.cleared == nullptr) storage.cleared.FindEntries(entries);
+  const std::string text =
+      storage.cleared.Compose(*options.ledger, entries, clearedOn, result.fromDay);
+  const Result<> replaced = ReplaceSideFile(calls, clearedPath.c_str(), text, ledgerStatus);
+  if (!replaced) {
+    Tell(err, program) << clearedPath << ": not recorded: " << IoErrorText(replaced.Number())
+                       << '\n';
+    return CompanionFailed;
+  }
+  return CompanionDone;
+}
+
+int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostream& out,
+                   std::ostream& err, const SystemCalls& calls) {
+  const std::string ledgerPath(*options.ledger);
+  const std::string clearedPath = ledgerPath + std::string(ClearedSuffix);
+  // Held until the run ends: no other run records, or writes the ledger,
+  // between this reading and this recording.
+  Descriptor recordLock;
+  struct stat ledgerStatus {};
+  bool lockRefused = false;
+  if (options.record) {
+    Result<Descriptor> locked = LockLedgerForSideFile(calls, ledgerPath.c_str(), ledgerStatus);
+    if (locked) {
+      recordLock = std::move(locked.Value());
+    } else if (locked.Fail().call == "flock") {
+      Tell(err, program) << *options.ledger << ": in use by another run: nothing recorded\n";
+      return CompanionFailed;
+    } else {
+      // The reading below tells why the ledger cannot be opened, as every
+      // companion tells it.
+      lockRefused = true;
+    }
+  }
+
+  LedgerTables* const ledger = &storage.ledger;
+  const CompanionReading reading = ReadCompanionLedger(
+      program, *options.ledger, *ledger, err, nullptr, nullptr, ReadingLock::WaitForWriter, calls);
+  if (reading.refusal) {
+    // A ledger is refused at its first line when it is a bank's file, which
+    // has the delimiter there; given where the ledger belongs, it is told so.
+    std::array<char, 256> room{};
+    const std::string_view first = FirstBytes(calls, *options.ledger, room);
+    if (!LooksLikeLedger(first) &&
+        first.substr(0, first.find('\n')).find(options.bank.csv.delimiter) != std::string::npos) {
+      std::array<char, 256> other{};
+      return TellWrongKind(program, options, true,
+                           LooksLikeLedger(FirstBytes(calls, *options.statement, other)), err);
+    }
+    TellRefusal(err, *reading.refusal);
+  }
+  if (reading.status != CompanionDone) return reading.status;
+  if (lockRefused) {
+    Tell(err, program) << *options.ledger << ": cannot be locked: nothing recorded\n";
+    return CompanionRefused;
+  }
+  // The lock holds the file the name named when it was taken; a run that
+  // replaced the ledger since then wrote another file, whose entries were read.
+  struct stat named {};
+  if (options.record &&
+      (calls.stat(ledgerPath.c_str(), &named) != 0 || named.st_dev != ledgerStatus.st_dev ||
+       named.st_ino != ledgerStatus.st_ino)) {
+    Tell(err, program) << *options.ledger << ": replaced while it was read: nothing recorded\n";
+    return CompanionFailed;
+  }
+
+  std::ostringstream statementFaults;
+  const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
+                                     storage.statementFile, statementFaults);
+  if (read != CompanionDone && LooksLikeLedger(storage.statementFile.bytes.Bytes())) {
+    return TellWrongKind(program, options, false, false, err);
+  }
+  err << statementFaults.str();
+  if (read != CompanionDone) return read;
+  const BankStatement* const statement = &storage.statementFile.statement;
+
+  const int clearedRead =
+      ReadClearedList(program, calls, clearedPath, ledger->entries, storage.clearedText,
+                      storage.cleared, options.reconcile.cleared, err);
+  if (clearedRead != CompanionDone) return clearedRead;
+
+  Reconciliation* const result = &storage.result;
+  Reconcile(ledger->entries, *statement, options.reconcile, *result);
+  const std::string importCommand = ImportCommand(options);
+  const ReportContext context{clearedPath, options.reconcile.cleared, importCommand};
+  const std::string report = options.csv
+                                 ? ReconcileCsv(ledger->entries, *statement, *result)
+                                 : ReconcileText(ledger->entries, *statement, *result, context);
+  out.write(report.data(), static_cast<std::streamsize>(report.size()));
+  if (!FinishCompanionOutput(program, out, err)) return CompanionFailed;
+  if (options.record) {
+    const int recorded = RecordCleared(program, calls, clearedPath, options, ledgerStatus,
+                                       ledger->entries, *statement, *result, err);
+    if (recorded != CompanionDone) return recorded;
+  }
+  return result->Done() ? CompanionDone : ReconcileDiffers;
+}
 
 }  // namespace
 
@@ -69,18 +256,15 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   Options options;
   const auto takeOption = [&](std::string_view name, std::string_view value) -> std::string {
     if (const std::optional<std::string> fault = TakeBankOption(name, value, options.bank)) {
+      if (fault->empty()) options.bankArguments += ShellWords(name, value);
       return *fault;
     }
-    if (name == "--days") {
-      if (value.empty() || value.size() > 3 ||
-          value.find_first_not_of("0123456789") != std::string_view::npos) {
-        return "--days takes a number of days from 0 to 366, not " + std::string(value);
+    if (name == "--record") {
+      options.record = true;
+    } else if (name == "--days") {
+      if (std::string fault = TakeMatchDays(value, options.reconcile.days); !fault.empty()) {
+        return fault;
       }
-      std::int32_t days = 0;
-      for (const char c : value) days = days * 10 + (c - '0');
-      if (days > 366)
-        return "--days takes a number of days from 0 to 366, not " + std::string(value);
-      options.reconcile.days = days;
     } else if (name == "--through") {
       std::optional<CivilDate> date;
       if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
@@ -112,7 +296,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
     return std::string();
   };
   CommandLine line = ReadCommandLine(
-      argumentCount, arguments, {"--decimal-comma"},
+      argumentCount, arguments, {"--decimal-comma", "--record"},
       {"--delimiter", "--skip", "--date-format", "--date", "--code", "--amount", "--debit",
        "--credit", "--balance", "--days", "--through", "--statement-balance", "--format"},
       takeOption, takeOperand);
@@ -130,24 +314,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   }
   if (!line.fault.empty()) return TellWrongCommandLine(program, line.fault, err);
 
-  LedgerTables* const ledger = &storage.ledger;
-  const CompanionReading reading = ReadCompanionLedger(
-      program, *options.ledger, *ledger, err, nullptr, nullptr, ReadingLock::WaitForWriter, calls);
-  if (reading.refusal) TellRefusal(err, *reading.refusal);
-  if (reading.status != CompanionDone) return reading.status;
-
-  const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
-                                     storage.statementFile, err);
-  if (read != CompanionDone) return read;
-  const BankStatement* const statement = &storage.statementFile.statement;
-
-  Reconciliation* const result = &storage.result;
-  Reconcile(ledger->entries, *statement, options.reconcile, *result);
-  const std::string report = options.csv ? ReconcileCsv(ledger->entries, *statement, *result)
-                                         : ReconcileText(ledger->entries, *statement, *result);
-  out.write(report.data(), static_cast<std::streamsize>(report.size()));
-  if (!FinishCompanionOutput(program, out, err)) return CompanionFailed;
-  return result->AllMatch() ? CompanionDone : ReconcileDiffers;
+  return ReconcileFiles(program, options, out, err, calls);
 }
 
 }  // namespace tarvelonix

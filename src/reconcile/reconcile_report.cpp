@@ -1,10 +1,12 @@
 // ReconcileText and ReconcileCsv.
 #include "reconcile/reconcile_report.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "bank/bank_date.h"
 #include "text/ledger_format.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 
@@ -29,12 +31,29 @@ Cents EntryCents(const EntryTable& entries, std::int32_t k) {
   return CentsOf(IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at]);
 }
 
+// Appends "  line NNN  DATE  CODE    AMOUNT", without its line end: the line
+// right-aligned in 3, the code cut or padded to 7, the amount right-aligned
+// in 12. Written into the report in place, as a report lists hundreds.
+void AppendListLine(std::string& text, std::int32_t line, std::string_view date,
+                    std::string_view code, Cents cents) {
+  char number[12];
+  const std::size_t digits =
+      static_cast<std::size_t>(std::to_chars(number, number + sizeof number, line).ptr - number);
+  CentsText room;
+  const std::string_view amount = FormatCents(cents, room);
+  text.append("  line ");
+  if (digits < 3) text.append(3 - digits, ' ');
+  text.append(number, digits).append("  ").append(date.substr(0, 8)).append("  ");
+  const std::string_view shown = code.substr(0, 7);
+  text.append(shown).append(7 - shown.size() + 1, ' ');
+  if (amount.size() < 12) text.append(12 - amount.size(), ' ');
+  text.append(amount);
+}
+
 std::string ListLine(std::int32_t line, std::string_view date, std::string_view code, Cents cents) {
-  char text[96];
-  const int length = std::snprintf(text, sizeof text, "  line %3d  %.8s  %-7.7s %12s\n", line,
-                                   std::string(date).c_str(), std::string(code).c_str(),
-                                   PlainCents(cents).c_str());
-  return std::string(text, static_cast<std::size_t>(length));
+  std::string text;
+  AppendListLine(text, line, date, code, cents);
+  return text + "\n";
 }
 
 // "line L (DATE CODE AMOUNT)", as a hint names an entry or a row.
@@ -88,28 +107,175 @@ void AppendCsvRow(std::string& csv, std::string_view list, std::int32_t ledgerLi
 
 }  // namespace
 
+namespace {
+
+std::string Counted(std::string_view title, std::int32_t count) {
+  return std::string(title) + ": " + std::to_string(count) + "\n";
+}
+
+std::string ArithmeticLine(std::string_view label, Cents cents, std::string_view after = {}) {
+  char text[96];
+  const int length = std::snprintf(text, sizeof text, "  %-26.26s %12s", std::string(label).c_str(),
+                                   PlainCents(cents).c_str());
+  return std::string(text, static_cast<std::size_t>(length)) + std::string(after) + "\n";
+}
+
+// Each row that repeats an entry cleared on an earlier statement.
+std::string ClearedBeforeLines(const BankStatement& statement, const Reconciliation& result) {
+  std::string text = Counted("recorded as cleared before", result.clearedBefore);
+  text.reserve(text.size() + 64 * static_cast<std::size_t>(result.clearedBefore));
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const std::int32_t k = result.clearedEntryOfRow[static_cast<std::size_t>(r)];
+    if (k == 0) continue;
+    const BankRow& row = statement.Row(r);
+    AppendListLine(text, row.line, row.date.View(), row.code.View(), row.cents);
+    text.append("  ledger line ").append(std::to_string(k + FirstEntryLine - 1)).push_back('\n');
+  }
+  return text;
+}
+
+std::string GoneNotes(const ReportContext& context) {
+  std::string text;
+  for (std::int32_t i = 0; i < context.cleared->LineCount(); ++i) {
+    const ClearedLine& line = context.cleared->Line(i);
+    if (line.entry != 0) continue;
+    text += "note: " + std::string(context.clearedName) + ":" + std::to_string(line.line) + ": " +
+            WithoutPadding(line.date.View()) + " " + WithoutPadding(line.code.View()) + " " +
+            std::string(TrimBlanks(line.amount.View())) + " cleared on " +
+            std::string(line.clearedOn.View()) + " is no entry of the ledger any more\n";
+  }
+  return text;
+}
+
+// True when the two amounts' digits are the same but for two of them swapped.
+bool Transposed(Cents a, Cents b) {
+  // A swap of two digits changes an amount by a multiple of 9.
+  if (a == b || (a - b) % 9 != 0) return false;
+  std::string x = std::to_string(a);
+  const std::string y = std::to_string(b);
+  if (x.size() != y.size()) return false;
+  std::size_t first = 0;
+  while (x[first] == y[first]) ++first;
+  std::size_t last = x.size() - 1;
+  while (x[last] == y[last]) --last;
+  std::swap(x[first], x[last]);
+  return x == y;
+}
+
+// The same month and day, the year's two digits differing in one.
+bool YearSlip(const EntryDate& entry, const EntryDate& row) {
+  const std::string_view a = entry.View();
+  const std::string_view b = row.View();
+  if (a.substr(0, 6) != b.substr(0, 6) || a == b) return false;
+  return (a[6] == b[6]) != (a[7] == b[7]);
+}
+
+// Hints that pair an entry the statement lacks with a row the ledger lacks:
+// the same amount with the opposite letter, the same day and amount with a
+// year typed wrong (the entry then out of the statement's days, so any entry
+// no row has, listed or not), an amount with two digits swapped.
+std::string PairingHints(const EntryTable& entries, const BankStatement& statement,
+                         const Reconciliation& result, const ReportContext& context) {
+  std::string text;
+  int hints = 0;
+  const auto named = [&](std::int32_t k, const BankRow& row) {
+    const auto at = static_cast<std::size_t>(k);
+    return "  hint: ledger " +
+           Named(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(),
+                 EntryCents(entries, k)) +
+           " and statement " + Named(row.line, row.date.View(), row.code.View(), row.cents) + ": ";
+  };
+  for (std::int32_t r = 1; r <= statement.RowCount() && hints < MaxHints; ++r) {
+    const auto rowAt = static_cast<std::size_t>(r);
+    if (!result.rowCounts[rowAt] || result.entryOfRow[rowAt] != 0 ||
+        result.clearedEntryOfRow[rowAt] != 0) {
+      continue;
+    }
+    const BankRow& row = statement.Row(r);
+    for (std::int32_t k = 1; k < entries.nextEntry && hints < MaxHints; ++k) {
+      const auto at = static_cast<std::size_t>(k);
+      if (result.rowOfEntry[at] != 0 ||
+          (context.cleared != nullptr && context.cleared->LineOfEntry(k) != 0)) {
+        continue;
+      }
+      const bool listed = result.entryCounts[at];
+      const char letter = entries.code[at][0];
+      const Cents cents = EntryCents(entries, k);
+      std::string why;
+      if (listed && cents == row.cents && letter != row.letter) {
+        why = letter == DebitMark
+                  ? "the same amount, the opposite letter: a credit typed as a debit?"
+                  : "the same amount, the opposite letter: a debit typed as a credit?";
+      } else if (cents == row.cents && letter == row.letter &&
+                 YearSlip(entries.date[at], row.date)) {
+        why = "the same day and amount, the year apart: a year typed wrong?";
+      } else if (listed && letter == row.letter && Transposed(cents, row.cents)) {
+        why = "two digits swapped: " + PlainCents(cents) + " for " + PlainCents(row.cents) + "?";
+      } else {
+        continue;
+      }
+      text += named(k, row) + why + "\n";
+      ++hints;
+    }
+  }
+  return text;
+}
+
+std::string ClosingLines(const Reconciliation& result) {
+  std::string text = "balance";
+  if (!result.balanceDate.IsBlank()) text += " on " + std::string(result.balanceDate.View());
+  text += ":\n";
+  text += ArithmeticLine("statement", result.statementBalance);
+  text += ArithmeticLine("less outstanding debits", result.outstandingDebits);
+  text += ArithmeticLine("plus outstanding credits", result.outstandingCredits);
+  text += ArithmeticLine("the ledger should show", result.AdjustedStatement());
+  std::string asFiled;
+  if (result.fileBalance && *result.fileBalance != result.ledgerBalance) {
+    asFiled = " (its file shows " + PlainCents(*result.fileBalance) + ")";
+  }
+  text += ArithmeticLine("the ledger", result.ledgerBalance, asFiled);
+  return text;
+}
+
+}  // namespace
+
 std::string ReconcileText(const EntryTable& entries, const BankStatement& statement,
-                          const Reconciliation& result) {
-  std::string text = "matched: " + std::to_string(result.matched) + "\n";
+                          const Reconciliation& result, const ReportContext& context) {
+  std::string text;
+  if (context.cleared != nullptr) {
+    text += "cleared before: " + std::to_string(context.cleared->LineCount()) +
+            " entries, read from " + std::string(context.clearedName) + "\n";
+  }
+  text += Counted("matched", result.matched);
+  if (context.cleared != nullptr) text += ClearedBeforeLines(statement, result);
   const std::int32_t entryCount = entries.nextEntry - 1;
-  text += "in the ledger, not on the statement: " + std::to_string(result.entriesLacking) + "\n";
+  text += Counted("in the ledger, not on the statement", result.entriesLacking);
   for (std::int32_t k = 1; k <= entryCount; ++k) {
     const auto at = static_cast<std::size_t>(k);
     if (result.entryCounts[at] && result.rowOfEntry[at] == 0) text += EntryLine(entries, k);
   }
-  text += "on the statement, not in the ledger: " + std::to_string(result.rowsLacking) + "\n";
+  text += Counted("on the statement, not in the ledger", result.rowsLacking);
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    if (result.rowCounts[at] && result.entryOfRow[at] == 0) text += RowLine(statement.Row(r));
+    if (result.rowCounts[at] && result.entryOfRow[at] == 0 && result.clearedEntryOfRow[at] == 0) {
+      text += RowLine(statement.Row(r));
+    }
   }
-  if (!result.balanceCompared) return text;
+  text += PairingHints(entries, statement, result, context);
+  if (context.cleared != nullptr) text += GoneNotes(context);
+  const std::string enter = result.rowsLacking == 0
+                                ? std::string()
+                                : "to enter the " + std::to_string(result.rowsLacking) +
+                                      (result.rowsLacking == 1 ? " row" : " rows") +
+                                      " the ledger lacks: " + std::string(context.importCommand) +
+                                      "\n";
+  if (!result.balanceCompared) return text + enter;
 
-  const Cents difference = result.statementBalance - result.ledgerBalance;
-  text += "balance";
-  if (!result.balanceDate.IsBlank()) text += " on " + std::string(result.balanceDate.View());
-  text += ": ledger " + PlainCents(result.ledgerBalance) + ", statement " +
-          PlainCents(result.statementBalance) + ", difference " + PlainCents(difference) + "\n";
-  if (difference == 0) return text;
+  text += ClosingLines(result);
+  if (result.Reconciled()) return text + "reconciled\n";
+  const Cents difference = result.AdjustedStatement() - result.ledgerBalance;
+  text += "difference " + PlainCents(difference) + "\n";
+  if (difference == 0) return text + enter;
 
   // The statement above the ledger: a credit the ledger lacks, or a debit it
   // has too many; half of it, a credit typed as a debit. Below: the reverse.
@@ -143,7 +309,7 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
             " equals the difference\n";
     ++equal;
   }
-  return text;
+  return text + enter;
 }
 
 std::string ReconcileCsv(const EntryTable& entries, const BankStatement& statement,
@@ -168,7 +334,18 @@ std::string ReconcileCsv(const EntryTable& entries, const BankStatement& stateme
   }
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    if (!result.rowCounts[at] || result.entryOfRow[at] != 0) continue;
+    const std::int32_t k = result.clearedEntryOfRow[at];
+    if (!result.rowCounts[at] || result.entryOfRow[at] != 0 || k == 0) continue;
+    const BankRow& row = statement.Row(r);
+    const auto entryAt = static_cast<std::size_t>(k);
+    AppendCsvRow(csv, "cleared before", k + FirstEntryLine - 1, entries.date[entryAt].View(),
+                 row.line, row.date.View(), entries.code[entryAt].View(), row.letter, row.cents);
+  }
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    if (!result.rowCounts[at] || result.entryOfRow[at] != 0 || result.clearedEntryOfRow[at] != 0) {
+      continue;
+    }
     const BankRow& row = statement.Row(r);
     AppendCsvRow(csv, "statement only", 0, {}, row.line, row.date.View(), row.code.View(),
                  row.letter, row.cents);

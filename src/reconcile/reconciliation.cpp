@@ -1,9 +1,9 @@
-// Reconcile: the entries sorted once by letter, amount and day, so that each
-// row finds its candidates by a binary search rather than a pass over the ledger.
+// Reconcile: the statement's days, the rows that are entries cleared before,
+// the entries that take part, the pairs the one match rule finds, the
+// balances and what is outstanding.
 #include "reconcile/reconciliation.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 #include "bank/bank_date.h"
@@ -12,95 +12,41 @@ namespace tarvelonix {
 
 namespace {
 
-struct Candidate {
-  char letter = CreditMark;
-  Amount amount = 0;
-  std::int32_t day = 0;
-  std::int32_t k = 0;
+constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Earliest = std::numeric_limits<std::int32_t>::min();
+
+// The statement's days, and what they let in.
+struct StatementSpan {
+  std::int32_t balanceRow = 0;     // the row whose balance closes the statement, or 0
+  std::int32_t firstDay = Never;   // the statement's first day
+  std::int32_t windowStart = 0;    // the first day an entry in the statement's days has
+  std::int32_t windowEnd = Never;  // the last day that counts
+  std::int32_t matchEnd = Never;   // the last day an entry may be paired on
 };
 
-bool Before(const Candidate& a, const Candidate& b) {
-  if (a.letter != b.letter) return a.letter < b.letter;
-  if (a.amount != b.amount) return a.amount < b.amount;
-  if (a.day != b.day) return a.day < b.day;
-  return a.k < b.k;
+void Clear(Reconciliation& result) {
+  // Everything but the matcher's working tables, which it sets itself.
+  result.rowOfEntry.fill(0);
+  result.entryOfRow.fill(0);
+  result.clearedEntryOfRow.fill(0);
+  result.entryCounts.fill(false);
+  result.rowCounts.fill(false);
+  result.matched = result.clearedBefore = result.entriesLacking = result.rowsLacking = 0;
+  result.balanceCompared = false;
+  result.ledgerBalance = result.statementBalance = 0;
+  result.fileBalance.reset();
+  result.outstandingDebits = result.outstandingCredits = 0;
 }
 
-Amount EntryAmount(const EntryTable& entries, std::int32_t k) {
-  const auto at = static_cast<std::size_t>(k);
-  return IsCreditCode(entries.code[at]) ? entries.credit[at] : entries.debit[at];
-}
-
-// Moves matches along to make room for one more row: a row takes an entry
-// within its days that is free, or whose row can itself take another (an
-// augmenting path, each entry tried once a search).
-class MatchMover {
- public:
-  MatchMover(const BankStatement& statement, const std::array<Amount, MaxBankRows + 1>& held,
-             const Candidate* begin, const Candidate* end, std::int32_t days,
-             Reconciliation& result)
-      : statement_(statement),
-        held_(held),
-        begin_(begin),
-        end_(end),
-        days_(days),
-        result_(result) {}
-
-  // True when row r was given an entry; the rows matched before stay matched.
-  bool Place(std::int32_t r) {
-    tried_.fill(false);
-    return Move(r);
-  }
-
- private:
-  bool Move(std::int32_t r) {
-    const BankRow& row = statement_.Row(r);
-    const Candidate key{row.letter, held_[static_cast<std::size_t>(r)], row.day - days_, 0};
-    for (const Candidate* it = std::lower_bound(begin_, end_, key, Before);
-         it != end_ && it->letter == key.letter && it->amount == key.amount &&
-         it->day <= row.day + days_;
-         ++it) {
-      const auto at = static_cast<std::size_t>(it->k);
-      if (tried_[at]) continue;
-      tried_[at] = true;
-      const std::int32_t other = result_.rowOfEntry[at];
-      if (other != 0 && !Move(other)) continue;
-      result_.rowOfEntry[at] = r;
-      result_.entryOfRow[static_cast<std::size_t>(r)] = it->k;
-      return true;
-    }
-    return false;
-  }
-
-  const BankStatement& statement_;
-  const std::array<Amount, MaxBankRows + 1>& held_;
-  const Candidate* begin_;
-  const Candidate* end_;
-  std::int32_t days_;
-  Reconciliation& result_;
-  std::array<bool, MaxLedgerLines + 1> tried_{};
-};
-
-}  // namespace
-
-std::optional<std::int32_t> EntryDay(const EntryTable& entries, std::int32_t k) {
-  const std::optional<CivilDate> date = CivilDateOf(entries.date[static_cast<std::size_t>(k)]);
-  if (!date) return std::nullopt;
-  return DayNumber(*date);
-}
-
-void Reconcile(const EntryTable& entries, const BankStatement& statement,
-               const ReconcileOptions& options, Reconciliation& result) {
-  result = Reconciliation{};
-  constexpr std::int32_t Never = std::numeric_limits<std::int32_t>::max();
+// The rows that count (up to --through) and the statement's days. Its
+// balance is the one on its last day: of the rows of that day, the one the
+// bank did last.
+StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& options,
+                     Reconciliation& result) {
   const std::int32_t through = options.throughDay.value_or(Never);
-
-  // The statement's days, and its balance on the last of them: of the rows of
-  // that day, the one the bank did last.
   std::int32_t firstDay = Never;
-  std::int32_t lastDay = std::numeric_limits<std::int32_t>::min();
+  std::int32_t lastDay = Earliest;
   const std::int32_t rows = statement.RowCount();
-  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
   for (std::int32_t r = 1; r <= rows; ++r) {
     const BankRow& row = statement.Row(r);
     if (row.day > through) continue;
@@ -108,109 +54,161 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
     firstDay = std::min(firstDay, row.day);
     lastDay = std::max(lastDay, row.day);
   }
-  std::int32_t balanceRow = 0;
+  StatementSpan span;
+  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
   for (std::int32_t i = 0; i < rows; ++i) {
     const std::int32_t r = backwards ? rows - i : i + 1;
     const BankRow& row = statement.Row(r);
-    if (row.day == lastDay && row.hasBalance) balanceRow = r;
+    if (row.day == lastDay && row.hasBalance) span.balanceRow = r;
   }
   const bool anyRow = firstDay != Never;
-  const std::int32_t windowStart =
-      anyRow ? firstDay - options.days : std::numeric_limits<std::int32_t>::min();
-  const std::int32_t windowEnd = options.throughDay ? through : (anyRow ? lastDay : Never);
+  span.firstDay = firstDay;
+  span.windowStart = anyRow ? firstDay - options.days : Earliest;
+  span.windowEnd = options.throughDay ? through : (anyRow ? lastDay : Never);
+  // Without --through, an entry up to the allowed days past the statement's
+  // last date may still be the one a row stands for; it is listed only when
+  // it is.
+  span.matchEnd = options.throughDay || span.windowEnd == Never ? span.windowEnd
+                                                                : span.windowEnd + options.days;
+  return span;
+}
 
-  // The entries that take part, sorted for the search. Without --through, an
-  // entry up to the allowed days past the statement's last date may still be
-  // the one a row stands for; it is listed only when it is.
-  const std::int32_t matchEnd =
-      options.throughDay || windowEnd == Never ? windowEnd : windowEnd + options.days;
-  std::array<Candidate, MaxLedgerLines> candidates{};
-  std::size_t count = 0;
-  const std::int32_t entryCount = entries.nextEntry - 1;
-  for (std::int32_t k = 1; k <= entryCount; ++k) {
-    const std::optional<std::int32_t> day = EntryDay(entries, k);
-    const auto at = static_cast<std::size_t>(k);
-    if (day && (*day < windowStart || *day > matchEnd)) continue;
-    result.entryCounts[at] = !day || *day <= windowEnd;
-    if (day) candidates[count++] = {entries.code[at][0], EntryAmount(entries, k), *day, k};
+// Rows that repeat entries an earlier statement cleared, found by the day
+// the bank booked them then.
+void PairClearedBefore(const EntryTable& entries, const BankStatement& statement,
+                       const ReconcileOptions& options, Reconciliation& result) {
+  if (options.cleared == nullptr ||
+      !ClearedScope(*options.cleared, statement, result.rowCounts, options.days, result.scope)) {
+    return;
   }
-  std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), Before);
+  result.matcher.Pair(entries, statement, result.scope, options.days, result.pairs);
+  result.clearedEntryOfRow = result.pairs.entryOfRow;
+  result.clearedBefore = result.pairs.count;
+}
 
-  // Each row's amount as the ledger would hold it, converted once.
-  std::array<Amount, MaxBankRows + 1> held{};
+// Takes the pairs just found into the result.
+void TakePairs(const StatementPairs& pairs, std::int32_t rows, Reconciliation& result) {
   for (std::int32_t r = 1; r <= rows; ++r) {
-    held[static_cast<std::size_t>(r)] = HeldAmount(statement.Row(r).cents);
+    const std::int32_t k = pairs.entryOfRow[static_cast<std::size_t>(r)];
+    if (k == 0) continue;
+    result.entryOfRow[static_cast<std::size_t>(r)] = k;
+    result.rowOfEntry[static_cast<std::size_t>(k)] = r;
   }
-  for (std::int32_t distance = 0; distance <= options.days; ++distance) {
-    for (std::int32_t r = 1; r <= rows; ++r) {
-      if (!result.rowCounts[static_cast<std::size_t>(r)] ||
-          result.entryOfRow[static_cast<std::size_t>(r)] != 0) {
-        continue;
-      }
-      const BankRow& row = statement.Row(r);
-      const Candidate key{row.letter, held[static_cast<std::size_t>(r)], row.day - distance, 0};
-      auto it = std::lower_bound(
-          candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), key, Before);
-      for (; it != candidates.begin() + static_cast<std::ptrdiff_t>(count) &&
-             it->letter == key.letter && it->amount == key.amount && it->day <= row.day + distance;
-           ++it) {
-        const auto at = static_cast<std::size_t>(it->k);
-        if (std::abs(it->day - row.day) != distance || result.rowOfEntry[at] != 0) continue;
-        result.rowOfEntry[at] = r;
-        result.entryOfRow[static_cast<std::size_t>(r)] = it->k;
-        ++result.matched;
-        break;
-      }
-    }
+  result.matched += pairs.count;
+}
+
+// The entries in the statement's days, then those still outstanding from
+// before them, each paired with the rows still free.
+void PairRows(const EntryTable& entries, const BankStatement& statement,
+              const ReconcileOptions& options, const StatementSpan& span, Reconciliation& result) {
+  const ClearedList* const cleared = options.cleared;
+  result.fromDay.reset();
+  if (cleared != nullptr && cleared->FromDay()) {
+    result.fromDay = cleared->FromDay();
+  } else if (span.windowStart != Earliest) {
+    result.fromDay = span.windowStart;
   }
-  // The nearest first can give the one entry a row could have to a row that
-  // had another: such a row moves the matches along, when an entry of its
-  // letter and amount is still free at all.
-  const Candidate* const first = candidates.data();
-  const Candidate* const last = candidates.data() + count;
-  MatchMover mover(statement, held, first, last, options.days, result);
+  MatchScope& scope = result.scope;
+  scope = MatchScope{};
+  const std::int32_t rows = statement.RowCount();
   for (std::int32_t r = 1; r <= rows; ++r) {
     const auto at = static_cast<std::size_t>(r);
-    if (!result.rowCounts[at] || result.entryOfRow[at] != 0) continue;
-    const BankRow& row = statement.Row(r);
-    const Candidate key{row.letter, held[at], std::numeric_limits<std::int32_t>::min(), 0};
-    bool anyFree = false;
-    for (const Candidate* it = std::lower_bound(first, last, key, Before);
-         it != last && it->letter == key.letter && it->amount == key.amount && !anyFree; ++it) {
-      anyFree = result.rowOfEntry[static_cast<std::size_t>(it->k)] == 0;
-    }
-    if (anyFree && mover.Place(r)) ++result.matched;
+    scope.row[at] = result.rowCounts[at] && result.clearedEntryOfRow[at] == 0;
   }
-  // The ledger's balance on the last date: an entry the bank has counts on
-  // the bank's date, so a date some days off makes no difference.
+  std::array<bool, MaxLedgerLines + 1>& older = result.olderEntries;
+  older.fill(false);
+  bool anyOlder = false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (cleared != nullptr && cleared->LineOfEntry(k) != 0) continue;
+    const std::optional<std::int32_t> day = result.entryDay[at];
+    // Still outstanding from before the statement's first day: a row may be
+    // it however late the bank booked it, when no row nearer takes it.
+    if (cleared != nullptr && day && *day < span.firstDay &&
+        *day >= result.fromDay.value_or(span.windowStart)) {
+      older[at] = anyOlder = result.entryCounts[at] = true;
+    }
+    if (day && (*day < span.windowStart || *day > span.matchEnd)) continue;
+    result.entryCounts[at] = !day || *day <= span.windowEnd;
+    scope.entry[at] = true;
+  }
+  result.matcher.Pair(entries, statement, scope, options.days, result.pairs);
+  TakePairs(result.pairs, rows, result);
+  if (!anyOlder) return;
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    scope.row[at] = scope.row[at] && result.entryOfRow[at] == 0;
+  }
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    scope.entry[at] = older[at] && result.rowOfEntry[at] == 0;
+  }
+  result.matcher.Pair(entries, statement, scope, AnyMatchDistance, result.pairs);
+  TakePairs(result.pairs, rows, result);
+}
+
+// What each side lacks, the ledger's balance on the last day (an entry the
+// bank has counts on the bank's date, so a date some days off makes no
+// difference) and the statement's.
+void Balance(const EntryTable& entries, const BankStatement& statement,
+             const ReconcileOptions& options, const StatementSpan& span, Reconciliation& result) {
   Cents balance = CentsOf(entries.balance[0]);
-  for (std::int32_t k = 1; k <= entryCount; ++k) {
+  // Where the balance counts the ledger's first entries and no other, the
+  // file's own running balance after the last of them is the same figure.
+  std::int32_t prefix = 0;
+  bool prefixOnly = true;
+  bool leftOut = false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const auto at = static_cast<std::size_t>(k);
     const std::int32_t r = result.rowOfEntry[at];
     if (r != 0) result.entryCounts[at] = true;
-    if (result.entryCounts[at] && r == 0) ++result.entriesLacking;
     const std::optional<std::int32_t> day =
-        r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : EntryDay(entries, k);
-    if (!day || *day > windowEnd) continue;
+        r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : result.entryDay[at];
+    const bool counted = day && *day <= span.windowEnd;
+    const bool outstanding = result.entryCounts[at] && r == 0;
+    if (outstanding) ++result.entriesLacking;
+    if (!counted) {
+      leftOut = true;
+      continue;
+    }
+    prefixOnly = prefixOnly && !leftOut;
+    prefix = k;
     const Cents cents = CentsOf(EntryAmount(entries, k));
-    balance += IsCreditCode(entries.code[at]) ? cents : -cents;
+    const bool credit = IsCreditCode(entries.code[at]);
+    balance += credit ? cents : -cents;
+    if (outstanding) (credit ? result.outstandingCredits : result.outstandingDebits) += cents;
   }
-  for (std::int32_t r = 1; r <= rows; ++r) {
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    if (result.rowCounts[at] && result.entryOfRow[at] == 0) ++result.rowsLacking;
-  }
-
-  if (options.statementBalance || balanceRow != 0) {
-    result.balanceCompared = true;
-    result.statementBalance =
-        options.statementBalance ? *options.statementBalance : statement.Row(balanceRow).balance;
-    result.ledgerBalance = balance;
-    if (windowEnd != Never) {
-      result.balanceDate = LedgerDateOf(CivilDateOfDay(windowEnd));
-    } else {
-      result.balanceDate.SetBlank();
+    if (result.rowCounts[at] && result.entryOfRow[at] == 0 && result.clearedEntryOfRow[at] == 0) {
+      ++result.rowsLacking;
     }
   }
+  if (!options.statementBalance && span.balanceRow == 0) return;
+  result.balanceCompared = true;
+  result.statementBalance =
+      options.statementBalance ? *options.statementBalance : statement.Row(span.balanceRow).balance;
+  result.ledgerBalance = balance;
+  if (prefixOnly) result.fileBalance = CentsOf(entries.balance[static_cast<std::size_t>(prefix)]);
+  if (span.windowEnd != Never) {
+    result.balanceDate = LedgerDateOf(CivilDateOfDay(span.windowEnd));
+  } else {
+    result.balanceDate.SetBlank();
+  }
+}
+
+}  // namespace
+
+void Reconcile(const EntryTable& entries, const BankStatement& statement,
+               const ReconcileOptions& options, Reconciliation& result) {
+  Clear(result);
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    result.entryDay[static_cast<std::size_t>(k)] = EntryDay(entries, k);
+  }
+  const StatementSpan span = SpanOf(statement, options, result);
+  PairClearedBefore(entries, statement, options, result);
+  PairRows(entries, statement, options, span, result);
+  Balance(entries, statement, options, span, result);
 }
 
 }  // namespace tarvelonix

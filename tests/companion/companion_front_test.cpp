@@ -192,15 +192,20 @@ TEST(CompanionFront, EveryProgramFailsOnANoticeTheErrorOutputRefuses) {
     const char* why;
     std::string command;
     int status;
+    const char* outputStart;
   };
   const std::string import =
       std::string("exec '") + TARVELONIX_IMPORT_BINARY + "' --continue H.LED ";
   const Row rows[] = {
-      {"every notice refused", import + "had.csv 2>/dev/full", 1},
+      {"every notice refused", import + "had.csv 2>/dev/full", 1, "OLD\n\n"},
       // 100 bytes take the first notice and part of the second.
       {"the notices cut by the file-size limit",
-       "exec prlimit --fsize=100 sh -c \"" + import + "had.csv 2>errors.txt\"", 1},
-      {"nothing to tell", import + "new.csv 2>/dev/full", 0},
+       "exec prlimit --fsize=100 sh -c \"" + import + "had.csv 2>errors.txt\"", 1, "OLD\n\n"},
+      // The import always ends with its counts; a sound export tells nothing.
+      {"the counts refused", import + "new.csv 2>/dev/full", 1, "OLD\n\n"},
+      {"nothing to tell",
+       std::string("exec '") + TARVELONIX_EXPORT_BINARY + "' --format answers H.LED 2>/dev/full", 0,
+       "NEW\n\n"},
   };
   bool skipped = false;
   for (const Row& row : rows) {
@@ -212,7 +217,7 @@ TEST(CompanionFront, EveryProgramFailsOnANoticeTheErrorOutputRefuses) {
     const testing::RunOutcome run =
         testing::RunCommand({"sh", "-c", row.command}, "", folder.Path());
     EXPECT_EQ(run.status, row.status) << run.errors;
-    EXPECT_EQ(run.output.substr(0, 5), "OLD\n\n");
+    EXPECT_EQ(run.output.substr(0, 5), row.outputStart);
   }
   if (skipped) GTEST_SKIP() << "prlimit is missing or may not change limits here";
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "import/import_support.h"
 #include "support/file_identity.h"
@@ -109,10 +111,11 @@ TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
       ImportAndReplay(folder, overlap, {"--continue", "H.LED"}, "H.LED", &replay);
   ASSERT_EQ(imported.status, 0) << imported.errors;
   EXPECT_EQ(imported.errors,
-            "tarvelonix-import: B.csv:2: left out, the ledger has it on line 11: 03/02/24 D "
-            "300.50\n"
-            "tarvelonix-import: B.csv:3: left out, the ledger has it on line 12: 03/05/24 D "
-            "3.20\n");
+            "tarvelonix-import: B.csv:2: 03/02/24 D 300.50: left out: the ledger has it on line "
+            "11, the same day\n"
+            "tarvelonix-import: B.csv:3: 03/05/24 D 3.20: left out: the ledger has it on line 12, "
+            "the same day\n"
+            "tarvelonix-import: 2 rows left out, 3 to enter\n");
   EXPECT_EQ(imported.output.substr(0, 5), "OLD\n\n");
   EXPECT_EQ(replay.status, 0) << replay.errors;
   const std::string ledger = folder.ReadFile("H.LED");
@@ -130,11 +133,100 @@ TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   const RunOutcome again = ImportProgram({"--continue", "H.LED", "B.csv"}, folder.Path());
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.output, "OLD\n\nWRITE\n");
-  EXPECT_EQ(Occurrences(again.errors, "left out"), 5);
+  EXPECT_EQ(Occurrences(again.errors, ": left out: "), 5);
+  EXPECT_NE(again.errors.find("\ntarvelonix-import: 5 rows left out, 0 to enter\n"),
+            std::string::npos);
   const RunOutcome all = ImportProgram({"--continue", "H.LED", "--all", "B.csv"}, folder.Path());
   EXPECT_EQ(all.status, 0);
-  EXPECT_EQ(all.errors, "");
+  EXPECT_EQ(all.errors, "tarvelonix-import: 0 rows left out, 5 to enter\n");
   EXPECT_EQ(Occurrences(all.output, "\n"), 2 + 5 * 3 + 1);
+}
+
+// A row is the entry of the same letter and amount dated at most --days
+// apart, the nearest first: told with the entry's line and how far its date
+// is; the reconcile pairs the very same rows.
+TEST(ImportProgram, ARowWithinTheDaysIsLeftOutAsTheReconcileMatchesIt) {
+  const TempFolder folder;
+  folder.WriteFile("H.LED", ThreeRowLedger);
+  folder.WriteFile("B.csv",
+                   "Date,Description,Check number,Amount\n2024-02-27,Salary,,1250.00\n"
+                   "2024-03-04,Rent,1007,-300.50\n2024-03-04,Coffee,,-3.20\n"
+                   "2024-03-09,Coffee,,-3.20\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string errors;
+    std::vector<std::string> reconciled;  // the statement lines the reconcile matches
+  };
+  const Case cases[] = {
+      {{},
+       "tarvelonix-import: B.csv:2: 02/27/24 C 1250.00: left out: the ledger has it on line 10, "
+       "3 days later\n"
+       "tarvelonix-import: B.csv:3: 03/04/24 D 300.50: left out: the ledger has it on line 11, "
+       "2 days earlier\n"
+       "tarvelonix-import: B.csv:4: 03/04/24 D 3.20: left out: the ledger has it on line 12, "
+       "1 day later\n"
+       "tarvelonix-import: 3 rows left out, 1 to enter\n",
+       {"2", "3", "4"}},
+      // Check 1007 is its number, whatever the days allowed.
+      {{"--days", "1"},
+       "tarvelonix-import: B.csv:3: 03/04/24 D 300.50: left out: the ledger has it on line 11, "
+       "2 days earlier\n"
+       "tarvelonix-import: B.csv:4: 03/04/24 D 3.20: left out: the ledger has it on line 12, "
+       "1 day later\n"
+       "tarvelonix-import: 2 rows left out, 2 to enter\n",
+       {"3", "4"}},
+      {{"--days=0"},
+       "tarvelonix-import: B.csv:3: 03/04/24 D 300.50: left out: the ledger has it on line 11, "
+       "2 days earlier\n"
+       "tarvelonix-import: 1 row left out, 3 to enter\n",
+       {"3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errors);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--continue", "H.LED", "B.csv"});
+    const RunOutcome imported = ImportProgram(arguments, folder.Path());
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.errors, c.errors);
+    const std::size_t entered = c.reconciled.size();
+    EXPECT_EQ(Occurrences(imported.output, "\n"), 2 + static_cast<int>(4 - entered) * 3 + 1);
+
+    arguments = c.options;
+    arguments.insert(arguments.end(), {"--format", "csv", "H.LED", "B.csv"});
+    const RunOutcome reconciled = ReconcileProgram(arguments, folder.Path());
+    std::vector<std::string> matched;
+    std::istringstream lines(reconciled.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("matched,", 0) != 0) continue;
+      const std::size_t field = line.find(',', line.find(',', line.find(',') + 1) + 1) + 1;
+      matched.push_back(line.substr(field, line.find(',', field) - field));
+    }
+    std::sort(matched.begin(), matched.end());
+    EXPECT_EQ(matched, c.reconciled);
+  }
+}
+
+// Each note is one write, so notes of runs side by side never interleave
+// within a line, and 487 rows left out cost 488 writes, not thousands.
+TEST(ImportProgram, EachNoteIsOneWrite) {
+  if (RunCommand({"strace", "-qq", "-o", "/dev/null", "true"}, "", "/").status != 0) {
+    GTEST_SKIP() << "strace is missing or may not trace here";
+  }
+  const TempFolder folder;
+  ASSERT_EQ(ImportAndReplay(folder, ManyRows(487), NewLedgerOptions(), "FULL.LED").status, 0);
+  const std::string trace = folder.PathOf("trace.txt");
+  const RunOutcome again =
+      RunCommand({"strace", "-qq", "-e", "trace=write,writev,pwritev2", "-o", trace,
+                  TARVELONIX_IMPORT_BINARY, "--continue", "FULL.LED", "B.csv"},
+                 "", folder.Path());
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(Occurrences(again.errors, "\n"), 488);
+  const std::string calls = folder.ReadFile("trace.txt");
+  int toErrors = 0;
+  for (const std::string start : {"write(2,", "writev(2,", "pwritev2(2,"}) {
+    toErrors += Occurrences("\n" + calls, "\n" + start);
+  }
+  EXPECT_EQ(toErrors, 488);
 }
 
 // A row left out is told with the bank's amount, not with the nine
@@ -149,10 +241,11 @@ TEST(ImportProgram, ARowLeftOutIsToldWithItsAmount) {
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.output, "OLD\n\nWRITE\n");
   EXPECT_EQ(again.errors,
-            "tarvelonix-import: B.csv:2: left out, the ledger has it on line 10: 03/01/24 C "
-            "1234567.89\n"
-            "tarvelonix-import: B.csv:3: left out, the ledger has it on line 11: 03/02/24 D "
-            "0.50\n");
+            "tarvelonix-import: B.csv:2: 03/01/24 C 1234567.89: left out: the ledger has it on "
+            "line 10, the same day\n"
+            "tarvelonix-import: B.csv:3: 03/02/24 D 0.50: left out: the ledger has it on line 11, "
+            "the same day\n"
+            "tarvelonix-import: 2 rows left out, 0 to enter\n");
 }
 
 TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
@@ -285,6 +378,12 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "--new needs --beginning-balance"},
       {{"--new", "--all", "B.csv"},
        "--all keeps rows a continued ledger has: with --continue only"},
+      {{"--new", "--days", "2", "B.csv"},
+       "--days finds the rows a continued ledger has: with --continue only"},
+      {{"--continue", "H.LED", "--days", "367", "B.csv"},
+       "--days takes a number of days from 0 to 366, not 367"},
+      {{"--continue", "H.LED", "--days=-1", "B.csv"},
+       "--days takes a number of days from 0 to 366, not -1"},
       {{"--account-name", "TWENTY-ONE CHARACTERS", "B.csv"},
        "--account-name TWENTY-ONE CHARACTERS: at most 20 characters"},
       {{"--opening-date", "2024-03-01", "B.csv"},
@@ -322,11 +421,20 @@ TEST(ImportProgram, FilesThatCannotBeReadAreRefused) {
   folder.WriteFile("H.LED", "not a ledger\r\n");
   folder.WriteFile("B.csv", "Date,Amount\n2024-03-01,1\n");
   ASSERT_EQ(::mkdir(folder.PathOf("DIR").c_str(), 0700), 0);
+  // A ledger whose cleared list is no list, and one whose list is a folder.
+  folder.WriteFile("L.LED", ThreeRowLedger);
+  folder.WriteFile("L.LED.cleared", "03/01/24 CSalary 1250.00\n");
+  folder.WriteFile("M.LED", ThreeRowLedger);
+  ASSERT_EQ(::mkdir(folder.PathOf("M.LED.cleared").c_str(), 0700), 0);
   struct Case {
     std::vector<std::string> arguments;
     std::string errors;
   };
   const Case cases[] = {
+      {{"--continue", "L.LED", "B.csv"},
+       "L.LED.cleared:1: not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)\n"},
+      {{"--continue", "M.LED", "B.csv"},
+       "tarvelonix-import: M.LED.cleared: cannot read: no regular file\n"},
       {{"--continue", "H.LED", "NONE.csv"},
        "tarvelonix-import: NONE.csv: cannot open: file not found\n"},
       {{"--continue", "H.LED", "DIR"}, "tarvelonix-import: DIR: not a regular file\n"},

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "import/import_support.h"
 #include "support/file_identity.h"
 #include "support/program_session.h"
@@ -25,6 +27,23 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The closing arithmetic as the report lays it out, amounts as text.
+std::string Closing(const std::string& date, const std::string& statement,
+                    const std::string& debits, const std::string& credits,
+                    const std::string& should, const std::string& ledger) {
+  const auto line = [](const std::string& label, const std::string& amount) {
+    return "  " + label + std::string(26 - label.size(), ' ') + " " +
+           std::string(12 - amount.size(), ' ') + amount + "\n";
+  };
+  return "balance on " + date + ":\n" + line("statement", statement) +
+         line("less outstanding debits", debits) + line("plus outstanding credits", credits) +
+         line("the ledger should show", should) + line("the ledger", ledger);
+}
+
+const std::string EnterOneRow =
+    "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED S.csv > "
+    "answers.txt; tarvelonix H.LED < answers.txt\n";
+
 TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
   struct Case {
     const char* name;
@@ -40,18 +59,17 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        0,
        "matched: 3\n"
        "in the ledger, not on the statement: 0\n"
-       "on the statement, not in the ledger: 0\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1399.75, difference 0.00\n"},
-      {"an outstanding check",
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/12/89", "1399.75", "0.00", "0.00", "1399.75", "1399.75") + "reconciled\n"},
+      {"an outstanding check: reconciled all the same",
        Replaced(FullStatement, "1989-01-12,Check,1002,-304.75,1399.75\n", ""),
        {"--through", "01/13/89"},
-       1,
+       0,
        "matched: 2\n"
        "in the ledger, not on the statement: 1\n"
        "  line  12  01/12/89  D1002         304.75\n"
-       "on the statement, not in the ledger: 0\n"
-       "balance on 01/13/89: ledger 1399.75, statement 1704.50, difference 304.75\n"
-       "  hint: the entry on line 12 (01/12/89 D1002 304.75) equals the difference\n"},
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/13/89", "1704.50", "304.75", "0.00", "1399.75", "1399.75") + "reconciled\n"},
       {"an unrecorded bank charge",
        FullStatement + "1989-01-31,Service charge,,-2.50,1397.25\n",
        {},
@@ -59,9 +77,25 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "matched: 3\n"
        "in the ledger, not on the statement: 0\n"
        "on the statement, not in the ledger: 1\n"
-       "  line   5  01/31/89  DServic         2.50\n"
-       "balance on 01/31/89: ledger 1399.75, statement 1397.25, difference -2.50\n"
-       "  hint: the statement's row on line 5 (01/31/89 DServic 2.50) equals the difference\n"},
+       "  line   5  01/31/89  DServic         2.50\n" +
+           Closing("01/31/89", "1397.25", "0.00", "0.00", "1397.25", "1399.75") +
+           "difference -2.50\n"
+           "  hint: the statement's row on line 5 (01/31/89 DServic 2.50) equals the "
+           "difference\n" +
+           EnterOneRow},
+      {"the bank options given again in the command that enters the row, quoted for a shell",
+       FullStatement + "1989-01-31,Service charge,,-2.50,1397.25\n",
+       {"--date=Date", "--code", "Check number"},
+       1,
+       "matched: 3\n"
+       "in the ledger, not on the statement: 0\n"
+       "on the statement, not in the ledger: 1\n"
+       "  line   5  01/31/89  D               2.50\n" +
+           Closing("01/31/89", "1397.25", "0.00", "0.00", "1397.25", "1399.75") +
+           "difference -2.50\n"
+           "  hint: the statement's row on line 5 (01/31/89 D 2.50) equals the difference\n"
+           "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --date Date "
+           "--code 'Check number' S.csv > answers.txt; tarvelonix H.LED < answers.txt\n"},
       {"newest first, two rows on the last day: the balance after the bank's last",
        "Date,Description,Check number,Amount,Balance\n"
        "1989-01-12,Check,1002,-304.75,1389.75\n"
@@ -73,17 +107,20 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "matched: 3\n"
        "in the ledger, not on the statement: 0\n"
        "on the statement, not in the ledger: 1\n"
-       "  line   3  01/12/89  D1003          10.00\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1389.75, difference -10.00\n"
-       "  hint: the statement's row on line 3 (01/12/89 D1003 10.00) equals the difference\n"},
+       "  line   3  01/12/89  D1003          10.00\n" +
+           Closing("01/12/89", "1389.75", "0.00", "0.00", "1389.75", "1399.75") +
+           "difference -10.00\n"
+           "  hint: the statement's row on line 3 (01/12/89 D1003 10.00) equals the "
+           "difference\n" +
+           EnterOneRow},
       {"a date two days off",
        Replaced(FullStatement, "1989-01-09", "1989-01-11"),
        {},
        0,
        "matched: 3\n"
        "in the ledger, not on the statement: 0\n"
-       "on the statement, not in the ledger: 0\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1399.75, difference 0.00\n"},
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/12/89", "1399.75", "0.00", "0.00", "1399.75", "1399.75") + "reconciled\n"},
       {"a date two days off, one day allowed",
        Replaced(FullStatement, "1989-01-09", "1989-01-11"),
        {"--days", "1"},
@@ -92,21 +129,23 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "in the ledger, not on the statement: 1\n"
        "  line  11  01/09/89  CDEP1        1250.00\n"
        "on the statement, not in the ledger: 1\n"
-       "  line   3  01/11/89  CDeposi      1250.00\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1399.75, difference 0.00\n"},
-      {"a credit typed as a debit",
-       "Date,Description,Check number,Amount\n1989-01-05,Refund,1001,45.50\n"
-       "1989-01-09,Deposit,,1250.00\n1989-01-12,Check,1002,-304.75\n",
-       {"--statement-balance", "1490.75"},
+       "  line   3  01/11/89  CDeposi      1250.00\n" +
+           Closing("01/12/89", "1399.75", "0.00", "1250.00", "2649.75", "1399.75") +
+           "difference 1250.00\n"
+           "  hint: the entry on line 11 (01/09/89 CDEP1 1250.00) equals the difference\n"
+           "  hint: the statement's row on line 3 (01/11/89 CDeposi 1250.00) equals the "
+           "difference\n"
+           "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --days 1 "
+           "S.csv > answers.txt; tarvelonix H.LED < answers.txt\n"},
+      {"balances 10.00 apart and no item listed",
+       Replaced(FullStatement, "1399.75\n", "1409.75\n"),
+       {},
        1,
-       "matched: 2\n"
-       "in the ledger, not on the statement: 1\n"
-       "  line  10  01/05/89  D1001          45.50\n"
-       "on the statement, not in the ledger: 1\n"
-       "  line   2  01/05/89  C1001          45.50\n"
-       "balance on 01/12/89: ledger 1399.75, statement 1490.75, difference 91.00\n"
-       "  hint: the entry on line 10 (01/05/89 D1001 45.50) is half the difference: a credit "
-       "typed as a debit?\n"},
+       "matched: 3\n"
+       "in the ledger, not on the statement: 0\n"
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/12/89", "1409.75", "0.00", "0.00", "1409.75", "1399.75") +
+           "difference 10.00\n"},
       {"no balance to compare",
        "Date,Amount\n1989-01-05,-45.50\n1989-01-09,1250\n",
        {"--through", "01/31/89"},
@@ -121,8 +160,8 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        0,
        "matched: 2\n"
        "in the ledger, not on the statement: 0\n"
-       "on the statement, not in the ledger: 0\n"
-       "balance on 01/09/89: ledger 1704.50, statement 1704.50, difference 0.00\n"},
+       "on the statement, not in the ledger: 0\n" +
+           Closing("01/09/89", "1704.50", "0.00", "0.00", "1704.50", "1704.50") + "reconciled\n"},
   };
   const TempFolder folder;
   folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
@@ -159,6 +198,90 @@ TEST(ReconcileProgram, SameAmountsOnNearbyDatesAreAllMatched) {
             "matched: 2\n"
             "in the ledger, not on the statement: 0\n"
             "on the statement, not in the ledger: 0\n");
+}
+
+// The hints that pair an entry the statement lacks with a row the ledger
+// lacks, each naming both lines; none where nothing pairs.
+TEST(ReconcileProgram, HintsPairAnEntryWithARow) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;  // the ledger's entry lines
+    std::string rows;                  // the statement's rows after its header
+    std::vector<std::string> hints;
+  };
+  const Case cases[] = {
+      {"a credit typed as a debit",
+       {EntryLineText("01/05/89", "D1001  ", "       .00", "     45.50")},
+       "1989-01-05,Refund,1001,45.50\n",
+       {"  hint: ledger line 10 (01/05/89 D1001 45.50) and statement line 2 (01/05/89 C1001 "
+        "45.50): the same amount, the opposite letter: a credit typed as a debit?"}},
+      {"a check typed as a credit",
+       {EntryLineText("01/05/89", "CHK108 ", "     75.00", "       .00")},
+       "1989-01-06,Check,108,-75.00\n",
+       {"  hint: ledger line 10 (01/05/89 CHK108 75.00) and statement line 2 (01/06/89 D108 "
+        "75.00): the same amount, the opposite letter: a debit typed as a credit?"}},
+      {"a year typed wrong: the entry out of the statement's days",
+       {EntryLineText("01/07/80", "D109   ", "       .00", "     12.34"),
+        EntryLineText("01/08/89", "D110   ", "       .00", "     20.00")},
+       "1989-01-07,Check,109,-12.34\n1989-01-08,Check,110,-20.00\n",
+       {"  hint: ledger line 10 (01/07/80 D109 12.34) and statement line 2 (01/07/89 D109 "
+        "12.34): the same day and amount, the year apart: a year typed wrong?"}},
+      {"two digits swapped",
+       {EntryLineText("01/05/89", "D110   ", "       .00", "     54.10")},
+       "1989-01-05,Check,110,-45.10\n",
+       {"  hint: ledger line 10 (01/05/89 D110 54.10) and statement line 2 (01/05/89 D110 "
+        "45.10): two digits swapped: 54.10 for 45.10?"}},
+      {"nothing pairs: a difference of 9 that is no swap, another amount, a year and a day",
+       {EntryLineText("01/05/89", "D111   ", "       .00", "     30.00"),
+        EntryLineText("01/06/89", "D112   ", "       .00", "     19.00"),
+        EntryLineText("01/07/89", "D113   ", "       .00", "     10.00")},
+       "1989-01-05,Fee,,-7.00\n1989-01-06,Check,112,-10.00\n1988-01-08,Check,113,-10.00\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    std::vector<std::string> ledger = HouseholdHeaderLines();
+    ledger.insert(ledger.end(), c.entries.begin(), c.entries.end());
+    ledger.insert(ledger.end(), {". ", ". ", TotalsLineText()});
+    folder.WriteFile("H.LED", CrLfLines(ledger));
+    folder.WriteFile("S.csv", "Date,Description,Check number,Amount\n" + c.rows);
+    const RunOutcome outcome = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
+    EXPECT_EQ(outcome.status, 1);
+    std::vector<std::string> hints;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  hint: ledger ", 0) == 0) hints.push_back(line);
+    }
+    EXPECT_EQ(hints, c.hints) << outcome.output;
+  }
+}
+
+// The ledger's running balance is kept in single precision: 22 cents added
+// one by one to 30000.00 show as 30000.21 in its file. The closing compares
+// the exact sum, and shows the file's figure beside it.
+TEST(ReconcileProgram, TheLedgersFigureAsItsFileShowsItBesideTheExactSum) {
+  const TempFolder folder;
+  std::string typed = "NEW\n\nSAVINGS\nACCT 2002\n03/01/24\n30000\n";
+  std::string statement = "Date,Description,Amount,Balance\n";
+  for (int i = 1; i <= 22; ++i) {
+    typed += "03/02/24\nCINT\n.01\n";
+    statement += "2024-03-02,Interest,0.01," + std::to_string(30000 + i / 100) + "." +
+                 (i % 100 < 10 ? "0" : "") + std::to_string(i % 100) + "\n";
+  }
+  ASSERT_EQ(RunProgram(typed + "WRITE\n", folder.Path(), {"S.LED"}).status, 0);
+  ASSERT_NE(folder.ReadFile("S.LED").find("TOTALS          .22           .00      30000.21"),
+            std::string::npos)
+      << folder.ReadFile("S.LED");
+  folder.WriteFile("S.csv", statement);
+  const RunOutcome outcome = ReconcileProgram({"S.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  const std::string closing =
+      Closing("03/02/24", "30000.22", "0.00", "0.00", "30000.22", "30000.22");
+  EXPECT_NE(outcome.output.find(closing.substr(0, closing.size() - 1) +
+                                " (its file shows 30000.21)\nreconciled\n"),
+            std::string::npos)
+      << outcome.output;
 }
 
 TEST(ReconcileProgram, TheCsvIsReadByARealCsvReader) {
@@ -205,6 +328,12 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        2,
        "Transaction no.does not begin with D or C.\nCorrect trans no. on date: 01/09/89\n"},
       {{"H.LED", "T.csv"}, 2, "T.csv:2:1: 1989-02-30: a day the month does not have\n"},
+      {{"S.csv", "H.LED"},
+       64,
+       "tarvelonix-reconcile: S.csv is a bank's file, not a ledger: the ledger comes first: "
+       "tarvelonix-reconcile H.LED S.csv\n"},
+      {{"S.csv", "T.csv"}, 64, "tarvelonix-reconcile: S.csv is a bank's file, not a ledger\n"},
+      {{"H.LED", "BAD.LED"}, 64, "tarvelonix-reconcile: BAD.LED is a ledger, not a bank's file\n"},
       {{"H.LED", "NONE.csv"}, 2, "tarvelonix-reconcile: NONE.csv: cannot open: file not found\n"},
       {{"H.LED"}, 64, "tarvelonix-reconcile: no statement named\n"},
       {{"H.LED", "S.csv", "X"}, 64, "tarvelonix-reconcile: a ledger and a statement, no more: X\n"},
@@ -251,6 +380,21 @@ TEST(ReconcileProgram, TheNearestDatesAreMatchedFirst) {
             "list,ledger_line,ledger_date,statement_line,statement_date,code,credit,debit\r\n"
             "matched,10,01/02/89,3,01/02/89,D1,,20.00\r\n"
             "matched,11,01/05/89,2,01/04/89,D2,,20.00\r\n");
+
+  // The nearer entry is the one a day before the row, not the one four days
+  // after it that comes first in the ledger (and, after the statement's last
+  // day, belongs to the next statement).
+  folder.WriteFile("S.csv", "Date,Amount\n1989-01-06,-20\n");
+  ledger = HouseholdHeaderLines();
+  ledger.push_back(EntryLineText("01/10/89", "D1     ", "       .00", "     20.00", "    480.00"));
+  ledger.push_back(EntryLineText("01/05/89", "D2     ", "       .00", "     20.00", "    460.00"));
+  ledger.insert(ledger.end(), {". ", ". ", TotalsLineText()});
+  folder.WriteFile("H.LED", CrLfLines(ledger));
+  const RunOutcome earlier =
+      ReconcileProgram({"--days", "4", "--format", "csv", "H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(earlier.output,
+            "list,ledger_line,ledger_date,statement_line,statement_date,code,credit,debit\r\n"
+            "matched,11,01/05/89,2,01/06/89,D2,,20.00\r\n");
 }
 
 // A ledger begun and continued from the bank's files reconciles against them.

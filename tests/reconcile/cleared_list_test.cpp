@@ -1,0 +1,247 @@
+// LEDGER.cleared as tarvelonix-reconcile --record keeps it: old or new after
+// a kill at any call of its write, never torn; the ledger's mode and owner;
+// one recording run at a time; a list that names an entry the ledger no
+// longer has, and one that is no list; the ledger itself never written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "import/import_support.h"
+#include "support/program_session.h"
+#include "support/sample_ledgers.h"
+
+namespace tarvelonix::testing {
+namespace {
+
+const std::string Statement =
+    "Date,Description,Check number,Amount,Balance\n"
+    "1989-01-05,Check,1001,-45.50,454.50\n"
+    "1989-01-09,Deposit,,1250.00,1704.50\n"
+    "1989-01-12,Check,1002,-304.75,1399.75\n";
+
+// The household ledger, and its list after the statement up to 01/09/89.
+void Recorded(const TempFolder& folder) {
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  ::chmod(folder.PathOf("H.LED").c_str(), 0640);
+  folder.WriteFile("S.csv", Statement);
+  const RunOutcome first =
+      ReconcileProgram({"--record", "--through", "01/09/89", "H.LED", "S.csv"}, folder.Path());
+  ASSERT_EQ(first.status, 0) << first.output << first.errors;
+}
+
+struct Call {
+  std::string name;
+  int ordinal;  // its count among the run's calls of that name, from 1
+};
+
+// The calls from the signals held for the write to their letting go.
+std::vector<Call> WriteCalls(const std::string& trace) {
+  std::vector<Call> calls;
+  std::map<std::string, int> seen;
+  std::ifstream lines(trace);
+  bool held = false;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) {
+      continue;
+    }
+    const std::string name = line.substr(0, paren);
+    // The library asks for random bits as it likes while it makes a
+    // temporary name: a kill there is one at the opening beside it.
+    if (name == "getrandom") continue;
+    const int ordinal = ++seen[name];
+    if (line.rfind("rt_sigprocmask(SIG_BLOCK, ~[ILL ", 0) == 0) held = true;
+    if (held) calls.push_back({name, ordinal});
+    if (held && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0) break;
+  }
+  return calls;
+}
+
+TEST(ClearedList, AKillAtAnyCallOfItsWriteLeavesTheOldListOrTheNew) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::string old;
+  std::string expected;
+  std::vector<Call> calls;
+  {
+    const TempFolder rehearsal;
+    Recorded(rehearsal);
+    old = rehearsal.ReadFile("H.LED.cleared");
+    const std::string trace = rehearsal.PathOf("trace.txt");
+    const RunOutcome run = RunCommand(
+        {"strace", "-qq", "-o", trace, TARVELONIX_RECONCILE_BINARY, "--record", "H.LED", "S.csv"},
+        "", rehearsal.Path());
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    expected = rehearsal.ReadFile("H.LED.cleared");
+    calls = WriteCalls(trace);
+  }
+  ASSERT_NE(old, expected);
+  ASSERT_NE(expected.find("01/12/89  D1002        304.75  cleared 01/12/89\n"), std::string::npos)
+      << expected;
+  // The temporary file, its write, its sync, the rename and the folder's sync.
+  ASSERT_GE(calls.size(), 8u);
+  int sawOld = 0;
+  int sawNew = 0;
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name + "#" + std::to_string(call.ordinal));
+    const TempFolder here;
+    Recorded(here);
+    const LedgerAsFound found = FindLedger(here, "H.LED");
+    const RunOutcome run =
+        RunCommand({"strace", "-qq", "-o", "/dev/null", "-e",
+                    "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.ordinal),
+                    TARVELONIX_RECONCILE_BINARY, "--record", "H.LED", "S.csv"},
+                   "", here.Path());
+    EXPECT_EQ(run.status, 128 + SIGKILL);
+    const std::string list = here.ReadFile("H.LED.cleared");
+    EXPECT_TRUE(list == old || list == expected) << list;
+    sawOld += list == old;
+    sawNew += list == expected;
+    ExpectLedgerAsFound(here, "H.LED", found);
+    // What a kill leaves besides is a temporary file, never under the
+    // list's own name; the next recording is not misled by it.
+    for (const auto& entry : std::filesystem::directory_iterator(here.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "H.LED" || name == "H.LED.cleared" || name == "S.csv") continue;
+      EXPECT_EQ(name.rfind("H.LED.cleared.", 0), 0u) << name;
+    }
+    const RunOutcome again = ReconcileProgram({"--record", "H.LED", "S.csv"}, here.Path());
+    EXPECT_EQ(again.status, 0) << again.output << again.errors;
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+}
+
+TEST(ClearedList, KeepsTheLedgersModeAndOwnerAndOneRecordingAtATime) {
+  const TempFolder folder;
+  Recorded(folder);
+  struct stat list {};
+  ASSERT_EQ(::stat(folder.PathOf("H.LED.cleared").c_str(), &list), 0);
+  EXPECT_EQ(list.st_mode & 07777, 0640u);
+  ::chmod(folder.PathOf("H.LED").c_str(), 0604);
+  ASSERT_EQ(ReconcileProgram({"--record", "H.LED", "S.csv"}, folder.Path()).status, 0);
+  ASSERT_EQ(::stat(folder.PathOf("H.LED.cleared").c_str(), &list), 0);
+  EXPECT_EQ(list.st_mode & 07777, 0604u);
+
+  // Another run holds the ledger (a recording, or the program writing it):
+  // nothing is recorded, and a reconcile that records nothing still runs.
+  const std::string before = folder.ReadFile("H.LED.cleared");
+  const int held = ::open(folder.PathOf("H.LED").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const RunOutcome refused = ReconcileProgram({"--record", "H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errors,
+            "tarvelonix-reconcile: H.LED: in use by another run: nothing recorded\n");
+  const RunOutcome plain = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(plain.status, 0) << plain.output;
+  ::close(held);
+  EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give the ledger to another owner";
+  ASSERT_EQ(::chown(folder.PathOf("H.LED").c_str(), 4321, 4322), 0);
+  ASSERT_EQ(ReconcileProgram({"--record", "H.LED", "S.csv"}, folder.Path()).status, 0);
+  ASSERT_EQ(::stat(folder.PathOf("H.LED.cleared").c_str(), &list), 0);
+  EXPECT_EQ(list.st_uid, 4321u);
+  EXPECT_EQ(list.st_gid, 4322u);
+}
+
+// Two recording runs at once: the second, started while the first is about
+// to rename its new list into place, is refused and changes nothing; the
+// first ends with its list whole.
+TEST(ClearedList, ASecondRecordingRunAtOnceIsRefused) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const TempFolder folder;
+  Recorded(folder);
+  const std::string before = folder.ReadFile("H.LED.cleared");
+  // The first run's rename waits a second; its report is out before it.
+  ProgramSession first(folder.Path(), {"sh", "-c",
+                                       std::string("exec strace -qq -o /dev/null -e "
+                                                   "inject=rename:delay_enter=1000000 ") +
+                                           TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
+                                       "sh"});
+  ASSERT_TRUE(first.WaitForOutput("reconciled\n"));
+  const RunOutcome second = ReconcileProgram({"--record", "H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.errors,
+            "tarvelonix-reconcile: H.LED: in use by another run: nothing recorded\n");
+  EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
+  const RunOutcome done = first.Finish();
+  EXPECT_EQ(done.status, 0) << done.errors;
+  EXPECT_NE(folder.ReadFile("H.LED.cleared"), before);
+  EXPECT_NE(folder.ReadFile("H.LED.cleared").find("D1002        304.75  cleared 01/12/89\n"),
+            std::string::npos);
+}
+
+// A ledger that another run replaces after this one took the lock (on the
+// file the name named then) and before it reads: nothing is recorded, since
+// what was read is not what is locked.
+TEST(ClearedList, ALedgerReplacedAfterTheLockRecordsNothing) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const TempFolder folder;
+  Recorded(folder);
+  const std::string before = folder.ReadFile("H.LED.cleared");
+  folder.WriteFile("NEW.LED", CrLfLines(HouseholdLedgerLines()));
+  ProgramSession run(folder.Path(), {"sh", "-c",
+                                     std::string("exec strace -qq -o /dev/null -e "
+                                                 "inject=flock:delay_exit=1000000 ") +
+                                         TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
+                                     "sh"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(::rename(folder.PathOf("NEW.LED").c_str(), folder.PathOf("H.LED").c_str()), 0);
+  const RunOutcome done = run.Finish();
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(done.errors,
+            "tarvelonix-reconcile: H.LED: replaced while it was read: nothing recorded\n");
+  EXPECT_EQ(done.output, "");
+  EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
+}
+
+TEST(ClearedList, AnEntryNoLongerInTheLedgerIsANoteAndAListThatIsNoneIsRefused) {
+  const TempFolder folder;
+  Recorded(folder);
+  const std::string list = folder.ReadFile("H.LED.cleared");
+  folder.WriteFile("H.LED.cleared",
+                   list + "01/07/89  D999   " + "  " + "     12.00" + "  cleared 01/08/89\n");
+  const RunOutcome noted = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(noted.status, 0) << noted.output;
+  EXPECT_NE(noted.output.find("note: H.LED.cleared:5: 01/07/89 D999 12.00 cleared on 01/08/89 "
+                              "is no entry of the ledger any more\n"),
+            std::string::npos)
+      << noted.output;
+  EXPECT_EQ(noted.output.substr(0, noted.output.find('\n')),
+            "cleared before: 3 entries, read from H.LED.cleared");
+
+  // A statement without rows clears nothing and has no first day: the list
+  // it leaves has no "reconciled from" line, and reads again.
+  const TempFolder other;
+  other.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  other.WriteFile("E.csv", "Date,Description,Check number,Amount,Balance\n");
+  EXPECT_EQ(ReconcileProgram({"--record", "H.LED", "E.csv"}, other.Path()).status, 1);
+  EXPECT_EQ(other.ReadFile("H.LED.cleared"),
+            "# tarvelonix-reconcile --record: the entries of H.LED a bank's statement cleared\n");
+  other.WriteFile("S.csv", Statement);
+  const RunOutcome after = ReconcileProgram({"H.LED", "S.csv"}, other.Path());
+  EXPECT_EQ(after.status, 0) << after.output << after.errors;
+
+  folder.WriteFile("H.LED.cleared", list + "01/07/89 D999 12.00\n");
+  const RunOutcome refused = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errors,
+            "H.LED.cleared:5: not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)\n");
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing

@@ -1,0 +1,229 @@
+// Three months of one household account, as a person keeps it: the checks
+// typed as they are written, each month's download imported with --continue
+// (the downloads overlap by a few days), then reconciled with --record. The
+// checks clear from 3 to 20 days late, a pending card payment is booked two
+// days later than it first showed, a deposit is in transit at a month's end,
+// and March's statement has a fee nobody entered.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "import/import_support.h"
+#include "support/program_session.h"
+
+namespace tarvelonix::testing {
+namespace {
+
+struct BankLine {
+  const char* date;  // YYYY-MM-DD
+  const char* description;
+  const char* check;
+  long cents;  // money out negative
+};
+
+// A download with the bank's running balance, from `opening` on.
+std::string Download(long opening, const std::vector<BankLine>& lines) {
+  std::string csv = "Date,Description,Check number,Amount,Balance\n";
+  long balance = opening;
+  for (const BankLine& line : lines) {
+    balance += line.cents;
+    char row[160];
+    const long magnitude = line.cents < 0 ? -line.cents : line.cents;
+    std::snprintf(row, sizeof row, "%s,%s,%s,%s%ld.%02ld,%ld.%02ld\n", line.date, line.description,
+                  line.check, line.cents < 0 ? "-" : "", magnitude / 100, magnitude % 100,
+                  balance / 100, balance % 100);
+    csv += row;
+  }
+  return csv;
+}
+
+// The checks and the deposit, typed into the ledger as they are written.
+std::string Typed(const std::vector<std::string>& entries, bool first) {
+  std::string typed = first ? "NEW\n\nHOUSEHOLD\nACCT 1001\n01/01/25\n1000\n" : "OLD\n\n";
+  for (const std::string& entry : entries) typed += entry + "\n";
+  return typed + "WRITE\n";
+}
+
+const std::string January = Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                              {"2025-01-06", "Check", "101", -4510},
+                                              {"2025-01-15", "Card GROCER", "", -8235},
+                                              {"2025-01-22", "Check", "102", -12000},
+                                              {"2025-01-31", "Service fee", "", -500},
+                                              {"2025-01-31", "Card BOOKSHOP pending", "", -2399}});
+// From 01/29: the fee again, and the card payment now booked on 02/02 (the
+// bank's balance before the fee leaves the payment out: it was pending).
+const std::string February = Download(275255, {{"2025-01-31", "Service fee", "", -500},
+                                               {"2025-02-02", "Card BOOKSHOP", "", -2399},
+                                               {"2025-02-03", "Salary", "", 200000},
+                                               {"2025-02-05", "Check", "103", -7500},
+                                               {"2025-02-10", "Check", "105", -20000},
+                                               {"2025-02-11", "Check", "104", -6000},
+                                               {"2025-02-28", "Service fee", "", -500}});
+// The deposit of 02/27 booked five days later, on 03/04.
+const std::vector<BankLine> MarchLines = {{"2025-02-28", "Service fee", "", -500},
+                                          {"2025-03-03", "Salary", "", 200000},
+                                          {"2025-03-04", "Deposit", "", 30000},
+                                          {"2025-03-25", "Check", "106", -5000},
+                                          {"2025-03-31", "Service fee", "", -500}};
+// March's statement: a wire fee on the last day nobody entered.
+const std::string March = Download(438856, [] {
+  std::vector<BankLine> lines = MarchLines;
+  lines.push_back({"2025-03-31", "Wire fee", "", -1500});
+  return lines;
+}());
+
+// The lines of `text` that begin with `start`.
+std::vector<std::string> LinesFrom(const std::string& text, const std::string& start) {
+  std::vector<std::string> found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind(start, 0) == 0) found.push_back(line);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return found;
+}
+
+class HouseholdMonths : public ::testing::Test {
+ protected:
+  // Imports `bank` with --continue and replays the answers: the notes.
+  std::string ImportMonth(const std::string& name, const std::string& bank) {
+    folder_.WriteFile(name, bank);
+    const RunOutcome imported = ImportProgram({"--continue", "H.LED", name}, folder_.Path());
+    EXPECT_EQ(imported.status, 0) << imported.errors;
+    const RunOutcome replayed = RunProgram(imported.output, folder_.Path(), {"H.LED"});
+    EXPECT_EQ(replayed.status, 0) << replayed.errors;
+    return imported.errors;
+  }
+  RunOutcome Reconcile(const std::string& name, bool record = true) {
+    std::vector<std::string> arguments = {"H.LED", name};
+    if (record) arguments.insert(arguments.begin(), "--record");
+    return ReconcileProgram(arguments, folder_.Path());
+  }
+  void Write(const std::vector<std::string>& entries, bool first = false) {
+    const RunOutcome typed = RunProgram(Typed(entries, first), folder_.Path(), {"H.LED"});
+    ASSERT_EQ(typed.status, 0) << typed.errors;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(HouseholdMonths, EachMonthImportsOnlyWhatIsNewAndReconciles) {
+  Write({"01/03/25", "D101", "45.10", "01/10/25", "D102", "120", "01/20/25", "D103", "75",
+         "01/28/25", "D104", "60"},
+        true);
+  ::chmod(folder_.PathOf("H.LED").c_str(), 0640);
+
+  // January: the two checks that cleared are left out; salary, card
+  // payments and the fee are new.
+  EXPECT_EQ(ImportMonth("jan.csv", January),
+            "tarvelonix-import: jan.csv:3: 01/06/25 D 45.10: left out: the ledger has it on line "
+            "10, 3 days earlier\n"
+            "tarvelonix-import: jan.csv:5: 01/22/25 D 120.00: left out: the ledger has it on line "
+            "11, 12 days earlier\n"
+            "tarvelonix-import: 2 rows left out, 4 to enter\n");
+  RunOutcome report = Reconcile("jan.csv");
+  EXPECT_EQ(report.status, 0) << report.output << report.errors;
+  EXPECT_EQ(report.errors, "");
+  EXPECT_EQ(LinesFrom(report.output, "in the ledger"),
+            std::vector<std::string>{"in the ledger, not on the statement: 2"});
+  EXPECT_EQ(LinesFrom(report.output, "  line "),
+            (std::vector<std::string>{"  line  12  01/20/25  D103           75.00",
+                                      "  line  13  01/28/25  D104           60.00"}));
+  EXPECT_EQ(LinesFrom(report.output, "reconciled"), std::vector<std::string>{"reconciled"});
+  struct stat cleared {};
+  ASSERT_EQ(::stat(folder_.PathOf("H.LED.cleared").c_str(), &cleared), 0);
+  EXPECT_EQ(cleared.st_mode & 0777, 0640u);
+  const std::string januaryList = folder_.ReadFile("H.LED.cleared");
+  EXPECT_EQ(LinesFrom(januaryList, "01/03/25"),
+            std::vector<std::string>{"01/03/25  D101          45.10  cleared 01/06/25"});
+  EXPECT_EQ(LinesFrom(januaryList, "# reconciled from "),
+            std::vector<std::string>{"# reconciled from 12/30/24"});
+
+  // February: the download repeats the fee and books the card payment two
+  // days later; both are in the ledger already.
+  Write({"02/08/25", "D105", "200", "02/27/25", "CDEP2", "300"});
+  EXPECT_EQ(ImportMonth("feb.csv", February),
+            "tarvelonix-import: feb.csv:2: 01/31/25 D 5.00: left out: the ledger has it on line "
+            "16, the same day\n"
+            "tarvelonix-import: feb.csv:3: 02/02/25 D 23.99: left out: the ledger has it on line "
+            "17, 2 days earlier\n"
+            "tarvelonix-import: feb.csv:5: 02/05/25 D 75.00: left out: the ledger has it on line "
+            "12, 16 days earlier\n"
+            "tarvelonix-import: feb.csv:6: 02/10/25 D 200.00: left out: the ledger has it on line "
+            "18, 2 days earlier\n"
+            "tarvelonix-import: feb.csv:7: 02/11/25 D 60.00: left out: the ledger has it on line "
+            "13, 14 days earlier\n"
+            "tarvelonix-import: 5 rows left out, 2 to enter\n");
+  // As CSV: the rows cleared before as a list of their own, never among the
+  // rows the ledger lacks.
+  const RunOutcome csv = ReconcileProgram({"--format", "csv", "H.LED", "feb.csv"}, folder_.Path());
+  EXPECT_EQ(LinesFrom(csv.output, "cleared before,"),
+            (std::vector<std::string>{"cleared before,16,01/31/25,2,01/31/25,DServic,,5.00\r",
+                                      "cleared before,17,01/31/25,3,02/02/25,DCard B,,23.99\r"}));
+  EXPECT_EQ(LinesFrom(csv.output, "statement only"), std::vector<std::string>{});
+
+  report = Reconcile("feb.csv");
+  EXPECT_EQ(report.status, 0) << report.output << report.errors;
+  EXPECT_EQ(report.output.substr(0, report.output.find('\n')),
+            "cleared before: 6 entries, read from H.LED.cleared");
+  EXPECT_EQ(LinesFrom(report.output, "recorded"),
+            std::vector<std::string>{"recorded as cleared before: 2"});
+  EXPECT_EQ(LinesFrom(report.output, "matched"), std::vector<std::string>{"matched: 5"});
+  // Nothing twice: the January checks are matched, not outstanding, and the
+  // repeated rows are not missing; only the deposit in transit is outstanding.
+  EXPECT_EQ(LinesFrom(report.output, "  line "),
+            (std::vector<std::string>{"  line   2  01/31/25  DServic         5.00  ledger line 16",
+                                      "  line   3  02/02/25  DCard B        23.99  ledger line 17",
+                                      "  line  19  02/27/25  CDEP2         300.00"}));
+  EXPECT_EQ(LinesFrom(report.output, "on the statement, not"),
+            std::vector<std::string>{"on the statement, not in the ledger: 0"});
+  EXPECT_EQ(LinesFrom(report.output, "reconciled"), std::vector<std::string>{"reconciled"});
+
+  // March: imported from a download made on the last day, before the bank
+  // booked a wire fee that the statement then has and nobody entered.
+  Write({"03/05/25", "D106", "50"});
+  EXPECT_EQ(ImportMonth("early.csv", Download(438856, MarchLines)),
+            "tarvelonix-import: early.csv:2: 02/28/25 D 5.00: left out: the ledger has it on "
+            "line 21, the same day\n"
+            "tarvelonix-import: early.csv:4: 03/04/25 C 300.00: left out: the ledger has it on "
+            "line 19, 5 days earlier\n"
+            "tarvelonix-import: early.csv:5: 03/25/25 D 50.00: left out: the ledger has it on "
+            "line 22, 20 days earlier\n"
+            "tarvelonix-import: 3 rows left out, 2 to enter\n");
+  folder_.WriteFile("mar.csv", March);
+  report = Reconcile("mar.csv");
+  EXPECT_EQ(report.status, 1) << report.output;
+  const std::string command =
+      "tarvelonix-import --continue H.LED mar.csv > answers.txt; tarvelonix H.LED < answers.txt";
+  EXPECT_EQ(LinesFrom(report.output, "to enter"),
+            std::vector<std::string>{"to enter the 1 row the ledger lacks: " + command});
+  EXPECT_EQ(LinesFrom(report.output, "difference"), std::vector<std::string>{"difference -15.00"});
+
+  // The command as the report gives it enters the fee alone; then March
+  // reconciles, and the statement imported again adds nothing.
+  const std::string programs = std::string(TARVELONIX_IMPORT_BINARY);
+  const RunOutcome entered = RunCommand(
+      {"bash", "-c",
+       "PATH=" + programs.substr(0, programs.rfind('/')) + ":$PATH; " + command + " >/dev/null"},
+      "", folder_.Path());
+  ASSERT_EQ(entered.status, 0) << entered.errors;
+  EXPECT_EQ(LinesFrom(entered.errors, "tarvelonix-import: 5"),
+            std::vector<std::string>{"tarvelonix-import: 5 rows left out, 1 to enter"});
+  report = Reconcile("mar.csv");
+  EXPECT_EQ(report.status, 0) << report.output;
+  EXPECT_EQ(LinesFrom(report.output, "reconciled"), std::vector<std::string>{"reconciled"});
+  const std::string again = ImportMonth("mar.csv", March);
+  EXPECT_EQ(again.substr(again.rfind("tarvelonix-import: ")),
+            "tarvelonix-import: 6 rows left out, 0 to enter\n");
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
