@@ -29,6 +29,7 @@ BankAmount ReadBankAmount(std::string_view text, bool decimalComma) {
   bool negative = false;
   if (text.front() == '-' || text.front() == '+') {
     negative = text.front() == '-';
+    result.signWritten = true;
     text.remove_prefix(1);
   }
   const char mark = decimalComma ? ',' : '.';

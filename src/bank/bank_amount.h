@@ -18,9 +18,10 @@ using Cents = std::int64_t;
 inline constexpr Cents AmountLimitCents = 1'000'000'000;
 
 struct BankAmount {
-  Cents cents = 0;         // signed as the bank wrote it
-  std::string_view fault;  // empty when the text was read
-  bool blank = false;      // nothing but blanks: no amount in this column
+  Cents cents = 0;           // signed as the bank wrote it
+  std::string_view fault;    // empty when the text was read
+  bool blank = false;        // nothing but blanks: no amount in this column
+  bool signWritten = false;  // the text says its sign (+ or -), not only its size
 };
 
 // Blanks around are passed over; then an optional sign, digits with an

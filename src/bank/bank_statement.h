@@ -28,14 +28,24 @@ struct BankOptions {
   std::optional<std::string_view> debitColumn;
   std::optional<std::string_view> creditColumn;
   std::optional<std::string_view> balanceColumn;
+  // The column that says which way the money went, beside an unsigned
+  // amount, and the marks it uses besides the known ones.
+  std::optional<std::string_view> directionColumn;
+  std::optional<std::string_view> debitMark;
+  std::optional<std::string_view> creditMark;
 };
 
+// One row as the ledger would take it. Every field is zero until the row is
+// read, so that a table of rows takes no room in the program's file.
 struct BankRow {
   std::int32_t line = 0;
   EntryDate date;
-  std::int32_t day = 0;      // DayNumber of the date
-  char letter = CreditMark;  // C money in, D money out
-  Cents cents = 0;           // the amount, never negative
+  std::int32_t day = 0;  // DayNumber of the date
+  // The time of day the bank gives, in seconds, for the order of one day's rows.
+  bool hasTime = false;
+  std::int32_t secondOfDay = 0;
+  char letter = 0;  // C money in, D money out
+  Cents cents = 0;  // the amount, never negative
   TransactionCode code;
   bool hasBalance = false;
   Cents balance = 0;
@@ -54,10 +64,17 @@ class BankStatement {
   std::int32_t Read(std::string_view bytes, std::string_view name, const BankOptions& options,
                     CsvTable& table, std::ostream& faults);
 
+  // What the ledger makes of the rows read otherwise than the bank wrote
+  // them, one line each on `out`: "NAME:LINE: 1234567.89 is kept as
+  // 1234568.00" for an amount its single precision changes, and a warning
+  // when no column gives the codes.
+  void TellLedgerChanges(std::string_view name, std::ostream& out) const;
+
  private:
   std::array<BankRow, MaxBankRows + 1> rows_{};
   std::int32_t rowCount_ = 0;
   bool hasBalanceColumn_ = false;
+  bool hasCodeColumn_ = false;
 };
 
 // The option value of a column as usable, or why not (an empty name, 0).

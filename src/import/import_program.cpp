@@ -31,8 +31,8 @@ constexpr std::string_view HelpStart =
     "Nothing is written unless every row can be read and fits in the ledger.\n"
     "\n"
     "  --new                   answers for a new ledger, with its header:\n"
-    "  --account-name TEXT     at most 20 characters\n"
-    "  --account-id TEXT       at most 20 characters\n"
+    "  --account-name TEXT     at most 20 bytes (an accented letter takes two)\n"
+    "  --account-id TEXT       at most 20 bytes\n"
     "  --opening-date MM/DD/YY\n"
     "  --beginning-balance AMOUNT\n"
     "  --continue LEDGER       answers for the old ledger, leaving out the rows it has\n"
@@ -57,14 +57,16 @@ struct Options {
   std::optional<std::string_view> beginningBalance;
 };
 
-// A header text as the dialogue's 20-character field keeps it whole.
+// A header text as the dialogue's field keeps it whole: the field holds
+// bytes, and a character beyond ASCII takes more than one of them.
 std::string HeaderTextFault(std::string_view name, std::string_view value) {
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return std::string(name) + ": no control characters";
   }
   if (value.size() > AccountNameWidth) {
-    return std::string(name) + " " + std::string(value) + ": at most 20 characters";
+    return std::string(name) + " " + std::string(value) + ": at most " +
+           std::to_string(AccountNameWidth) + " bytes, and this is " + std::to_string(value.size());
   }
   return {};
 }
@@ -133,12 +135,10 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     options.bankFile = name;
     return std::string();
   };
-  CommandLine line =
-      ReadCommandLine(argumentCount, arguments, {"--decimal-comma", "--new", "--all"},
-                      {"--delimiter", "--skip", "--date-format", "--date", "--code", "--amount",
-                       "--debit", "--credit", "--balance", "--continue", "--account-name",
-                       "--account-id", "--opening-date", "--beginning-balance"},
-                      takeOption, takeBankFile);
+  CommandLine line = ReadCommandLine(argumentCount, arguments, WithBankFlags({"--new", "--all"}),
+                                     WithBankValues({"--continue", "--account-name", "--account-id",
+                                                     "--opening-date", "--beginning-balance"}),
+                                     takeOption, takeBankFile);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty()) line.fault = OptionsFault(options);
   if (line.fault.empty() && options.beginningBalance) {
@@ -165,6 +165,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     entriesBefore = ledger->entries.nextEntry - 1;
   }
 
+  statement->TellLedgerChanges(bankName, err);
   ImportChoice* const choice = &storage.choice;
   ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr, *choice);
   for (std::int32_t r = 1; r <= statement->RowCount(); ++r) {

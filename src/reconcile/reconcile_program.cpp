@@ -85,7 +85,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       std::optional<CivilDate> date;
       if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
       if (!date) {
-        const BankDate iso = ReadBankDate(value, "%Y-%m-%d", DayOrder::Unknown);
+        const BankDate iso = ReadBankDate(value, "%Y-%m-%d");
         if (iso.fault.empty()) date = iso.date;
       }
       if (!date)
@@ -111,11 +111,10 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
     }
     return std::string();
   };
-  CommandLine line = ReadCommandLine(
-      argumentCount, arguments, {"--decimal-comma"},
-      {"--delimiter", "--skip", "--date-format", "--date", "--code", "--amount", "--debit",
-       "--credit", "--balance", "--days", "--through", "--statement-balance", "--format"},
-      takeOption, takeOperand);
+  CommandLine line =
+      ReadCommandLine(argumentCount, arguments, WithBankFlags({}),
+                      WithBankValues({"--days", "--through", "--statement-balance", "--format"}),
+                      takeOption, takeOperand);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
   if (line.fault.empty() && !options.statement) line.fault = "no statement named";

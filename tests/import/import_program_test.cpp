@@ -148,7 +148,9 @@ TEST(ImportProgram, ARowLeftOutIsToldWithItsAmount) {
   const RunOutcome again = ImportProgram({"--continue", "H.LED", "B.csv"}, folder.Path());
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.output, "OLD\n\nWRITE\n");
+  // The ledger keeps 1234568.00 of it, and says so.
   EXPECT_EQ(again.errors,
+            "B.csv:2: 1234567.89 is kept as 1234568.00\n"
             "tarvelonix-import: B.csv:2: left out, the ledger has it on line 10: 03/01/24 C "
             "1234567.89\n"
             "tarvelonix-import: B.csv:3: left out, the ledger has it on line 11: 03/02/24 D "
@@ -179,7 +181,8 @@ TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
       {"a missing column",
        "Date,Description\n2024-03-01,A\n",
        {},
-       "B.csv:1:1: no amount column: name it with --amount, or with --debit and --credit\n"},
+       "B.csv:1:1: no amount column: name it with --amount, or with --debit and --credit (one "
+       "of them alone for a file of one direction)\n"},
       {"a named column the file lacks",
        "Date,Amount\n2024-03-01,1\n",
        {"--date", "Datum"},
@@ -286,7 +289,15 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--new", "--all", "B.csv"},
        "--all keeps rows a continued ledger has: with --continue only"},
       {{"--account-name", "TWENTY-ONE CHARACTERS", "B.csv"},
-       "--account-name TWENTY-ONE CHARACTERS: at most 20 characters"},
+       "--account-name TWENTY-ONE CHARACTERS: at most 20 bytes, and this is 21"},
+      // Eleven letters of two bytes each: the field counts bytes, and says so.
+      {{"--account-name", "ÉÉÉÉÉÉÉÉÉÉÉ", "B.csv"},
+       "--account-name ÉÉÉÉÉÉÉÉÉÉÉ: at most 20 bytes, and this is 22"},
+      {{"--continue", "H.LED", "--direction", "Type", "--debit", "Out", "B.csv"},
+       "--direction goes with an --amount column, not with --debit or --credit"},
+      {{"--continue", "H.LED", "--debit-mark", "Af", "B.csv"},
+       "--debit-mark and --credit-mark name the marks of the --direction column: give it"},
+      {{"--no-header=yes", "B.csv"}, "--no-header takes no value"},
       {{"--opening-date", "2024-03-01", "B.csv"},
        "--opening-date takes a date as MM/DD/YY, not 2024-03-01"},
       {{"--opening-date", "02/30/24", "B.csv"},
