@@ -89,6 +89,84 @@ TEST(ImportProgram, EveryShapeOfBankFileReplaysToTheSameLedger) {
   }
 }
 
+// One bank file for each way of writing a file: each imported, replayed
+// through the built program into the same ledger, entry by entry, and
+// reconciled against the same file with nothing left over.
+TEST(ImportProgram, EachFeatureOfBankFilesReplaysAndReconcilesWhole) {
+  struct Shape {
+    const char* name;
+    std::string bank;
+    std::vector<std::string> options;
+  };
+  const Shape shapes[] = {
+      {"a Dutch-style file: an Af/Bij column beside an unsigned amount",
+       "\"Datum\";\"Naam / Omschrijving\";\"Af Bij\";\"Bedrag (EUR)\"\n"
+       "\"20240301\";\"Salary\";\"Bij\";\"1250,00\"\n"
+       "\"20240302\";\"1007\";\"Af\";\"300,50\"\n"
+       "\"20240305\";\"Coffee\";\"Af\";\"3,20\"\n",
+       {"--delimiter", ";", "--decimal-comma", "--direction", "Af Bij"}},
+      {"a type column of the bank's own words",
+       "Date,Memo,Amount,Kind\n2024-03-01,Salary,1250.00,PAYIN\n"
+       "2024-03-02,1007,300.50,PAYOUT\n2024-03-05,Coffee,3.20,payout\n",
+       {"--direction", "Kind", "--debit-mark", "PAYOUT", "--credit-mark", "PAYIN"}},
+      {"debit and credit columns with signs: a negative credit is a debit",
+       "Date,Memo,Debit,Credit\n2024-03-01,Salary,-1250.00,\n"
+       "2024-03-02,1007,,-300.50\n2024-03-05,Coffee,3.20,0\n",
+       {}},
+      {"a card's file of charges, one direction: a payment in is negative",
+       "Date,Memo,Charge\n2024-03-01,Salary,-1250.00\n2024-03-02,1007,300.50\n"
+       "2024-03-05,Coffee,3.20\n",
+       {"--debit", "Charge"}},
+      {"a savings account's deposits, one direction by number",
+       "Date,Memo,Paid in\n2024-03-01,Salary,1250.00\n2024-03-02,1007,-300.50\n"
+       "2024-03-05,Coffee,-3.20\n",
+       {"--credit", "3"}},
+      {"no header row",
+       "2024-03-01,Salary,1250.00\n2024-03-02,1007,-300.50\n2024-03-05,Coffee,-3.20\n",
+       {"--no-header", "--date", "1", "--code", "2", "--amount", "3"}},
+      {"a time of day after each date",
+       "Date,Memo,Amount\n2024-03-01 09:00:00,Salary,1250.00\n"
+       "2024-03-02T17:45:10Z,1007,-300.50\n2024-03-05 08:01,Coffee,-3.20\n",
+       {}},
+      {"a time of day by format",
+       "Date,Memo,Amount\n01.03.2024 09.00,Salary,1250.00\n02.03.2024 17.45,1007,-300.50\n"
+       "05.03.2024 08.01,Coffee,-3.20\n",
+       {"--date-format", "%d.%m.%Y %H.%M"}},
+      {"line ends of a CR alone",
+       "Date,Memo,Amount\r2024-03-01,Salary,1250.00\r2024-03-02,1007,-300.50\r"
+       "2024-03-05,Coffee,-3.20\r",
+       {}},
+      {"a German-style file by its header names",
+       "Buchungstag;Verwendungszweck;Betrag\n01.03.2024;Salary;1.250,00\n"
+       "02.03.2024;1007;-300,50\n05.03.2024;Coffee;-3,20\n",
+       {"--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y"}},
+      {"a French-style file by its header names",
+       "Date opération;Libellé;Montant\n2024-03-01;Salary;1250,00\n"
+       "2024-03-02;1007;-300,50\n2024-03-05;Coffee;-3,20\n",
+       {"--delimiter", ";", "--decimal-comma"}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const TempFolder folder;
+    std::vector<std::string> options = NewLedgerOptions();
+    options.insert(options.end(), shape.options.begin(), shape.options.end());
+    RunOutcome replay;
+    const RunOutcome imported = ImportAndReplay(folder, shape.bank, options, "NEW.LED", &replay);
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_EQ(imported.errors, "");
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(folder.ReadFile("NEW.LED"), ThreeRowLedger);
+
+    std::vector<std::string> reconcile = shape.options;
+    reconcile.insert(reconcile.end(), {"NEW.LED", "B.csv"});
+    const RunOutcome reconciled = ReconcileProgram(reconcile, folder.Path());
+    EXPECT_EQ(reconciled.status, 0) << reconciled.output << reconciled.errors;
+    EXPECT_EQ(reconciled.output.substr(0, reconciled.output.find("balance")),
+              "matched: 3\nin the ledger, not on the statement: 0\n"
+              "on the statement, not in the ledger: 0\n");
+  }
+}
+
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   const TempFolder folder;
   RunOutcome replay;
