@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "system/descriptor.h"
 #include "system/fatal_stop.h"
@@ -46,7 +47,9 @@ BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
     size_ += static_cast<std::size_t>(got);
     if (size_ > MaxBankFileBytes) {
       size_ = 0;
-      return because("larger than 1048576 bytes, more than a bank file is read", "");
+      static const std::string TooLarge = "larger than " + std::to_string(MaxBankFileBytes) +
+                                          " bytes, more than a bank file is read";
+      return because(TooLarge.c_str(), "");
     }
   }
   return {};

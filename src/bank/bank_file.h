@@ -21,7 +21,7 @@ class BankFileBytes {
  public:
   // Reads the regular file at `path` whole; the descriptor is closed either
   // way. The reason of a failure is "cannot open: ...", "not a regular file",
-  // "larger than 1048576 bytes, ..." or "cannot read: ...".
+  // "larger than MaxBankFileBytes bytes, ..." or "cannot read: ...".
   [[nodiscard]] BankFileRead Read(const SystemCalls& calls, const char* path);
   std::string_view Bytes() const { return {bytes_.data(), size_}; }
 

@@ -3,9 +3,13 @@
 
 #include <iterator>
 
+#include "bank/bank_encoding.h"
+
 namespace tarvelonix {
 
 const std::string_view BankOptionsHelp =
+    "  --encoding NAME         the file's encoding as iconv names it: latin1, cp1252,\n"
+    "                          UTF-16LE ... (UTF-8, or UTF-16 by its byte-order mark)\n"
     "  --delimiter C           the field delimiter: one character, or tab (,)\n"
     "  --decimal-comma         amounts as 1.234,56: a comma before the cents\n"
     "  --skip N                lines before the header row to pass over\n"
@@ -46,6 +50,12 @@ std::optional<std::string> TakeBankOption(std::string_view name, std::string_vie
   };
   if (name == "--decimal-comma") {
     options.decimalComma = true;
+    return std::string();
+  }
+  if (name == "--encoding") {
+    const std::string fault = EncodingFault(value);
+    if (!fault.empty()) return "--encoding " + std::string(value) + ": " + fault;
+    options.encoding = value;
     return std::string();
   }
   if (name == "--no-header") {

@@ -20,6 +20,7 @@ namespace tarvelonix {
 // (any letter case, blanks around ignored) or a number from 1.
 struct BankOptions {
   CsvOptions csv;
+  std::string_view encoding;  // empty: UTF-8, or UTF-16 by its byte-order mark
   bool decimalComma = false;
   std::string_view dateFormat;  // empty: the forms that show the day order
   std::optional<std::string_view> dateColumn;

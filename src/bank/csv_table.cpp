@@ -16,7 +16,7 @@ bool IsBlankText(std::string_view text) {
 
 // The faults that name a limit, written from the limit itself.
 const std::string TooLarge =
-    "the file is larger than " + std::to_string(MaxBankFileBytes) + " bytes";
+    "the file's text is larger than " + std::to_string(MaxBankTextBytes) + " bytes";
 const std::string TooManyFields =
     "a row of more than " + std::to_string(MaxBankColumns) + " fields";
 const std::string TooLong = "a field longer than " + std::to_string(MaxBankFieldBytes) + " bytes";

@@ -69,7 +69,7 @@ class CsvTable {
   std::optional<CsvFault> Read(std::string_view bytes, const CsvOptions& options);
 
  private:
-  std::array<char, MaxBankFileBytes> text_{};
+  std::array<char, MaxBankTextBytes> text_{};
   std::array<CsvRow, MaxBankRows + 1> rows_{};
   std::int32_t rowCount_ = 0;
 };

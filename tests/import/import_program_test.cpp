@@ -140,6 +140,21 @@ TEST(ImportProgram, EachFeatureOfBankFilesReplaysAndReconcilesWhole) {
        "Buchungstag;Verwendungszweck;Betrag\n01.03.2024;Salary;1.250,00\n"
        "02.03.2024;1007;-300,50\n05.03.2024;Coffee;-3,20\n",
        {"--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y"}},
+      // The header's accented name is found only once the bytes are converted.
+      {"a Latin-1 file, French-style",
+       "Date op\xE9ration;Libell\xE9;Montant\n2024-03-01;Salary;1250,00\n"
+       "2024-03-02;1007;-300,50\n2024-03-05;Coffee;-3,20\n",
+       {"--delimiter", ";", "--decimal-comma", "--encoding", "latin1"}},
+      {"a spreadsheet's UTF-16 text, tabs",
+       [] {
+         const std::string text =
+             "Date\tMemo\tAmount\r\n2024-03-01\tSalary\t1250.00\r\n2024-03-02\t1007\t-300.50\r\n"
+             "2024-03-05\tCoffee\t-3.20\r\n";
+         std::string wide = "\xFF\xFE";
+         for (const char c : text) wide += std::string{c, '\0'};
+         return wide;
+       }(),
+       {"--delimiter", "tab"}},
       {"a French-style file by its header names",
        "Date opération;Libellé;Montant\n2024-03-01;Salary;1250,00\n"
        "2024-03-02;1007;-300,50\n2024-03-05;Coffee;-3,20\n",
