@@ -55,7 +55,8 @@ constexpr std::string_view DescriptionNames[] = {"description",
                                                  "descripcion",
                                                  "concepto",
                                                  "descrizione",
-                                                 "causale"};
+                                                 "causale",
+                                                 "text"};
 constexpr std::string_view ReferenceNames[] = {
     "reference", "check number", "number",           "check no.",  "ref",        "referenz",
     "kenmerk",   "référence",    "reference number", "referencia", "riferimento"};
@@ -202,23 +203,6 @@ struct FieldAmount {
   Cents cents = 0;
 };
 
-FieldAmount AmountField(const CsvTable& table, std::int32_t row, std::size_t column,
-                        bool decimalComma, FaultTeller& faults) {
-  FieldAmount result;
-  const std::string_view text = table.Field(row, column);
-  const BankAmount amount = ReadBankAmount(text, decimalComma);
-  if (amount.blank) return result;
-  if (!amount.fault.empty()) {
-    faults.TellField(table.PlaceOf(row, column), text, amount.fault);
-    result.faulty = true;
-    return result;
-  }
-  result.present = true;
-  result.signWritten = amount.signWritten;
-  result.cents = amount.cents;
-  return result;
-}
-
 template <std::size_t N>
 bool IsWordOf(std::string_view text, const std::string_view (&words)[N]) {
   for (const std::string_view word : words) {
@@ -246,7 +230,44 @@ struct Reading {
   std::string_view name;
   Columns columns;
   DateOrders dateOrders = AnyDateOrder;
+  std::string_view currency;  // the first written beside an amount
+  std::int32_t currencyLine = 0;
 };
+
+// An amount column's field of one row: nothing, or its cents; a fault told.
+// The first currency written beside an amount is the file's; another is a fault.
+FieldAmount AmountField(Reading& reading, std::int32_t row, std::size_t column) {
+  FieldAmount result;
+  const CsvTable& table = reading.table;
+  const std::string_view text = table.Field(row, column);
+  const BankAmount amount = ReadBankAmount(text, reading.options.decimalComma);
+  if (amount.blank) return result;
+  if (!amount.fault.empty()) {
+    reading.faults.TellField(table.PlaceOf(row, column), text, amount.fault);
+    result.faulty = true;
+    return result;
+  }
+  if (!amount.currency.empty()) {
+    if (reading.currency.empty()) {
+      reading.currency = amount.currency;
+      reading.currencyLine = table.Row(row).line;
+    } else if (amount.currency != reading.currency) {
+      std::ostream& told = reading.faults.Begin(table.PlaceOf(row, column));
+      TellText(told, text);
+      told << ": an amount in ";
+      TellText(told, amount.currency);
+      told << " where line " << reading.currencyLine << " has ";
+      TellText(told, reading.currency);
+      told << ": the ledger holds one currency\n";
+      result.faulty = true;
+      return result;
+    }
+  }
+  result.present = true;
+  result.signWritten = amount.signWritten;
+  result.cents = amount.cents;
+  return result;
+}
 
 // A column named by its number, as the option gave it.
 bool ByNumber(const std::optional<std::string_view>& given) { return given && AllDigits(*given); }
@@ -297,7 +318,8 @@ void FindColumns(Reading& reading) {
     columns.reference = FindColumn(table, std::nullopt, ReferenceNames, false);
     columns.description = FindColumn(table, std::nullopt, DescriptionNames, false);
   }
-  columns.balance = find(options.balanceColumn, BalanceNames, "--balance");
+  // A column the run does not use is not read: nothing in it can refuse the file.
+  if (options.readBalance) columns.balance = find(options.balanceColumn, BalanceNames, "--balance");
   columns.direction = find(options.directionColumn, NoNames, "--direction");
   const bool separateGiven = options.debitColumn || options.creditColumn;
   if (!separateGiven) columns.amount = find(options.amountColumn, AmountNames, "--amount");
@@ -395,10 +417,9 @@ void SettleDateOrder(Reading& reading) {
 bool ReadAmount(Reading& reading, std::int32_t r, BankRow& row) {
   const CsvTable& table = reading.table;
   const Columns& columns = reading.columns;
-  const bool decimalComma = reading.options.decimalComma;
   FaultTeller& faults = reading.faults;
   if (!columns.separate) {
-    const FieldAmount amount = AmountField(table, r, columns.amount, decimalComma, faults);
+    const FieldAmount amount = AmountField(reading, r, columns.amount);
     if (amount.faulty) return false;
     if (!amount.present) {
       faults.Tell(table.PlaceOf(r, columns.amount), "no amount");
@@ -431,10 +452,8 @@ bool ReadAmount(Reading& reading, std::int32_t r, BankRow& row) {
   }
   const bool hasDebit = columns.debit < NoColumn;
   const bool hasCredit = columns.credit < NoColumn;
-  const FieldAmount debit =
-      hasDebit ? AmountField(table, r, columns.debit, decimalComma, faults) : FieldAmount{};
-  const FieldAmount credit =
-      hasCredit ? AmountField(table, r, columns.credit, decimalComma, faults) : FieldAmount{};
+  const FieldAmount debit = hasDebit ? AmountField(reading, r, columns.debit) : FieldAmount{};
+  const FieldAmount credit = hasCredit ? AmountField(reading, r, columns.credit) : FieldAmount{};
   if (debit.faulty || credit.faulty) return false;
   // A zero in the other column says the same as a blank one.
   const bool debitHolds = debit.present && debit.cents != 0;
@@ -521,8 +540,7 @@ void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
   }
   ReadCode(reading, r, row);
   if (columns.balance < held.fieldCount) {
-    const FieldAmount balance =
-        AmountField(table, r, columns.balance, reading.options.decimalComma, faults);
+    const FieldAmount balance = AmountField(reading, r, columns.balance);
     row.hasBalance = balance.present;
     row.balance = balance.cents;
   }
@@ -593,7 +611,7 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
     faults.Tell(fault->place, fault->reason);
     return faults.Count();
   }
-  Reading reading{table, options, faults, out, name, {}};
+  Reading reading{table, options, faults, out, name, {}, AnyDateOrder, {}, 0};
   FindColumns(reading);
   if (faults.Count() > 0) return faults.Count();
   CheckHeaderIsNoRow(reading);

@@ -29,6 +29,7 @@ struct BankOptions {
   std::optional<std::string_view> debitColumn;
   std::optional<std::string_view> creditColumn;
   std::optional<std::string_view> balanceColumn;
+  bool readBalance = true;  // false where the program has no use for the bank's balances
   // The column that says which way the money went, beside an unsigned
   // amount, and the marks it uses besides the known ones.
   std::optional<std::string_view> directionColumn;

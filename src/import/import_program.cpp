@@ -104,6 +104,8 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
       std::string(HelpStart) + std::string(BankOptionsHelp) + std::string(HelpEnd);
   const CompanionProgram program = {"tarvelonix-import", Usage, Help};
   Options options;
+  // The import enters the rows; the bank's balances are the reconcile's to compare.
+  options.bank.readBalance = false;
   Cents beginningBalance = 0;
   const auto takeOption = [&](std::string_view name, std::string_view value) -> std::string {
     if (const std::optional<std::string> fault = TakeBankOption(name, value, options.bank)) {

@@ -298,6 +298,15 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        "%d-%m-%y)\n"
        "B.csv:3:1: 24-03-13: the year could be first or last; give --date-format (%y-%m-%d or "
        "%d-%m-%y)\n"},
+      {"two currencies",
+       "Date,Amount\n2024-01-01,$5\n2024-01-02,-1.00 EUR\n",
+       {},
+       "B.csv:3:12: -1.00 EUR: an amount in EUR where line 2 has $: the ledger holds one "
+       "currency\n"},
+      {"a balance column in use is read",
+       "Date,Amount,Balance\n2024-01-01,5,n/a\n",
+       {},
+       "B.csv:2:14: n/a: no number\n"},
       {"dates in two orders",
        "Date,Amount\n13/01/2024,1\n01/13/2024,1\n",
        {},
@@ -357,6 +366,14 @@ TEST(BankStatement, KeepsTheTimeOfDayWhereTheBankGivesOne) {
   EXPECT_TRUE(storage.statement->Row(1).hasTime);
   EXPECT_EQ(storage.statement->Row(1).secondOfDay, 12 * 3600 + 16 * 60 + 55);
   EXPECT_FALSE(storage.statement->Row(2).hasTime);
+}
+
+TEST(BankStatement, AColumnTheRunDoesNotUseIsNotRead) {
+  Storage storage;
+  BankOptions options;
+  options.readBalance = false;
+  ASSERT_EQ(storage.Read("Date,Amount,Balance\n2024-01-01,5,n/a\n", options), 0) << storage.faults;
+  EXPECT_FALSE(storage.statement->HasBalanceColumn());
 }
 
 TEST(BankStatement, KeepsTheBalanceWhereTheBankGivesOne) {

@@ -155,6 +155,23 @@ TEST(ImportProgram, EachFeatureOfBankFilesReplaysAndReconcilesWhole) {
          return wide;
        }(),
        {"--delimiter", "tab"}},
+      {"a US file: dollar signs, parentheses, a balance in dollars",
+       "Date,Description,Amount,Balance\n03/01/2024,Salary,\"$1,250.00\",\"$1,350.00\"\n"
+       "03/02/2024,1007,($300.50),\"$1,049.50\"\n03/05/2024,Coffee,-$3.20,\"$1,046.30\"\n",
+       {"--date-format", "%m/%d/%Y"}},
+      {"a Swiss-style file: apostrophes, a trailing minus, the code after",
+       "Date;Text;Amount\n2024-03-01;Salary;1'250.00 CHF\n2024-03-02;1007;300.50- CHF\n"
+       "2024-03-05;Coffee;3.20-CHF\n",
+       {"--delimiter", ";"}},
+      {"CR and DR after the amounts",
+       "Date,Details,Amount\n2024-03-01,Salary,1250.00 CR\n2024-03-02,1007,300.50 DR\n"
+       "2024-03-05,Coffee,3.20DR\n",
+       {}},
+      {"no-break spaces grouping, the euro sign before",
+       "Date;Memo;Amount\n2024-03-01;Salary;\xE2\x82\xAC 1\xC2\xA0"
+       "250,00\n"
+       "2024-03-02;1007;\xE2\x82\xAC -300,50\n2024-03-05;Coffee;-\xE2\x82\xAC" "3,20\n",
+       {"--delimiter", ";", "--decimal-comma"}},
       {"a French-style file by its header names",
        "Date opération;Libellé;Montant\n2024-03-01;Salary;1250,00\n"
        "2024-03-02;1007;-300,50\n2024-03-05;Coffee;-3,20\n",
