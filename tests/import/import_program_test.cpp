@@ -170,7 +170,8 @@ TEST(ImportProgram, EachFeatureOfBankFilesReplaysAndReconcilesWhole) {
       {"no-break spaces grouping, the euro sign before",
        "Date;Memo;Amount\n2024-03-01;Salary;\xE2\x82\xAC 1\xC2\xA0"
        "250,00\n"
-       "2024-03-02;1007;\xE2\x82\xAC -300,50\n2024-03-05;Coffee;-\xE2\x82\xAC" "3,20\n",
+       "2024-03-02;1007;\xE2\x82\xAC -300,50\n2024-03-05;Coffee;-\xE2\x82\xAC"
+       "3,20\n",
        {"--delimiter", ";", "--decimal-comma"}},
       {"a French-style file by its header names",
        "Date opération;Libellé;Montant\n2024-03-01;Salary;1250,00\n"
