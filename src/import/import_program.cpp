@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bank/balance_chain.h"
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
 #include "bank/statement_file.h"
@@ -36,7 +37,9 @@ constexpr std::string_view HelpStart =
     "  --opening-date MM/DD/YY\n"
     "  --beginning-balance AMOUNT\n"
     "  --continue LEDGER       answers for the old ledger, leaving out the rows it has\n"
-    "  --all                   keep the rows the ledger has\n";
+    "  --all                   keep the rows the ledger has\n"
+    "  --no-balance-check      import though the bank's balance column does not\n"
+    "                          follow from the rows and the ledger's balance\n";
 constexpr std::string_view HelpEnd =
     "  --help, --version       this text, the version\n"
     "  --                      ends the options\n"
@@ -51,6 +54,7 @@ struct Options {
   bool newLedger = false;
   std::optional<std::string_view> continued;
   bool all = false;
+  bool noBalanceCheck = false;
   std::optional<std::string_view> accountName;
   std::optional<std::string_view> accountId;
   std::optional<std::string_view> openingDate;
@@ -104,8 +108,6 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
       std::string(HelpStart) + std::string(BankOptionsHelp) + std::string(HelpEnd);
   const CompanionProgram program = {"tarvelonix-import", Usage, Help};
   Options options;
-  // The import enters the rows; the bank's balances are the reconcile's to compare.
-  options.bank.readBalance = false;
   Cents beginningBalance = 0;
   const auto takeOption = [&](std::string_view name, std::string_view value) -> std::string {
     if (const std::optional<std::string> fault = TakeBankOption(name, value, options.bank)) {
@@ -115,6 +117,10 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
       options.newLedger = true;
     } else if (name == "--all") {
       options.all = true;
+    } else if (name == "--no-balance-check") {
+      // The bank's balances are then not read at all.
+      options.noBalanceCheck = true;
+      options.bank.readBalance = false;
     } else if (name == "--continue") {
       if (value.empty()) return "an empty name is no ledger";
       options.continued = value;
@@ -137,7 +143,8 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     options.bankFile = name;
     return std::string();
   };
-  CommandLine line = ReadCommandLine(argumentCount, arguments, WithBankFlags({"--new", "--all"}),
+  CommandLine line = ReadCommandLine(argumentCount, arguments,
+                                     WithBankFlags({"--new", "--all", "--no-balance-check"}),
                                      WithBankValues({"--continue", "--account-name", "--account-id",
                                                      "--opening-date", "--beginning-balance"}),
                                      takeOption, takeBankFile);
@@ -170,6 +177,16 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   statement->TellLedgerChanges(bankName, err);
   ImportChoice* const choice = &storage.choice;
   ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr, *choice);
+  if (!options.noBalanceCheck) {
+    const std::optional<ChainStart> start =
+        options.newLedger
+            ? std::optional<ChainStart>(ChainStart{beginningBalance, "--beginning-balance says", 0})
+            : ContinuedChainStart(
+                  *statement, choice->knownAt.data(),
+                  CentsOf(ledger->entries
+                              .balance[static_cast<std::size_t>(ledger->entries.nextEntry - 1)]));
+    if (CheckBalanceChain(*statement, bankName, start, err) > 0) return CompanionRefused;
+  }
   for (std::int32_t r = 1; r <= statement->RowCount(); ++r) {
     const std::int32_t at = choice->knownAt[static_cast<std::size_t>(r)];
     if (at == 0) continue;

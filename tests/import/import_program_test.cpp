@@ -200,6 +200,48 @@ TEST(ImportProgram, EachFeatureOfBankFilesReplaysAndReconcilesWhole) {
   }
 }
 
+// The bank's balance column checks what goes in: a mistyped beginning
+// balance or a row lost from the file is refused with its figures, and
+// --no-balance-check takes the file as it is.
+TEST(ImportProgram, TheBanksBalancesCheckTheImport) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Check number,Amount,Balance\n2024-03-01,Salary,,1250.00,1350.00\n"
+      "2024-03-02,Rent,1007,-300.50,1049.50\n2024-03-05,Coffee,,-3.2,1046.30\n";
+  std::vector<std::string> typo = NewLedgerOptions();
+  typo.back() = "1000";
+  RunOutcome refused = ImportAndReplay(folder, bank, typo, "H.LED");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errors,
+            "B.csv:2: the file's balance on line 2 implies a beginning balance of 100.00; "
+            "--beginning-balance says 1000.00 (--no-balance-check reads the file without the "
+            "check)\n");
+  typo.push_back("--no-balance-check");
+  EXPECT_EQ(ImportAndReplay(folder, bank, typo, "T.LED").status, 0);
+
+  ASSERT_EQ(ImportAndReplay(folder, bank, NewLedgerOptions(), "H.LED").status, 0);
+  EXPECT_EQ(folder.ReadFile("H.LED"), ThreeRowLedger);
+  const LedgerAsFound found = FindLedger(folder, "H.LED");
+  // Next month's file, newest first, overlapping by the coffee: it follows.
+  const std::string next =
+      "Date,Description,Check number,Amount,Balance\n2024-03-09,Refund,,5.00,1011.30\n"
+      "2024-03-08,Gas,,-40,1006.30\n2024-03-05,Coffee,,-3.2,1046.30\n";
+  EXPECT_EQ(ImportAndReplay(folder, next, {"--continue", "H.LED"}, "X.LED").status, 0);
+  // A file that lost the bank's fee of 2.00 on the 7th before the gas: its
+  // balances do not follow from the ledger's.
+  const std::string lost =
+      "Date,Description,Check number,Amount,Balance\n2024-03-09,Refund,,5.00,1009.30\n"
+      "2024-03-08,Gas,,-40,1004.30\n";
+  refused = ImportAndReplay(folder, lost, {"--continue", "H.LED"}, "X.LED");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.errors,
+            "B.csv:3: the file's balance on line 3 implies a beginning balance of 1044.30; the "
+            "ledger's final balance is 1046.30 (--no-balance-check reads the file without the "
+            "check)\n");
+  ExpectLedgerAsFound(folder, "H.LED", found);
+}
+
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   const TempFolder folder;
   RunOutcome replay;
