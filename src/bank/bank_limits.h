@@ -17,6 +17,8 @@ inline constexpr std::size_t MaxBankTextBytes = 3 * MaxBankFileBytes;
 inline constexpr std::int32_t MaxBankRows = 1000;
 // Fields of one row; banks give from three to about fifteen.
 inline constexpr std::size_t MaxBankColumns = 32;
+// --skip-row rules of one run: a pending row, a section header, a total.
+inline constexpr std::size_t MaxSkipRowRules = 8;
 // Bytes of one field after its quotes are taken off: a long description fits.
 inline constexpr std::size_t MaxBankFieldBytes = 256;
 

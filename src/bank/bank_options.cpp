@@ -13,6 +13,9 @@ const std::string_view BankOptionsHelp =
     "  --delimiter C           the field delimiter: one character, or tab (,)\n"
     "  --decimal-comma         amounts as 1.234,56: a comma before the cents\n"
     "  --skip N                lines before the header row to pass over\n"
+    "  --skip-row COL=TEXT     pass over the rows whose COL holds TEXT (any case),\n"
+    "                          such as Status=Pending; again for more\n"
+    "  --skip-end N            rows at the file's end to pass over (a total)\n"
     "  --no-header             no header row: the first line is a row, each column\n"
     "                          named by its number\n"
     "  --date-format FMT       the dates' form: %Y %y %m %d %b %H %M %S and other\n"
@@ -70,14 +73,29 @@ std::optional<std::string> TakeBankOption(std::string_view name, std::string_vie
     options.csv.delimiter = value[0];
     return std::string();
   }
-  if (name == "--skip") {
+  if (name == "--skip" || name == "--skip-end") {
     std::int32_t lines = 0;
     if (value.empty() || value.size() > 4 ||
         value.find_first_not_of("0123456789") != std::string_view::npos) {
-      return "--skip takes a number of lines from 0 to 9999, not " + std::string(value);
+      return std::string(name) + " takes a number of lines from 0 to 9999, not " +
+             std::string(value);
     }
     for (const char c : value) lines = lines * 10 + (c - '0');
-    options.csv.skip = lines;
+    (name == "--skip" ? options.csv.skip : options.skipEnd) = lines;
+    return std::string();
+  }
+  if (name == "--skip-row") {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string_view::npos) {
+      return "--skip-row takes COL=TEXT, the column and the text of the rows to pass over, not " +
+             std::string(value);
+    }
+    const std::string_view fault = ColumnOptionFault(value.substr(0, equals));
+    if (!fault.empty()) return "--skip-row " + std::string(value) + ": " + std::string(fault);
+    if (options.skipRowCount == options.skipRows.size()) {
+      return "--skip-row given more than " + std::to_string(MaxSkipRowRules) + " times";
+    }
+    options.skipRows[options.skipRowCount++] = value;
     return std::string();
   }
   if (name == "--date-format") {

@@ -16,9 +16,9 @@ namespace tarvelonix {
 // The bank options that stand alone, and those that take a value.
 inline constexpr std::string_view BankFlagOptions[] = {"--decimal-comma", "--no-header"};
 inline constexpr std::string_view BankValueOptions[] = {
-    "--delimiter",  "--skip",        "--date-format", "--date",    "--code",
-    "--amount",     "--debit",       "--credit",      "--balance", "--direction",
-    "--debit-mark", "--credit-mark", "--encoding"};
+    "--delimiter",  "--skip",        "--date-format", "--date",     "--code",
+    "--amount",     "--debit",       "--credit",      "--balance",  "--direction",
+    "--debit-mark", "--credit-mark", "--encoding",    "--skip-row", "--skip-end"};
 
 // A program's own option names followed by the bank's of that kind, for
 // ReadCommandLine.

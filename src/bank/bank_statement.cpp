@@ -2,6 +2,7 @@
 // read, each fault told where it stands.
 #include "bank/bank_statement.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "bank/bank_code.h"
@@ -232,6 +233,10 @@ struct Reading {
   DateOrders dateOrders = AnyDateOrder;
   std::string_view currency;  // the first written beside an amount
   std::int32_t currencyLine = 0;
+  // The table's rows that are read, from 1 to keptCount; the rest passed over.
+  std::int32_t* kept = nullptr;
+  std::int32_t keptCount = 0;
+  std::array<std::size_t, MaxSkipRowRules> skipColumns{};
 };
 
 // An amount column's field of one row: nothing, or its cents; a fault told.
@@ -321,6 +326,10 @@ void FindColumns(Reading& reading) {
   // A column the run does not use is not read: nothing in it can refuse the file.
   if (options.readBalance) columns.balance = find(options.balanceColumn, BalanceNames, "--balance");
   columns.direction = find(options.directionColumn, NoNames, "--direction");
+  for (std::size_t i = 0; i < options.skipRowCount; ++i) {
+    const std::string_view rule = options.skipRows[i];
+    reading.skipColumns[i] = find(rule.substr(0, rule.find('=')), NoNames, "--skip-row");
+  }
   const bool separateGiven = options.debitColumn || options.creditColumn;
   if (!separateGiven) columns.amount = find(options.amountColumn, AmountNames, "--amount");
   if (separateGiven) {
@@ -407,7 +416,8 @@ void CheckHeaderIsNoRow(Reading& reading) {
 // numbers show their order decide it for those that do not.
 void SettleDateOrder(Reading& reading) {
   if (!reading.options.dateFormat.empty()) return;
-  for (std::int32_t r = 1; r <= reading.table.RowCount(); ++r) {
+  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
+    const std::int32_t r = reading.kept[k];
     const DateOrders fits = ReadBankDate(reading.table.Field(r, reading.columns.date), {}).fits;
     if (fits != 0) reading.dateOrders &= fits;
   }
@@ -549,12 +559,12 @@ void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
 // The first column of direction words besides the amount, or NoColumn.
 std::size_t DirectionWordColumn(const Reading& reading) {
   const CsvTable& table = reading.table;
-  const std::size_t fields = table.Row(1).fieldCount;
+  const std::size_t fields = table.Row(reading.kept[1]).fieldCount;
   for (std::size_t c = 0; c < fields; ++c) {
     if (c == reading.columns.amount || c == reading.columns.date) continue;
     bool allWords = true;
-    for (std::int32_t r = 1; r <= table.RowCount() && allWords; ++r) {
-      const std::string_view text = Trimmed(table.Field(r, c));
+    for (std::int32_t k = 1; k <= reading.keptCount && allWords; ++k) {
+      const std::string_view text = Trimmed(table.Field(reading.kept[k], c));
       // Signs alone in a column are as often a placeholder as a direction.
       allWords =
           !text.empty() && text != "-" && text != "+" && DirectionOf(text, reading.options) != 0;
@@ -569,25 +579,59 @@ std::size_t DirectionWordColumn(const Reading& reading) {
 void CheckOneSign(Reading& reading, const BankRow* rows) {
   const Columns& columns = reading.columns;
   const CsvTable& table = reading.table;
-  if (columns.separate || columns.direction < NoColumn || table.RowCount() == 0) return;
-  for (std::int32_t r = 1; r <= table.RowCount(); ++r) {
-    if (rows[r].letter != CreditMark) return;
+  const std::int32_t count = reading.keptCount;
+  if (columns.separate || columns.direction < NoColumn || count == 0) return;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (rows[k].letter != CreditMark) return;
   }
   const std::size_t words = DirectionWordColumn(reading);
   if (words < NoColumn) {
-    std::ostream& told = reading.faults.Begin(table.PlaceOf(1, words));
-    TellText(told, table.Field(1, words));
+    const std::int32_t first = reading.kept[1];
+    std::ostream& told = reading.faults.Begin(table.PlaceOf(first, words));
+    TellText(told, table.Field(first, words));
     told << ": the amounts are never negative and column " << words + 1
          << " says which way the money went: name it with --direction " << words + 1 << '\n';
     return;
   }
-  if (table.RowCount() <= RowsOfOneSignWarned) return;
+  if (count <= RowsOfOneSignWarned) return;
   reading.notes << reading.name << ": warning: no amount of column " << columns.amount + 1
-                << " is negative in its " << table.RowCount()
+                << " is negative in its " << count
                 << " rows, so every row is money in: a column that says which way the money "
                    "went is named with --direction, a file of charges only is read with "
                    "--debit "
                 << columns.amount + 1 << '\n';
+}
+
+// The rows to read: all but the last --skip-end ones and those a --skip-row
+// rule names, each kind counted on the notes.
+void SelectRows(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const BankOptions& options = reading.options;
+  const std::int32_t last = std::max(0, table.RowCount() - options.skipEnd);
+  std::int32_t byRule = 0;
+  reading.keptCount = 0;
+  for (std::int32_t r = 1; r <= last; ++r) {
+    bool pass = false;
+    for (std::size_t i = 0; i < options.skipRowCount && !pass; ++i) {
+      const std::string_view rule = options.skipRows[i];
+      const std::string_view text = rule.substr(rule.find('=') + 1);
+      const std::string_view field = Trimmed(table.Field(r, reading.skipColumns[i]));
+      pass = Trimmed(text).empty() ? field.empty() : SameWord(field, text);
+    }
+    if (pass) {
+      ++byRule;
+    } else {
+      reading.kept[++reading.keptCount] = r;
+    }
+  }
+  const std::int32_t atEnd = table.RowCount() - last;
+  if (byRule + atEnd == 0) return;
+  reading.notes << reading.name << ": passed over " << byRule + atEnd
+                << (byRule + atEnd == 1 ? " row" : " rows") << " (";
+  if (byRule > 0) reading.notes << byRule << " by --skip-row";
+  if (byRule > 0 && atEnd > 0) reading.notes << ", ";
+  if (atEnd > 0) reading.notes << atEnd << " by --skip-end";
+  reading.notes << ")\n";
 }
 
 }  // namespace
@@ -617,13 +661,15 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
   CheckHeaderIsNoRow(reading);
   if (faults.Count() > 0) return faults.Count();
   hasBalanceColumn_ = reading.columns.balance < NoColumn;
+  reading.kept = tableRows_.data();
+  SelectRows(reading);
   SettleDateOrder(reading);
-  for (std::int32_t r = 1; r <= table.RowCount(); ++r) {
-    ReadRow(reading, r, rows_[static_cast<std::size_t>(r)]);
+  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
+    ReadRow(reading, tableRows_[static_cast<std::size_t>(k)], rows_[static_cast<std::size_t>(k)]);
   }
   if (faults.Count() == 0) CheckOneSign(reading, rows_.data());
   if (faults.Count() > 0) return faults.Count();
-  rowCount_ = table.RowCount();
+  rowCount_ = reading.keptCount;
   const Columns& columns = reading.columns;
   hasCodeColumn_ =
       columns.code < NoColumn || columns.reference < NoColumn || columns.description < NoColumn;

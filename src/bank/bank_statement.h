@@ -35,6 +35,11 @@ struct BankOptions {
   std::optional<std::string_view> directionColumn;
   std::optional<std::string_view> debitMark;
   std::optional<std::string_view> creditMark;
+  // Rows passed over: COL=TEXT, a row whose field in COL is TEXT (any
+  // letter case, blanks around ignored); and rows at the file's end.
+  std::array<std::string_view, MaxSkipRowRules> skipRows{};
+  std::size_t skipRowCount = 0;
+  std::int32_t skipEnd = 0;
 };
 
 // One row as the ledger would take it. Every field is zero until the row is
@@ -74,6 +79,8 @@ class BankStatement {
 
  private:
   std::array<BankRow, MaxBankRows + 1> rows_{};
+  // The table's row each row was read from: rows passed over have none.
+  std::array<std::int32_t, MaxBankRows + 1> tableRows_{};
   std::int32_t rowCount_ = 0;
   bool hasBalanceColumn_ = false;
   bool hasCodeColumn_ = false;

@@ -368,6 +368,28 @@ TEST(BankStatement, KeepsTheTimeOfDayWhereTheBankGivesOne) {
   EXPECT_FALSE(storage.statement->Row(2).hasTime);
 }
 
+TEST(BankStatement, PassesOverTheRowsNamedAndCountsThem) {
+  Storage storage;
+  BankOptions options;
+  options.skipRows = {"Status=pending", "1=Posted Transactions"};
+  options.skipRowCount = 2;
+  options.skipEnd = 1;
+  const std::string bank =
+      "Date,Status,Description,Amount\n"
+      "Posted Transactions\n"
+      "2024-01-02,Posted,Shop,-4.00\n"
+      "2024-01-03, PENDING ,Hotel,not yet\n"
+      "2024-01-04,Posted,Pay,9.00\n"
+      "Total,,,5.00\n";
+  ASSERT_EQ(storage.Read(bank, options), 0) << storage.faults;
+  EXPECT_EQ(storage.Rows(),
+            (std::vector<std::string>{"01/02/24 DShop   D 400", "01/04/24 CPay    C 900"}));
+  EXPECT_EQ(storage.statement->Row(2).line, 5);
+  EXPECT_EQ(storage.faults, "B.csv: passed over 3 rows (2 by --skip-row, 1 by --skip-end)\n");
+  // Without the rules, each of those rows is refused where it stands.
+  EXPECT_EQ(storage.Read(bank, {}), 4);
+}
+
 TEST(BankStatement, AColumnTheRunDoesNotUseIsNotRead) {
   Storage storage;
   BankOptions options;

@@ -173,6 +173,11 @@ TEST(ImportProgram, EachFeatureOfBankFilesReplaysAndReconcilesWhole) {
        "2024-03-02;1007;\xE2\x82\xAC -300,50\n2024-03-05;Coffee;-\xE2\x82\xAC"
        "3,20\n",
        {"--delimiter", ";", "--decimal-comma"}},
+      {"a pending row, a section row and a total passed over",
+       "Date,Status,Description,Amount\nPosted Transactions\n2024-03-01,Posted,Salary,1250.00\n"
+       "2024-03-02,Posted,1007,-300.50\n2024-03-06,Pending,Hotel,\n"
+       "2024-03-05,Posted,Coffee,-3.20\nTotal,,,946.30\n",
+       {"--skip-row", "Status=pending", "--skip-row=1=Posted Transactions", "--skip-end", "1"}},
       {"a French-style file by its header names",
        "Date opération;Libellé;Montant\n2024-03-01;Salary;1250,00\n"
        "2024-03-02;1007;-300,50\n2024-03-05;Coffee;-3,20\n",
@@ -186,7 +191,10 @@ TEST(ImportProgram, EachFeatureOfBankFilesReplaysAndReconcilesWhole) {
     RunOutcome replay;
     const RunOutcome imported = ImportAndReplay(folder, shape.bank, options, "NEW.LED", &replay);
     ASSERT_EQ(imported.status, 0) << imported.errors;
-    EXPECT_EQ(imported.errors, "");
+    const bool passesOver = imported.errors.find("passed over") != std::string::npos;
+    EXPECT_EQ(imported.errors, passesOver ? "B.csv: passed over 3 rows (2 by --skip-row, 1 by "
+                                            "--skip-end)\n"
+                                          : "");
     EXPECT_EQ(replay.status, 0) << replay.errors;
     EXPECT_EQ(folder.ReadFile("NEW.LED"), ThreeRowLedger);
 
