@@ -8,6 +8,8 @@
 namespace tarvelonix {
 
 const std::string_view BankOptionsHelp =
+    "  --options FILE          options one a line, as here (# comments); those on\n"
+    "                          the command line win\n"
     "  --encoding NAME         the file's encoding as iconv names it: latin1, cp1252,\n"
     "                          UTF-16LE ... (UTF-8, or UTF-16 by its byte-order mark)\n"
     "  --delimiter C           the field delimiter: one character, or tab (,)\n"

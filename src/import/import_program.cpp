@@ -10,6 +10,7 @@
 #include "bank/balance_chain.h"
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
+#include "bank/options_file.h"
 #include "bank/statement_file.h"
 #include "checks/calendar_date.h"
 #include "dialogue/ledger.h"
@@ -143,11 +144,15 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     options.bankFile = name;
     return std::string();
   };
-  CommandLine line = ReadCommandLine(argumentCount, arguments,
-                                     WithBankFlags({"--new", "--all", "--no-balance-check"}),
-                                     WithBankValues({"--continue", "--account-name", "--account-id",
-                                                     "--opening-date", "--beginning-balance"}),
-                                     takeOption, takeBankFile);
+  // The options a file holds come first, so that the command line wins.
+  const ExpandedArguments expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
+  if (!expanded.fault.empty()) return TellWrongCommandLine(program, expanded.fault, err);
+  CommandLine line =
+      ReadCommandLine(static_cast<int>(expanded.arguments.size()), expanded.arguments.data(),
+                      WithBankFlags({"--new", "--all", "--no-balance-check"}),
+                      WithBankValues({"--continue", "--account-name", "--account-id",
+                                      "--opening-date", "--beginning-balance"}),
+                      takeOption, takeBankFile);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty()) line.fault = OptionsFault(options);
   if (line.fault.empty() && options.beginningBalance) {

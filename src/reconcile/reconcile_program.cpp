@@ -9,6 +9,7 @@
 
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
+#include "bank/options_file.h"
 #include "bank/statement_file.h"
 #include "reconcile/reconcile_report.h"
 #include "reconcile/reconciliation.h"
@@ -111,10 +112,13 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
     }
     return std::string();
   };
-  CommandLine line =
-      ReadCommandLine(argumentCount, arguments, WithBankFlags({}),
-                      WithBankValues({"--days", "--through", "--statement-balance", "--format"}),
-                      takeOption, takeOperand);
+  // The options a file holds come first, so that the command line wins.
+  const ExpandedArguments expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
+  if (!expanded.fault.empty()) return TellWrongCommandLine(program, expanded.fault, err);
+  CommandLine line = ReadCommandLine(
+      static_cast<int>(expanded.arguments.size()), expanded.arguments.data(), WithBankFlags({}),
+      WithBankValues({"--days", "--through", "--statement-balance", "--format"}), takeOption,
+      takeOperand);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
   if (line.fault.empty() && !options.statement) line.fault = "no statement named";

@@ -250,6 +250,54 @@ TEST(ImportProgram, TheBanksBalancesCheckTheImport) {
   ExpectLedgerAsFound(folder, "H.LED", found);
 }
 
+// A bank's format written once in a file of options; the command line wins.
+TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
+  const TempFolder folder;
+  folder.WriteFile("dutch.opts",
+                   "# a Dutch-style file: Af/Bij, decimal commas\n"
+                   "--delimiter ;\r\n"
+                   "  --decimal-comma\n"
+                   "\n"
+                   "--direction=Af Bij\n"
+                   "--date-format %d.%m.%Y\n");
+  const std::string bank =
+      "Datum;Naam / Omschrijving;Af Bij;Bedrag (EUR)\n20240301;Salary;Bij;1250,00\n"
+      "20240302;1007;Af;300,50\n20240305;Coffee;Af;3,20\n";
+  std::vector<std::string> options = {"--options", "dutch.opts", "--date-format", "%Y%m%d"};
+  const std::vector<std::string> header = NewLedgerOptions();
+  options.insert(options.end(), header.begin(), header.end());
+  RunOutcome replay;
+  const RunOutcome imported = ImportAndReplay(folder, bank, options, "NEW.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(replay.status, 0);
+  EXPECT_EQ(folder.ReadFile("NEW.LED"), ThreeRowLedger);
+  // The file's own format alone reads none of these dates.
+  EXPECT_EQ(ImportProgram({"--options=dutch.opts", "--continue", "NEW.LED", "B.csv"}, folder.Path())
+                .status,
+            2);
+
+  folder.WriteFile("bad.opts", "--delimiter ;\nDatum\n");
+  folder.WriteFile("loop.opts", "--options bad.opts\n");
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"--options", "none.opts", "B.csv"}, "--options none.opts: cannot open: file not found"},
+      {{"--options", "bad.opts", "B.csv"},
+       "bad.opts:2: not an option: each line of an options file is --NAME [VALUE]"},
+      {{"--options", "loop.opts", "B.csv"}, "loop.opts:1: an options file names no other"},
+      {{"--options"}, "--options needs a value"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    const RunOutcome outcome = ImportProgram(row.arguments, folder.Path());
+    EXPECT_EQ(outcome.status, 64);
+    EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find('\n')),
+              "tarvelonix-import: " + row.message);
+  }
+}
+
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   const TempFolder folder;
   RunOutcome replay;
