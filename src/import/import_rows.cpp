@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bank/balance_chain.h"
 #include "dialogue/ledger.h"
 #include "text/ledger_format.h"
 
@@ -10,7 +11,8 @@ namespace tarvelonix {
 
 void ChooseRows(const BankStatement& statement, const EntryTable* entries, ImportChoice& choice) {
   const std::int32_t rows = statement.RowCount();
-  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
+  // Newest first as the bank's balances show, else as the dates run.
+  const bool backwards = RunsBackwards(statement);
   choice.count = 0;
   for (std::int32_t i = 0; i < rows; ++i) {
     choice.order[static_cast<std::size_t>(i)] = backwards ? rows - i : i + 1;
@@ -18,7 +20,12 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, Impor
   }
   std::stable_sort(choice.order.begin(), choice.order.begin() + rows,
                    [&statement](std::int32_t a, std::int32_t b) {
-                     return statement.Row(a).day < statement.Row(b).day;
+                     const BankRow& first = statement.Row(a);
+                     const BankRow& second = statement.Row(b);
+                     if (first.day != second.day) return first.day < second.day;
+                     // Within a day, the times the bank gives (a row without one at its start).
+                     return (first.hasTime ? first.secondOfDay : 0) <
+                            (second.hasTime ? second.secondOfDay : 0);
                    });
   std::array<bool, MaxLedgerLines + 1> used{};
   for (std::int32_t i = 0; i < rows; ++i) {

@@ -298,6 +298,38 @@ TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
   }
 }
 
+// The rows of one day go in the order the bank did them: by the times it
+// gives, or by its balances where a one-day file runs newest first.
+TEST(ImportProgram, RowsOfOneDayGoInTheBanksOrder) {
+  struct Shape {
+    const char* name;
+    std::string bank;
+  };
+  const Shape shapes[] = {
+      {"times of day, out of order",
+       "Date,Memo,Amount\n2024-03-02 17:00,Second,-2\n2024-03-02 08:30,First,-1\n"
+       "2024-03-02 23:59:59,Third,-3\n"},
+      {"one day newest first, by the balances",
+       "Date,Memo,Amount,Balance\n2024-03-02,Third,-3,94.00\n2024-03-02,Second,-2,97.00\n"
+       "2024-03-02,First,-1,99.00\n"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const TempFolder folder;
+    folder.WriteFile("B.csv", shape.bank);
+    std::vector<std::string> options = NewLedgerOptions();
+    options.push_back("B.csv");
+    const RunOutcome imported = ImportProgram(options, folder.Path());
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    const std::size_t first = imported.output.find("DFirst");
+    const std::size_t second = imported.output.find("DSecond");
+    const std::size_t third = imported.output.find("DThird");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+  }
+}
+
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   const TempFolder folder;
   RunOutcome replay;
