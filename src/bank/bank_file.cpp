@@ -3,6 +3,7 @@
 #include "bank/bank_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,19 +26,35 @@ BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
     return BankFileRead{true, partWay,
                         std::string_view(reason_.data(), std::min(written, reason_.size() - 1))};
   };
-  const Descriptor fd(calls, Retrying([&] {
-                        return calls.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-                      }));
+  // "-" is the standard input, read as it comes and left open.
+  const bool standardInput = std::strcmp(path, "-") == 0;
+  // A named pipe is opened to wait for its writer; anything else must not
+  // wait at its opening (a device, a pipe no one writes).
+  struct stat named {};
+  const bool namedPipe = !standardInput && calls.stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
+  const Descriptor opened(
+      calls, standardInput ? -1 : Retrying([&] {
+        return calls.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | (namedPipe ? 0 : O_NONBLOCK), 0);
+      }));
   // An opening is told in the words a ledger's opening uses, so that the
   // programs agree on them.
-  if (!fd.IsOpen()) return because("cannot open: ", IoErrorText(OpeningFailure(errno)).data());
+  if (!standardInput && !opened.IsOpen()) {
+    return because("cannot open: ", IoErrorText(OpeningFailure(errno)).data());
+  }
+  const int fd = standardInput ? 0 : opened.Get();
   struct stat status {};
-  if (calls.fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (calls.fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) ||
+                                         (standardInput && S_ISSOCK(status.st_mode)))) {
     return because("not a regular file", "");
   }
+  // A pipe is read once, as a stream, to its end.
   for (;;) {
-    const ssize_t got = Retrying(
-        [&] { return calls.read(fd.Get(), bytes_.data() + size_, bytes_.size() - size_); });
+    const ssize_t got =
+        Retrying([&] { return calls.read(fd, bytes_.data() + size_, bytes_.size() - size_); });
+    if (got < 0 && errno == EAGAIN) {
+      pollfd wait{fd, POLLIN, 0};
+      if (Retrying([&] { return calls.poll(&wait, 1, -1); }) >= 0) continue;
+    }
     if (got < 0) {
       const int number = errno;
       size_ = 0;

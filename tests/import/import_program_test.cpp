@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "import/import_support.h"
 #include "support/file_identity.h"
@@ -328,6 +329,41 @@ TEST(ImportProgram, RowsOfOneDayGoInTheBanksOrder) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
   }
+}
+
+// A bank file from a pipe, read once as a stream: the standard input by
+// "-", or a named pipe whose writer comes later.
+TEST(ImportProgram, ABankFileFromAPipe) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Check number,Amount\n2024-03-01,Salary,,1250.00\n"
+      "2024-03-02,Rent,1007,-300.50\n2024-03-05,Coffee,,-3.2\n";
+  folder.WriteFile("B.csv", bank);
+  std::vector<std::string> file = NewLedgerOptions();
+  file.push_back("B.csv");
+  const RunOutcome fromFile = ImportProgram(file, folder.Path());
+  ASSERT_EQ(fromFile.status, 0);
+
+  std::vector<std::string> command = {TARVELONIX_IMPORT_BINARY};
+  const std::vector<std::string> header = NewLedgerOptions();
+  command.insert(command.end(), header.begin(), header.end());
+  command.push_back("-");
+  const RunOutcome fromInput = RunCommand(command, bank, folder.Path());
+  EXPECT_EQ(fromInput.status, 0) << fromInput.errors;
+  EXPECT_EQ(fromInput.output, fromFile.output);
+
+  ASSERT_EQ(::mkfifo(folder.PathOf("PIPE").c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::FILE* pipe = std::fopen(folder.PathOf("PIPE").c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    std::fwrite(bank.data(), 1, bank.size(), pipe);
+    std::fclose(pipe);
+  });
+  command.back() = "PIPE";
+  const RunOutcome fromPipe = RunCommand(command, "", folder.Path());
+  writer.join();
+  EXPECT_EQ(fromPipe.status, 0) << fromPipe.errors;
+  EXPECT_EQ(fromPipe.output, fromFile.output);
 }
 
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
