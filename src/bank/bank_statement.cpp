@@ -634,6 +634,34 @@ void SelectRows(Reading& reading) {
   reading.notes << ")\n";
 }
 
+// With --from or --through, the rows dated outside them are passed over; a
+// row whose date cannot be read stays, to be told.
+void SelectByDate(Reading& reading) {
+  const BankOptions& options = reading.options;
+  if (!options.fromDay && !options.throughDay) return;
+  std::int32_t kept = 0;
+  std::int32_t outside = 0;
+  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
+    const std::int32_t r = reading.kept[k];
+    const BankDate date = ReadBankDate(reading.table.Field(r, reading.columns.date),
+                                       options.dateFormat, reading.dateOrders);
+    if (date.fault.empty()) {
+      const std::int32_t day = DayNumber(date.date);
+      if ((options.fromDay && day < *options.fromDay) ||
+          (options.throughDay && day > *options.throughDay)) {
+        ++outside;
+        continue;
+      }
+    }
+    reading.kept[++kept] = r;
+  }
+  reading.keptCount = kept;
+  if (outside > 0) {
+    reading.notes << reading.name << ": passed over " << outside
+                  << (outside == 1 ? " row" : " rows") << " dated outside --from and --through\n";
+  }
+}
+
 }  // namespace
 
 std::string_view ColumnOptionFault(std::string_view value) {
@@ -664,6 +692,7 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
   reading.kept = tableRows_.data();
   SelectRows(reading);
   SettleDateOrder(reading);
+  SelectByDate(reading);
   for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
     ReadRow(reading, tableRows_[static_cast<std::size_t>(k)], rows_[static_cast<std::size_t>(k)]);
   }

@@ -40,6 +40,9 @@ struct BankOptions {
   std::array<std::string_view, MaxSkipRowRules> skipRows{};
   std::size_t skipRowCount = 0;
   std::int32_t skipEnd = 0;
+  // Rows dated outside these days (DayNumber) are passed over.
+  std::optional<std::int32_t> fromDay;
+  std::optional<std::int32_t> throughDay;
 };
 
 // One row as the ledger would take it. Every field is zero until the row is

@@ -39,6 +39,9 @@ constexpr std::string_view HelpStart =
     "  --beginning-balance AMOUNT\n"
     "  --continue LEDGER       answers for the old ledger, leaving out the rows it has\n"
     "  --all                   keep the rows the ledger has\n"
+    "  --from DATE             only the rows dated DATE or later (YYYY-MM-DD or\n"
+    "                          MM/DD/YY)\n"
+    "  --through DATE          only the rows dated DATE or earlier\n"
     "  --no-balance-check      import though the bank's balance column does not\n"
     "                          follow from the rows and the ledger's balance\n";
 constexpr std::string_view HelpEnd =
@@ -134,6 +137,18 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
         return "--opening-date takes a date as MM/DD/YY, not " + std::string(value);
       }
       options.openingDate = value;
+    } else if (name == "--from" || name == "--through") {
+      std::optional<CivilDate> date;
+      if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
+      if (!date) {
+        const BankDate iso = ReadBankDate(value, "%Y-%m-%d");
+        if (iso.fault.empty()) date = iso.date;
+      }
+      if (!date) {
+        return std::string(name) + " takes a date as YYYY-MM-DD or MM/DD/YY, not " +
+               std::string(value);
+      }
+      (name == "--from" ? options.bank.fromDay : options.bank.throughDay) = DayNumber(*date);
     } else {  // --beginning-balance
       options.beginningBalance = value;
     }
@@ -150,8 +165,8 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   CommandLine line =
       ReadCommandLine(static_cast<int>(expanded.arguments.size()), expanded.arguments.data(),
                       WithBankFlags({"--new", "--all", "--no-balance-check"}),
-                      WithBankValues({"--continue", "--account-name", "--account-id",
-                                      "--opening-date", "--beginning-balance"}),
+                      WithBankValues({"--continue", "--from", "--through", "--account-name",
+                                      "--account-id", "--opening-date", "--beginning-balance"}),
                       takeOption, takeBankFile);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty()) line.fault = OptionsFault(options);

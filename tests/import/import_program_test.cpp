@@ -366,6 +366,28 @@ TEST(ImportProgram, ABankFileFromAPipe) {
   EXPECT_EQ(fromPipe.output, fromFile.output);
 }
 
+// A long export, of which --from and --through take one month.
+TEST(ImportProgram, FromAndThroughSelectTheRowsByDate) {
+  const TempFolder folder;
+  std::vector<std::string> options = NewLedgerOptions();
+  options.insert(options.end(),
+                 {"--from", "2002-03-01", "--through", "03/28/02", "--no-balance-check"});
+  RunOutcome replay;
+  const RunOutcome imported = ImportAndReplay(folder, ManyRows(1000), options, "H.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(imported.errors, "B.csv: passed over 972 rows dated outside --from and --through\n");
+  EXPECT_EQ(replay.status, 0);
+  const std::string ledger = folder.ReadFile("H.LED");
+  // 28 entries and the totals' line, each dated in March 2002, and no line
+  // of any other day of 2002.
+  EXPECT_EQ(Occurrences(ledger, "\r\n.     03/"), 28 + 1);
+  EXPECT_EQ(Occurrences(ledger, "/02    "), 28 + 1);
+  const RunOutcome wrong = ImportProgram({"--from", "March", "B.csv"}, folder.Path());
+  EXPECT_EQ(wrong.status, 64);
+  EXPECT_EQ(wrong.errors.substr(0, wrong.errors.find('\n')),
+            "tarvelonix-import: --from takes a date as YYYY-MM-DD or MM/DD/YY, not March");
+}
+
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   const TempFolder folder;
   RunOutcome replay;
