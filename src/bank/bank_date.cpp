@@ -299,8 +299,17 @@ std::int32_t SecondOfDay(std::string_view text) {
     while (at < text.size() && IsDigit(text[at])) ++at;
   }
   if (at < text.size() && text[at] == 'Z') ++at;
+  // A twelve-hour clock: 12:00:00 AM is midnight, 12:00:00 PM noon.
+  int twelve = 0;
+  if (text.size() - at == 3 && text[at] == ' ' && (text[at + 2] | 0x20) == 'm' &&
+      ((text[at + 1] | 0x20) == 'a' || (text[at + 1] | 0x20) == 'p')) {
+    if (parts[0] < 1 || parts[0] > 12) return -1;
+    twelve = (text[at + 1] | 0x20) == 'p' ? 12 : 0;
+    parts[0] %= 12;
+    at += 3;
+  }
   if (at != text.size() || parts[0] > 23 || parts[1] > 59 || parts[2] > 60) return -1;
-  return parts[0] * 3600 + parts[1] * 60 + parts[2];
+  return (parts[0] + twelve) * 3600 + parts[1] * 60 + parts[2];
 }
 
 // Why a date does not match the format, from where the match stopped: a

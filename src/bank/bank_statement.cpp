@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
 #include "bank/bank_code.h"
 
@@ -285,6 +286,22 @@ void FindColumns(Reading& reading) {
   Columns& columns = reading.columns;
   const bool noHeader = options.csv.noHeader;
   const FilePlace headerPlace{table.Header().line, 1};
+  // A header of one field that holds another delimiter: the file's fields
+  // are parted by that one.
+  if (!noHeader && table.Header().fieldCount == 1) {
+    const std::string_view only = table.Field(0, 0);
+    for (const char other : {';', '\t', ',', '|'}) {
+      if (other == options.csv.delimiter || only.find(other) == std::string_view::npos) continue;
+      faults.Begin(headerPlace) << "the header row is one field; fields parted by "
+                                << (other == '\t' ? std::string("tabs")
+                                                  : "'" + std::string(1, other) + "'")
+                                << " are read with --delimiter "
+                                << (other == '\t' ? std::string("tab")
+                                                  : "'" + std::string(1, other) + "'")
+                                << '\n';
+      return;
+    }
+  }
   const auto find = [&](const std::optional<std::string_view>& given, const auto& names,
                         std::string_view option) {
     if (noHeader) {

@@ -81,6 +81,9 @@ TEST(BankDate, ATimeOfDayAfterTheDateIsKeptApart) {
       {"2022-01-02T12:16:55.250Z", "", "01/02/22", 12 * 3600 + 16 * 60 + 55},
       {"13/01/2022 9:05", "", "01/13/22", 9 * 3600 + 5 * 60},
       {"1 Mar 2024 00:00", "", "03/01/24", 0},
+      {"03/13/2024 12:00:00 AM", "", "03/13/24", 0},
+      {"03/13/2024 1:30:00 pm", "", "03/13/24", 13 * 3600 + 30 * 60},
+      {"03/13/2024 12:05 PM", "", "03/13/24", 12 * 3600 + 5 * 60},
       {"02.01.2022 23:59:59", "%d.%m.%Y %H:%M:%S", "01/02/22", 86399},
       {"2022-01-02 07h30", "%Y-%m-%d %Hh%M", "01/02/22", 7 * 3600 + 30 * 60},
   };
@@ -146,6 +149,7 @@ TEST(BankDate, RefusesDatesOffTheCalendarOrOutOfReach) {
        "the year could be first or last; give --date-format (%y-%b-%d or %d-%b-%y)"},
       {"13/13/2024", "", "no month 1 to 12"},
       {"2022-01-02 25:00", "", "a time of day off the clock, or of no form this program reads"},
+      {"2022-01-02 13:00 PM", "", "a time of day off the clock, or of no form this program reads"},
       {"2022-01-02 12:16", "%Y-%m-%d",
        "a date with a time of day, which --date-format does not give: add %H:%M or %H:%M:%S"},
       {"2022-01-02 24:00", "%Y-%m-%d %H:%M", "a time of day off the clock"},

@@ -298,6 +298,11 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        "%d-%m-%y)\n"
        "B.csv:3:1: 24-03-13: the year could be first or last; give --date-format (%y-%m-%d or "
        "%d-%m-%y)\n"},
+      {"a semicolon file read with commas",
+       "Datum;Betrag\n01.03.2024;5,00\n",
+       {},
+       "B.csv:1:1: the header row is one field; fields parted by ';' are read with --delimiter "
+       "';'\n"},
       {"two currencies",
        "Date,Amount\n2024-01-01,$5\n2024-01-02,-1.00 EUR\n",
        {},
