@@ -360,6 +360,18 @@ void FindColumns(Reading& reading) {
     columns.credit = find(std::nullopt, CreditNames, "--credit");
     columns.separate = columns.debit != NoColumn && columns.credit != NoColumn;
   }
+  // --no-header on a file whose first line names the columns.
+  if (noHeader && columns.date < NoColumn && table.RowCount() > 0) {
+    const std::string_view first = table.Field(1, columns.date);
+    for (const std::string_view date : DateNames) {
+      if (!SameName(first, date)) continue;
+      std::ostream& told = faults.Begin(table.PlaceOf(1, columns.date));
+      TellText(told, first);
+      told << ": a header name where a date should be: a file with a header row is read "
+              "without --no-header\n";
+      return;
+    }
+  }
   if (columns.date == NoColumn) {
     if (noHeader) {
       faults.Tell(headerPlace, "no date column: name it by its number with --date");

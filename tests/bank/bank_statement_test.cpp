@@ -286,6 +286,16 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        }(),
        "B.csv:1:1: --amount Amount: a file without a header row has its columns named by "
        "number\n"},
+      {"--no-header on a file with a header", "Date,Amount\n2024-03-01,12.00\n",
+       [] {
+         BankOptions o;
+         o.csv.noHeader = true;
+         o.dateColumn = "1";
+         o.amountColumn = "2";
+         return o;
+       }(),
+       "B.csv:1:1: Date: a header name where a date should be: a file with a header row is "
+       "read without --no-header\n"},
       {"the header further down",
        "Account 1001\nFrom 2024-01-01\n\nDate,Description,Amount\n2024-01-02,A,1\n",
        {},
