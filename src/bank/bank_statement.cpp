@@ -279,6 +279,69 @@ FieldAmount AmountField(Reading& reading, std::int32_t row, std::size_t column) 
 bool ByNumber(const std::optional<std::string_view>& given) { return given && AllDigits(*given); }
 
 // Finds each column; the faults of the header told.
+// A header of one field that holds another delimiter: the file's fields
+// are parted by that one. True when told.
+bool TellOtherDelimiter(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const BankOptions& options = reading.options;
+  if (options.csv.noHeader || table.Header().fieldCount != 1) return false;
+  const std::string_view only = table.Field(0, 0);
+  for (const char other : {';', '\t', ',', '|'}) {
+    if (other == options.csv.delimiter || only.find(other) == std::string_view::npos) continue;
+    const std::string named = other == '\t' ? "tab" : "'" + std::string(1, other) + "'";
+    reading.faults.Begin({table.Header().line, 1})
+        << "the header row is one field; fields parted by "
+        << (other == '\t' ? std::string("tabs") : named) << " are read with --delimiter " << named
+        << '\n';
+    return true;
+  }
+  return false;
+}
+
+// --no-header on a file whose first line names the columns. True when told.
+bool TellHeaderNamesInFirstRow(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const std::size_t column = reading.columns.date;
+  if (!reading.options.csv.noHeader || column >= NoColumn || table.RowCount() == 0) return false;
+  const std::string_view first = table.Field(1, column);
+  for (const std::string_view date : DateNames) {
+    if (!SameName(first, date)) continue;
+    std::ostream& told = reading.faults.Begin(table.PlaceOf(1, column));
+    TellText(told, first);
+    told << ": a header name where a date should be: a file with a header row is read "
+            "without --no-header\n";
+    return true;
+  }
+  return false;
+}
+
+// No date column: with the line further down that holds header words, if
+// one does, as a header after lines to pass over; true then, and nothing
+// more of this header is worth telling.
+bool TellNoDateColumn(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const FilePlace headerPlace{table.Header().line, 1};
+  if (reading.options.csv.noHeader) {
+    reading.faults.Tell(headerPlace, "no date column: name it by its number with --date");
+    return false;
+  }
+  for (std::int32_t r = 1; r <= table.RowCount() && r <= 50; ++r) {
+    for (std::size_t c = 0; c < table.Row(r).fieldCount; ++c) {
+      for (const std::string_view date : DateNames) {
+        if (!SameName(table.Field(r, c), date)) continue;
+        const std::int32_t later = table.Row(r).line;
+        reading.faults.Begin(headerPlace)
+            << "no date column here, but line " << later
+            << " holds header names: pass over the lines before it with --skip " << later - 1
+            << '\n';
+        return true;
+      }
+    }
+  }
+  reading.faults.Tell(headerPlace, "no date column: name it with --date");
+  return false;
+}
+
 void FindColumns(Reading& reading) {
   const CsvTable& table = reading.table;
   const BankOptions& options = reading.options;
@@ -286,22 +349,7 @@ void FindColumns(Reading& reading) {
   Columns& columns = reading.columns;
   const bool noHeader = options.csv.noHeader;
   const FilePlace headerPlace{table.Header().line, 1};
-  // A header of one field that holds another delimiter: the file's fields
-  // are parted by that one.
-  if (!noHeader && table.Header().fieldCount == 1) {
-    const std::string_view only = table.Field(0, 0);
-    for (const char other : {';', '\t', ',', '|'}) {
-      if (other == options.csv.delimiter || only.find(other) == std::string_view::npos) continue;
-      faults.Begin(headerPlace) << "the header row is one field; fields parted by "
-                                << (other == '\t' ? std::string("tabs")
-                                                  : "'" + std::string(1, other) + "'")
-                                << " are read with --delimiter "
-                                << (other == '\t' ? std::string("tab")
-                                                  : "'" + std::string(1, other) + "'")
-                                << '\n';
-      return;
-    }
-  }
+  if (TellOtherDelimiter(reading)) return;
   const auto find = [&](const std::optional<std::string_view>& given, const auto& names,
                         std::string_view option) {
     if (noHeader) {
@@ -360,41 +408,8 @@ void FindColumns(Reading& reading) {
     columns.credit = find(std::nullopt, CreditNames, "--credit");
     columns.separate = columns.debit != NoColumn && columns.credit != NoColumn;
   }
-  // --no-header on a file whose first line names the columns.
-  if (noHeader && columns.date < NoColumn && table.RowCount() > 0) {
-    const std::string_view first = table.Field(1, columns.date);
-    for (const std::string_view date : DateNames) {
-      if (!SameName(first, date)) continue;
-      std::ostream& told = faults.Begin(table.PlaceOf(1, columns.date));
-      TellText(told, first);
-      told << ": a header name where a date should be: a file with a header row is read "
-              "without --no-header\n";
-      return;
-    }
-  }
-  if (columns.date == NoColumn) {
-    if (noHeader) {
-      faults.Tell(headerPlace, "no date column: name it by its number with --date");
-    } else {
-      // Header words further down are a header after lines to pass over.
-      std::int32_t later = 0;
-      for (std::int32_t r = 1; r <= table.RowCount() && r <= 50 && later == 0; ++r) {
-        for (std::size_t c = 0; c < table.Row(r).fieldCount && later == 0; ++c) {
-          for (const std::string_view date : DateNames) {
-            if (SameName(table.Field(r, c), date)) later = table.Row(r).line;
-          }
-        }
-      }
-      if (later > 0) {
-        faults.Begin(headerPlace) << "no date column here, but line " << later
-                                  << " holds header names: pass over the lines before it with "
-                                     "--skip "
-                                  << later - 1 << '\n';
-        return;
-      }
-      faults.Tell(headerPlace, "no date column: name it with --date");
-    }
-  }
+  if (TellHeaderNamesInFirstRow(reading)) return;
+  if (columns.date == NoColumn && TellNoDateColumn(reading)) return;
   if (columns.amount == NoColumn && !columns.separate && !options.amountColumn) {
     faults.Tell(headerPlace, noHeader
                                  ? "no amount column: name it by its number with --amount, or with "
