@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "bank/balance_chain.h"
 #include "bank/bank_date.h"
 
 namespace tarvelonix {
@@ -100,7 +101,8 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
   std::int32_t firstDay = Never;
   std::int32_t lastDay = std::numeric_limits<std::int32_t>::min();
   const std::int32_t rows = statement.RowCount();
-  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
+  // Newest first as the bank's own balances show, else as the dates run.
+  const bool backwards = RunsBackwards(statement);
   for (std::int32_t r = 1; r <= rows; ++r) {
     const BankRow& row = statement.Row(r);
     if (row.day > through) continue;

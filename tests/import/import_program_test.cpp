@@ -388,6 +388,25 @@ TEST(ImportProgram, FromAndThroughSelectTheRowsByDate) {
             "tarvelonix-import: --from takes a date as YYYY-MM-DD or MM/DD/YY, not March");
 }
 
+// A one-day file newest first: its balances say the fee came after the
+// deposit, so the import enters them so and the reconcile closes at the
+// fee's balance, not at the row the file lists last.
+TEST(ImportProgram, OneDayNewestFirstImportsAndReconcilesByTheBanksBalances) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Amount,Balance\n2024-03-05,Fee,-100.00,300.00\n"
+      "2024-03-05,Deposit,300.00,400.00\n";
+  RunOutcome replay;
+  const RunOutcome imported = ImportAndReplay(folder, bank, NewLedgerOptions(), "H.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_LT(imported.output.find("CDeposi"), imported.output.find("DFee"));
+  const RunOutcome reconciled = ReconcileProgram({"H.LED", "B.csv"}, folder.Path());
+  EXPECT_EQ(reconciled.status, 0) << reconciled.output;
+  EXPECT_NE(reconciled.output.find("ledger 300.00, statement 300.00, difference 0.00"),
+            std::string::npos)
+      << reconciled.output;
+}
+
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   const TempFolder folder;
   RunOutcome replay;
