@@ -4,7 +4,9 @@
 // one refusal, replayed here through the whole program, whose ledger then
 // holds exactly the rows: their dates, codes and amounts.
 // The first byte of the input chooses the options (decimal comma, delimiter,
-// the day-first format, lines skipped); the rest is the file.
+// the day-first format, lines skipped, and the columns: by their names, by
+// number without a header, an amount beside a direction column, or a file of
+// debits only); the rest is the file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,12 +36,19 @@ BankStatement* const statement = new BankStatement();
 ImportChoice* const choice = new ImportChoice();
 Ledger* const ledger = new Ledger();
 
-// Every fault line begins with the file's name and a place in it.
+constexpr std::string_view Warning = "B.csv: warning: ";
+
+// Every fault line begins with the file's name and a place in it; a
+// warning names the file alone. Lines end in CR LF, LF or a CR alone.
 void ExpectFaultLines(const std::string& told, std::string_view bytes) {
   std::istringstream lines(told);
   std::int32_t fileLines = 1;
-  for (const char c : bytes) fileLines += c == '\n' ? 1 : 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const bool crLf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    fileLines += (bytes[i] == '\n' || (bytes[i] == '\r' && !crLf)) ? 1 : 0;
+  }
   for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(Warning, 0) == 0) continue;
     TARVELONIX_REQUIRE(line.rfind("B.csv:", 0) == 0);
     const std::size_t second = line.find(':', 6);
     const std::size_t third = line.find(':', second + 1);
@@ -72,11 +81,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.csv.delimiter = Delimiters[(choose >> 1) & 3];
   if ((choose & 8) != 0) options.dateFormat = "%d.%m.%Y";
   options.csv.skip = (choose >> 4) & 3;
+  switch (choose >> 6) {
+    case 1:
+      options.csv.noHeader = true;
+      options.dateColumn = "1";
+      options.amountColumn = "2";
+      options.codeColumn = "3";
+      break;
+    case 2:
+      options.directionColumn = "3";
+      break;
+    case 3:
+      options.debitColumn = "2";
+      break;
+    default:
+      break;
+  }
 
   std::ostringstream faults;
   const std::int32_t count = statement->Read(bytes, "B.csv", options, *table, faults);
   ExpectFaultLines(faults.str(), bytes);
-  TARVELONIX_REQUIRE((count == 0) == faults.str().empty());
+  std::size_t faultLines = 0;
+  for (std::size_t at = 0; (at = faults.str().find('\n', at)) != std::string::npos; ++at) {
+    ++faultLines;
+  }
+  const std::size_t warnings = faults.str().rfind(Warning, 0) == 0 ? 1 : 0;
+  TARVELONIX_REQUIRE(faultLines >= static_cast<std::size_t>(count));
+  TARVELONIX_REQUIRE((count == 0) == (faultLines == warnings));
   if (count > 0) return 0;
 
   ChooseRows(*statement, nullptr, DefaultMatchDays, nullptr, *choice);

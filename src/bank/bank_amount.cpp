@@ -11,10 +11,169 @@ namespace tarvelonix {
 
 namespace {
 
+constexpr std::string_view NoBreakSpace = "\xC2\xA0";
+constexpr std::string_view NarrowNoBreakSpace = "\xE2\x80\xAF";
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Blanks, tabs and the two no-break spaces around the text taken off.
 std::string_view TrimSpace(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  for (;;) {
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+      text.remove_prefix(1);
+    } else if (StartsWith(text, NoBreakSpace)) {
+      text.remove_prefix(NoBreakSpace.size());
+    } else if (StartsWith(text, NarrowNoBreakSpace)) {
+      text.remove_prefix(NarrowNoBreakSpace.size());
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+      text.remove_suffix(1);
+    } else if (EndsWith(text, NoBreakSpace)) {
+      text.remove_suffix(NoBreakSpace.size());
+    } else if (EndsWith(text, NarrowNoBreakSpace)) {
+      text.remove_suffix(NarrowNoBreakSpace.size());
+    } else {
+      break;
+    }
+  }
   return text;
+}
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLetter(char c) { return IsUpper(c) || (c >= 'a' && c <= 'z'); }
+
+// The currency signs written beside amounts, in UTF-8.
+constexpr std::string_view CurrencySigns[] = {"$",
+                                              "\xE2\x82\xAC",
+                                              "\xC2\xA3",
+                                              "\xC2\xA5",
+                                              "\xE2\x82\xB9",
+                                              "\xE2\x82\xA9",
+                                              "\xE2\x82\xBD",
+                                              "\xE2\x82\xBA",
+                                              "\xE2\x82\xAA",
+                                              "\xE2\x82\xB1"};
+
+// The bytes of a currency at the start of `text`: a sign, up to three
+// capitals before a dollar sign (US$, C$), or an ISO code of three capitals
+// not followed by a letter; 0 when none.
+std::size_t CurrencyAtStart(std::string_view text) {
+  for (const std::string_view sign : CurrencySigns) {
+    if (StartsWith(text, sign)) return sign.size();
+  }
+  std::size_t capitals = 0;
+  while (capitals < text.size() && capitals < 3 && IsUpper(text[capitals])) ++capitals;
+  if (capitals > 0 && capitals < text.size() && text[capitals] == '$') return capitals + 1;
+  if (capitals == 3 && (text.size() == 3 || !IsLetter(text[3]))) return 3;
+  return 0;
+}
+
+// The same at the end of `text`.
+std::size_t CurrencyAtEnd(std::string_view text) {
+  for (const std::string_view sign : CurrencySigns) {
+    if (EndsWith(text, sign)) return sign.size();
+  }
+  const std::size_t n = text.size();
+  if (n >= 3 && IsUpper(text[n - 1]) && IsUpper(text[n - 2]) && IsUpper(text[n - 3]) &&
+      (n == 3 || !IsLetter(text[n - 4]))) {
+    return 3;
+  }
+  return 0;
+}
+
+// "CR" or "DR" ending the text (any letter case), apart from a word.
+char CreditDebitSuffix(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 2 || (n > 2 && IsLetter(text[n - 3]))) return 0;
+  const char first = static_cast<char>(text[n - 2] | 0x20);
+  if ((text[n - 1] | 0x20) != 'r' || (first != 'c' && first != 'd')) return 0;
+  return first == 'd' ? '-' : '+';
+}
+
+// The number without its signs and currency, or why the text is no amount.
+struct Peeled {
+  std::string_view number;
+  bool negative = false;
+  int signs = 0;
+  std::string_view currency;
+  std::string_view fault;
+};
+
+Peeled PeelSignsAndCurrency(std::string_view text) {
+  Peeled peeled;
+  const auto sign = [&peeled](bool negative) {
+    ++peeled.signs;
+    peeled.negative = negative;
+  };
+  const auto currency = [&peeled](std::string_view found) {
+    if (!peeled.currency.empty()) peeled.fault = "two currencies in one amount";
+    peeled.currency = found;
+  };
+  // Accounting parentheses: (19.47), ($19.47).
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+    sign(true);
+    text = TrimSpace(text.substr(1, text.size() - 2));
+  }
+  for (int piece = 0; piece < 3 && !text.empty(); ++piece) {
+    if (text.front() == '-' || text.front() == '+') {
+      sign(text.front() == '-');
+      text = TrimSpace(text.substr(1));
+    } else if (const std::size_t length = CurrencyAtStart(text); length > 0) {
+      currency(text.substr(0, length));
+      text = TrimSpace(text.substr(length));
+    } else {
+      break;
+    }
+  }
+  for (int piece = 0; piece < 3 && !text.empty(); ++piece) {
+    if (const char suffix = CreditDebitSuffix(text); suffix != 0) {
+      sign(suffix == '-');
+      text = TrimSpace(text.substr(0, text.size() - 2));
+    } else if (text.back() == '-' || text.back() == '+') {
+      sign(text.back() == '-');
+      text = TrimSpace(text.substr(0, text.size() - 1));
+    } else if (const std::size_t length = CurrencyAtEnd(text); length > 0) {
+      currency(text.substr(text.size() - length));
+      text = TrimSpace(text.substr(0, text.size() - length));
+    } else {
+      break;
+    }
+  }
+  if (peeled.signs > 1 && peeled.fault.empty()) peeled.fault = "an amount of more than one sign";
+  peeled.number = text;
+  return peeled;
+}
+
+// The grouping mark at the start of `text`, in bytes, or 0.
+std::size_t GroupMarkAt(std::string_view text, bool decimalComma) {
+  if (text.empty()) return 0;
+  const char c = text.front();
+  if (c == (decimalComma ? '.' : ',') || c == ' ' || c == '\'') return 1;
+  if (StartsWith(text, NoBreakSpace)) return NoBreakSpace.size();
+  if (StartsWith(text, NarrowNoBreakSpace)) return NarrowNoBreakSpace.size();
+  return 0;
+}
+
+// The other decimal mark before one or two last digits: 12,50 read without
+// --decimal-comma, or 12.50 with it.
+bool OtherDecimalMark(std::string_view number, bool decimalComma) {
+  const std::size_t last = number.find_last_of(".,");
+  if (last == std::string_view::npos || number[last] != (decimalComma ? '.' : ',')) return false;
+  const std::size_t digits = number.size() - last - 1;
+  if (digits < 1 || digits > 2) return false;
+  for (std::size_t i = last + 1; i < number.size(); ++i) {
+    if (!IsDigit(number[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -26,16 +185,25 @@ BankAmount ReadBankAmount(std::string_view text, bool decimalComma) {
     result.blank = true;
     return result;
   }
-  bool negative = false;
-  if (text.front() == '-' || text.front() == '+') {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
+  const Peeled peeled = PeelSignsAndCurrency(text);
+  if (!peeled.fault.empty()) {
+    result.fault = peeled.fault;
+    return result;
+  }
+  result.signWritten = peeled.signs > 0;
+  result.currency = peeled.currency;
+  const std::string_view number = peeled.number;
+  if (OtherDecimalMark(number, decimalComma)) {
+    result.fault = decimalComma
+                       ? "a point before the cents: such amounts are read without --decimal-comma"
+                       : "a comma before the cents: such amounts are read with --decimal-comma";
+    return result;
   }
   const char mark = decimalComma ? ',' : '.';
-  const std::size_t markAt = text.find(mark);
-  std::string_view whole = text.substr(0, markAt);
+  const std::size_t markAt = number.find(mark);
+  const std::string_view whole = number.substr(0, markAt);
   const std::string_view decimals =
-      markAt == std::string_view::npos ? std::string_view() : text.substr(markAt + 1);
+      markAt == std::string_view::npos ? std::string_view() : number.substr(markAt + 1);
   if (whole.empty() && decimals.empty()) {
     result.fault = "no number";
     return result;
@@ -43,35 +211,34 @@ BankAmount ReadBankAmount(std::string_view text, bool decimalComma) {
   Cents units = 0;
   std::size_t digitsInGroup = 0;
   bool grouped = false;
-  char groupMark = 0;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
+  std::string_view groupMark;
+  for (std::size_t i = 0; i < whole.size();) {
     const char c = whole[i];
     if (IsDigit(c)) {
       ++digitsInGroup;
       // Past ten million the digits cannot make a ledger amount; stop counting early.
       if (units < AmountLimitCents) units = units * 10 + (c - '0');
+      ++i;
       continue;
     }
-    const bool mayGroup = decimalComma ? (c == '.' || c == ' ') : c == ',';
-    if (!mayGroup) {
+    const std::size_t length = GroupMarkAt(whole.substr(i), decimalComma);
+    if (length == 0) {
       result.fault = "no number";
       return result;
     }
-    if (digitsInGroup == 0 || (grouped && digitsInGroup != 3) || (grouped && c != groupMark) ||
-        (!grouped && digitsInGroup > 3)) {
+    const std::string_view thisMark = whole.substr(i, length);
+    if (digitsInGroup == 0 || (grouped && digitsInGroup != 3) ||
+        (grouped && thisMark != groupMark) || (!grouped && digitsInGroup > 3)) {
       result.fault = "a number grouped in other than thousands";
       return result;
     }
     grouped = true;
-    groupMark = c;
+    groupMark = thisMark;
     digitsInGroup = 0;
+    i += length;
   }
   if (grouped && digitsInGroup != 3) {
     result.fault = "a number grouped in other than thousands";
-    return result;
-  }
-  if (markAt != std::string_view::npos && whole.empty() && decimals.empty()) {
-    result.fault = "no number";
     return result;
   }
   for (const char c : decimals) {
@@ -101,7 +268,7 @@ BankAmount ReadBankAmount(std::string_view text, bool decimalComma) {
     result.fault = "an amount the ledger would round to 10,000,000, which it cannot hold";
     return result;
   }
-  if (negative) result.cents = -result.cents;
+  if (peeled.negative) result.cents = -result.cents;
   return result;
 }
 

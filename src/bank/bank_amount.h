@@ -18,17 +18,23 @@ using Cents = std::int64_t;
 inline constexpr Cents AmountLimitCents = 1'000'000'000;
 
 struct BankAmount {
-  Cents cents = 0;         // signed as the bank wrote it
-  std::string_view fault;  // empty when the text was read
-  bool blank = false;      // nothing but blanks: no amount in this column
+  Cents cents = 0;            // signed as the bank wrote it
+  std::string_view fault;     // empty when the text was read
+  bool blank = false;         // nothing but blanks: no amount in this column
+  bool signWritten = false;   // the text says its sign, not only its size
+  std::string_view currency;  // the sign or code written with the number, if any
 };
 
-// Blanks around are passed over; then an optional sign, digits with an
-// optional decimal part of one or two digits. With `decimalComma` the
-// decimal mark is a comma and a point or a blank may group thousands;
-// otherwise the mark is a point and a comma may group them. Groups are of
-// three digits each. A value of ten million or more is refused, and so is
-// one the ledger's single precision would round up to it.
+// Blanks around are passed over (no-break spaces too). A currency sign or
+// ISO code may stand before or after the number, with or without a blank;
+// the sign as -, +, a trailing minus, parentheses around, or CR or DR after
+// it, once. The number has an optional decimal part of one or two digits.
+// With `decimalComma` the decimal mark is a comma and thousands may be
+// grouped by a point; otherwise the mark is a point and a comma may group
+// them; a blank, a no-break space, a narrow no-break space or an apostrophe
+// group them either way. Groups are of three digits each, by one mark. A
+// value of ten million or more is refused, and so is one the ledger's
+// single precision would round up to it.
 BankAmount ReadBankAmount(std::string_view text, bool decimalComma);
 
 // The line typed at "Enter debt to account." or "Enter credit to account."

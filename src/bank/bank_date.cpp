@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+#include "checks/calendar_date.h"
+
 namespace tarvelonix {
 
 namespace {
@@ -32,15 +34,6 @@ int MonthOfName(std::string_view word) {
   return 0;
 }
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysIn(int month, int year) {
-  constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : Days[month - 1];
-}
-
-int CenturyOf(int shortYear) { return shortYear >= 69 ? 1900 + shortYear : 2000 + shortYear; }
-
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -50,7 +43,7 @@ std::string_view Trimmed(std::string_view text) {
 // The year, month and day once found: the calendar's and the ledger's tests.
 std::string_view CalendarFault(const CivilDate& date) {
   if (date.month < 1 || date.month > 12) return "no month 1 to 12";
-  if (date.day < 1 || date.day > DaysIn(date.month, date.year))
+  if (date.day < 1 || date.day > DaysInMonth(date.month, date.year))
     return "a day the month does not have";
   if (date.year < FirstLedgerYear || date.year > LastLedgerYear) {
     return "a year outside 1969 to 2068, which the ledger's two-digit years cannot hold";
@@ -104,32 +97,125 @@ bool IsNumberOf(const Piece& piece, std::size_t minDigits, std::size_t maxDigits
 }
 
 int YearOf(const Piece& piece) {
-  return piece.text.size() == 2 ? CenturyOf(piece.value) : piece.value;
-}
-
-// The formats that read such a date as written, its mark and its year kept:
-// a hint with slashes would not read 03.04.2024.
-std::string_view EitherWayRound(char mark, bool fourDigitYear) {
-  constexpr std::array<std::string_view, 6> Hints = {
-      "the day and the month could be either way round; give --date-format "
-      "(%d/%m/%Y or %m/%d/%Y)",
-      "the day and the month could be either way round; give --date-format "
-      "(%d/%m/%y or %m/%d/%y)",
-      "the day and the month could be either way round; give --date-format "
-      "(%d.%m.%Y or %m.%d.%Y)",
-      "the day and the month could be either way round; give --date-format "
-      "(%d.%m.%y or %m.%d.%y)",
-      "the day and the month could be either way round; give --date-format "
-      "(%d-%m-%Y or %m-%d-%Y)",
-      "the day and the month could be either way round; give --date-format "
-      "(%d-%m-%y or %m-%d-%y)"};
-  const std::size_t markAt = mark == '/' ? 0 : mark == '.' ? 2 : 4;
-  return Hints[markAt + (fourDigitYear ? 0 : 1)];
+  return piece.text.size() == 2 ? YearOfTwoDigits(piece.value) : piece.value;
 }
 
 constexpr std::string_view Unreadable = "no date of a form this program reads; give --date-format";
 
-BankDate ReadWithoutFormat(std::string_view text, DayOrder order) {
+// The three numbers of a date whose form leaves their order open, as written.
+struct OpenDate {
+  const Piece* first = nullptr;
+  const Piece* middle = nullptr;  // a number, or a month's name
+  const Piece* last = nullptr;
+  char mark = '/';
+  DateOrders possible = 0;  // the orders the form allows, before the calendar is asked
+};
+
+int MiddleMonth(const OpenDate& open) {
+  return open.middle->kind == Piece::Word ? MonthOfName(open.middle->text) : open.middle->value;
+}
+
+CivilDate DateIn(const OpenDate& open, DateOrder order) {
+  const bool named = open.middle->kind == Piece::Word;
+  switch (order) {
+    case YearMonthDay:
+      return {YearOf(*open.first), MiddleMonth(open), open.last->value};
+    case DayMonthYear:
+      return {YearOf(*open.last), MiddleMonth(open), open.first->value};
+    default:  // MonthDayYear, never with a month's name
+      return {YearOf(*open.last), named ? 0 : open.first->value, open.middle->value};
+  }
+}
+
+bool OnTheCalendar(const CivilDate& date) {
+  return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+         date.day <= DaysInMonth(date.month, date.year);
+}
+
+constexpr DateOrder Orders[] = {YearMonthDay, DayMonthYear, MonthDayYear};
+
+// "%y-%m-%d or %d-%m-%y": the formats of `orders` with the date's own mark
+// and year digits.
+DateHint HintFor(const OpenDate& open, DateOrders orders) {
+  const char month = open.middle->kind == Piece::Word ? 'b' : 'm';
+  std::array<char, DateHintWidth> text{};
+  std::size_t used = 0;
+  const auto put = [&](char c) {
+    if (used < text.size()) text[used++] = c;
+  };
+  std::size_t left = 0;
+  for (const DateOrder order : Orders) left += (orders & order) != 0 ? 1 : 0;
+  for (const DateOrder order : Orders) {
+    if ((orders & order) == 0) continue;
+    const Piece& year = order == YearMonthDay ? *open.first : *open.last;
+    const char yearLetter = year.text.size() == 4 ? 'Y' : 'y';
+    const char parts[3] = {order == YearMonthDay   ? yearLetter
+                           : order == DayMonthYear ? 'd'
+                                                   : 'm',
+                           order == MonthDayYear ? 'd' : month,
+                           order == YearMonthDay ? 'd' : yearLetter};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (i > 0) put(open.mark);
+      put('%');
+      put(parts[i]);
+    }
+    --left;
+    const std::string_view joint = left == 0 ? "" : left == 1 ? " or " : ", ";
+    for (const char c : joint) put(c);
+  }
+  DateHint hint;
+  hint.Assign(std::string_view(text.data(), used));
+  return hint;
+}
+
+// The date's order among those `allowed` that its numbers fit, or why none.
+void SettleOrder(const OpenDate& open, DateOrders allowed, BankDate& result) {
+  for (const DateOrder order : Orders) {
+    if ((open.possible & order) != 0 && OnTheCalendar(DateIn(open, order))) result.fits |= order;
+  }
+  if (result.fits == 0) {
+    // Off the calendar every way: told as the first way the form allows.
+    for (const DateOrder order : Orders) {
+      if ((open.possible & order) != 0) {
+        result.date = DateIn(open, order);
+        break;
+      }
+    }
+    result.fault = CalendarFault(result.date);
+    return;
+  }
+  const DateOrders usable = result.fits & allowed;
+  if (usable == 0) {
+    result.fault =
+        "a date whose numbers fit no order the file's other dates do; give --date-format";
+    return;
+  }
+  // Orders that read the numbers as one and the same day leave nothing open.
+  DateOrders differing = 0;
+  bool found = false;
+  for (const DateOrder order : Orders) {
+    if ((usable & order) == 0) continue;
+    const CivilDate date = DateIn(open, order);
+    if (!found) {
+      result.date = date;
+      found = true;
+      differing = order;
+    } else if (date.year != result.date.year || date.month != result.date.month ||
+               date.day != result.date.day) {
+      differing |= order;
+    }
+  }
+  if (differing == YearMonthDay || differing == DayMonthYear || differing == MonthDayYear) {
+    result.fault = CalendarFault(result.date);
+    return;
+  }
+  result.fault = (differing & YearMonthDay) != 0
+                     ? "the year could be first or last; give --date-format"
+                     : "the day and the month could be either way round; give --date-format";
+  result.hint = HintFor(open, usable);
+}
+
+BankDate ReadWithoutFormat(std::string_view text, DateOrders allowed) {
   BankDate result;
   std::array<Piece, MaxPieces> p{};
   const std::size_t n = Pieces(text, p);
@@ -138,6 +224,7 @@ BankDate ReadWithoutFormat(std::string_view text, DayOrder order) {
     return piece.kind == Piece::Mark &&
            (piece.text == " " || piece.text == "-" || piece.text == "." || piece.text == "/");
   };
+  OpenDate open;
   if (n == 1 && IsNumberOf(p[0], 8, 8)) {
     date = {p[0].value / 10000, p[0].value / 100 % 100, p[0].value % 100};
   } else if (n == 5 && IsNumberOf(p[0], 4, 4) && IsDateMark(p[1]) && IsNumberOf(p[2], 1, 2) &&
@@ -146,42 +233,103 @@ BankDate ReadWithoutFormat(std::string_view text, DayOrder order) {
   } else if (n == 5 && IsNumberOf(p[0], 1, 2) && blankOrMark(p[1]) && p[2].kind == Piece::Word &&
              MonthOfName(p[2].text) != 0 && p[3].text == p[1].text &&
              (IsNumberOf(p[4], 4, 4) || IsNumberOf(p[4], 2, 2))) {
-    date = {YearOf(p[4]), MonthOfName(p[2].text), p[0].value};
+    // 01-Mar-24 may as well be 2001 as 2024: two digits at both ends leave it open.
+    if (IsNumberOf(p[0], 2, 2) && IsNumberOf(p[4], 2, 2)) {
+      open = {&p[0], &p[2], &p[4], p[1].text[0], YearMonthDay | DayMonthYear};
+    } else {
+      date = {YearOf(p[4]), MonthOfName(p[2].text), p[0].value};
+    }
   } else if (n == 5 && p[0].kind == Piece::Word && MonthOfName(p[0].text) != 0 &&
              p[1].text == " " && IsNumberOf(p[2], 1, 2) &&
              (p[3].text == ", " || p[3].text == " ") && IsNumberOf(p[4], 4, 4)) {
     date = {p[4].value, MonthOfName(p[0].text), p[2].value};
   } else if (n == 5 && IsNumberOf(p[0], 1, 2) && IsDateMark(p[1]) && IsNumberOf(p[2], 1, 2) &&
              p[3].text == p[1].text && (IsNumberOf(p[4], 4, 4) || IsNumberOf(p[4], 2, 2))) {
-    result.needsOrder = true;
-    result.first = p[0].value;
-    result.second = p[2].value;
-    if (result.first > 12 && result.second <= 12) {
-      result.says = DayOrder::DayFirst;
-    } else if (result.second > 12 && result.first <= 12) {
-      result.says = DayOrder::MonthFirst;
-    }
-    DayOrder used = result.says != DayOrder::Unknown ? result.says : order;
-    if (used == DayOrder::Unknown && result.first == result.second) used = DayOrder::MonthFirst;
-    if (used == DayOrder::Unknown) {
-      result.fault = EitherWayRound(p[1].text[0], p[4].text.size() == 4);
-      return result;
-    }
-    const bool dayFirst = used == DayOrder::DayFirst;
-    date = {YearOf(p[4]), dayFirst ? result.second : result.first,
-            dayFirst ? result.first : result.second};
+    open = {&p[0], &p[2], &p[4], p[1].text[0], DayMonthYear | MonthDayYear};
+    // Two digits first and last: 24-03-01 may be the first of March 2024.
+    if (IsNumberOf(p[0], 2, 2) && IsNumberOf(p[4], 2, 2)) open.possible |= YearMonthDay;
   } else {
     result.fault = Unreadable;
+    return result;
+  }
+  if (open.possible != 0) {
+    SettleOrder(open, allowed, result);
     return result;
   }
   result.fault = CalendarFault(date);
   return result;
 }
 
+// A time of day at the end of a date's text: "12:16", "12:16:55",
+// "12:16:55.123", "12:16:55Z", after a blank or a T. Its start, or npos
+// when the text ends in none.
+std::size_t TimeStart(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::string_view::npos;
+  std::size_t start = colon;
+  while (start > 0 && IsDigit(text[start - 1])) --start;
+  if (start == 0 || colon - start == 0 || colon - start > 2) return std::string_view::npos;
+  if (text[start - 1] != ' ' && text[start - 1] != 'T') return std::string_view::npos;
+  return start;
+}
+
+// The seconds of the day in `text` (from TimeStart), or -1 when it is no time.
+std::int32_t SecondOfDay(std::string_view text) {
+  std::size_t at = 0;
+  int parts[3] = {0, 0, 0};
+  int count = 0;
+  while (count < 3) {
+    std::size_t digits = 0;
+    int value = 0;
+    while (at < text.size() && IsDigit(text[at]) && digits < 2) {
+      value = value * 10 + (text[at++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || (count > 0 && digits != 2)) return -1;
+    parts[count++] = value;
+    if (at < text.size() && text[at] == ':') {
+      ++at;
+      continue;
+    }
+    break;
+  }
+  if (count < 2) return -1;
+  if (count == 3 && at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+  }
+  if (at < text.size() && text[at] == 'Z') ++at;
+  // A twelve-hour clock: 12:00:00 AM is midnight, 12:00:00 PM noon.
+  int twelve = 0;
+  if (text.size() - at == 3 && text[at] == ' ' && (text[at + 2] | 0x20) == 'm' &&
+      ((text[at + 1] | 0x20) == 'a' || (text[at + 1] | 0x20) == 'p')) {
+    if (parts[0] < 1 || parts[0] > 12) return -1;
+    twelve = (text[at + 1] | 0x20) == 'p' ? 12 : 0;
+    parts[0] %= 12;
+    at += 3;
+  }
+  if (at != text.size() || parts[0] > 23 || parts[1] > 59 || parts[2] > 60) return -1;
+  return (parts[0] + twelve) * 3600 + parts[1] * 60 + parts[2];
+}
+
+// Why a date does not match the format, from where the match stopped: a
+// time of day the format does not give is told as what it is.
+std::string_view Mismatch(std::string_view text, std::size_t at) {
+  const std::size_t time = TimeStart(text);
+  if (time != std::string_view::npos && time <= at + 1) {
+    return "a date with a time of day, which --date-format does not give: add %H:%M or "
+           "%H:%M:%S";
+  }
+  return "a date that does not match --date-format";
+}
+
 BankDate ReadWithFormat(std::string_view text, std::string_view format) {
   BankDate result;
   CivilDate& date = result.date;
   std::size_t at = 0;
+  int hour = -1;
+  int minute = 0;
+  int second = 0;
   const auto digits = [&](std::size_t least, std::size_t most, int& value) {
     std::size_t count = 0;
     value = 0;
@@ -209,13 +357,22 @@ BankDate ReadWithFormat(std::string_view text, std::string_view format) {
         break;
       case 'y':
         matched = digits(2, 2, value);
-        date.year = CenturyOf(value);
+        date.year = YearOfTwoDigits(value);
         break;
       case 'm':
         matched = digits(1, 2, date.month);
         break;
       case 'd':
         matched = digits(1, 2, date.day);
+        break;
+      case 'H':
+        matched = digits(1, 2, hour);
+        break;
+      case 'M':
+        matched = digits(2, 2, minute);
+        break;
+      case 'S':
+        matched = digits(2, 2, second);
         break;
       case 'b': {
         const std::size_t start = at;
@@ -229,13 +386,20 @@ BankDate ReadWithFormat(std::string_view text, std::string_view format) {
         break;
     }
     if (!matched) {
-      result.fault = "a date that does not match --date-format";
+      result.fault = Mismatch(text, at);
       return result;
     }
   }
   if (at != text.size()) {
-    result.fault = "a date that does not match --date-format";
+    result.fault = Mismatch(text, at);
     return result;
+  }
+  if (hour >= 0) {
+    if (hour > 23 || minute > 59 || second > 60) {
+      result.fault = "a time of day off the clock";
+      return result;
+    }
+    result.secondOfDay = hour * 3600 + minute * 60 + second;
   }
   result.fault = CalendarFault(date);
   return result;
@@ -287,7 +451,7 @@ std::optional<CivilDate> CivilDateOf(const EntryDate& date) {
   if (date[2] != '/' || date[5] != '/' || two(0) < 0 || two(3) < 0 || two(6) < 0) {
     return std::nullopt;
   }
-  const CivilDate civil{CenturyOf(two(6)), two(0), two(3)};
+  const CivilDate civil{YearOfTwoDigits(two(6)), two(0), two(3)};
   if (!CalendarFault(civil).empty()) return std::nullopt;
   return civil;
 }
@@ -296,6 +460,7 @@ std::string_view DateFormatFault(std::string_view format) {
   int days = 0;
   int months = 0;
   int years = 0;
+  int times[3] = {0, 0, 0};
   for (std::size_t f = 0; f < format.size(); ++f) {
     if (format[f] != '%') continue;
     if (f + 1 == format.size()) return "a % at the end";
@@ -311,29 +476,58 @@ std::string_view DateFormatFault(std::string_view format) {
       case 'd':
         ++days;
         break;
+      case 'H':
+        ++times[0];
+        break;
+      case 'M':
+        ++times[1];
+        break;
+      case 'S':
+        ++times[2];
+        break;
       case '%':
         break;
       default:
-        return "only %Y %y %m %d %b and %% are known";
+        return "only %Y %y %m %d %b %H %M %S and %% are known";
     }
   }
   if (days != 1 || months != 1 || years != 1)
     return "it must give the day, the month and the year once each";
+  if (times[0] > 1 || times[1] > 1 || times[2] > 1) return "a part of the time given twice";
+  if ((times[1] > 0 || times[2] > 0) && times[0] == 0) return "minutes or seconds without %H";
   return {};
 }
 
-DayOrder OrderSaidBy(std::string_view text) {
-  return ReadWithoutFormat(Trimmed(text), DayOrder::MonthFirst).says;
-}
-
-BankDate ReadBankDate(std::string_view text, std::string_view format, DayOrder order) {
+BankDate ReadBankDate(std::string_view text, std::string_view format, DateOrders allowed) {
   text = Trimmed(text);
   if (text.empty()) {
     BankDate result;
     result.fault = "no date";
     return result;
   }
-  return format.empty() ? ReadWithoutFormat(text, order) : ReadWithFormat(text, format);
+  if (!format.empty()) return ReadWithFormat(text, format);
+  // A time of day after the date says nothing of the day: the date is read,
+  // the time kept to order the rows of one day.
+  const std::size_t time = TimeStart(text);
+  if (time == std::string_view::npos) return ReadWithoutFormat(text, allowed);
+  const std::int32_t second = SecondOfDay(text.substr(time));
+  if (second < 0) {
+    BankDate result;
+    result.fault = "a time of day off the clock, or of no form this program reads";
+    return result;
+  }
+  BankDate result = ReadWithoutFormat(Trimmed(text.substr(0, time - 1)), allowed);
+  result.secondOfDay = second;
+  return result;
+}
+
+std::string DateFaultText(const BankDate& date) {
+  std::string text(date.fault);
+  // A hint never set holds no characters at all.
+  const std::string_view held = date.hint.View();
+  const std::string_view hint = TrimBlanks(held.substr(0, held.find('\0')));
+  if (!hint.empty()) text.append(" (").append(hint).append(")");
+  return text;
 }
 
 }  // namespace tarvelonix

@@ -3,8 +3,10 @@
 // is the day, and written as the ledger's MM/DD/YY.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/ledger_format.h"
@@ -33,33 +35,46 @@ EntryDate LedgerDateOf(const CivilDate& date);
 std::optional<CivilDate> CivilDateOf(const EntryDate& date);
 
 // A format of %Y (four digits), %y (two), %m and %d (one or two), %b (a month
-// name in English, three letters or whole, any letter case), %% and literal
-// characters. Empty when it is usable, else why not.
+// name in English, three letters or whole, any letter case), %H %M %S (the
+// time of day, two digits each, %H from 00 to 23), %% and literal characters.
+// Empty when it is usable, else why not.
 std::string_view DateFormatFault(std::string_view format);
 
-// How the day and the month stand in the dates of a file without a format.
-enum class DayOrder { Unknown, MonthFirst, DayFirst };
+// The orders in which a date of three parts can stand; a set of them is the
+// bitwise or. A month written as a name stands for the middle number.
+enum DateOrder : unsigned { YearMonthDay = 1, DayMonthYear = 2, MonthDayYear = 4 };
+using DateOrders = unsigned;
+inline constexpr DateOrders AnyDateOrder = YearMonthDay | DayMonthYear | MonthDayYear;
+
+// The formats that would read a date as written, for a message: "%d/%m/%Y or %m/%d/%Y".
+inline constexpr std::size_t DateHintWidth = 40;
+using DateHint = TextField<DateHintWidth>;
 
 struct BankDate {
   CivilDate date;
-  std::string_view fault;  // empty when the date was read
-  // Without a format: what this text alone says of the order of its numbers;
-  // Unknown when both could be the month.
-  DayOrder says = DayOrder::Unknown;
-  bool needsOrder = false;  // two numbers that may be month or day
-  int first = 0;            // the two numbers, in the order written
-  int second = 0;
+  std::int32_t secondOfDay = -1;  // the time of day after the date, where there is one
+  std::string_view fault;         // empty when the date was read
+  // Without a format, for a date whose form leaves the order open (two or
+  // three numbers of one or two digits, or a name between two such): the
+  // orders its numbers fit on the calendar. 0 for every other form.
+  DateOrders fits = 0;
+  // For a date that fits more than one of the orders allowed: the formats
+  // to choose from, ending the fault's text.
+  DateHint hint;
 };
 
 // With a format (non-empty), the text must match it whole. Without one:
 // YYYY-MM-DD (or with / or .), YYYYMMDD, a month name with the day and the
-// year in either order, or two numbers and a year separated by /, . or -,
-// which `order` decides when neither number is above 12. Blanks around are
-// passed over. A day off the calendar, or a year the ledger's two digits
-// cannot hold, is a fault.
-BankDate ReadBankDate(std::string_view text, std::string_view format, DayOrder order);
+// year in either order, or three numbers separated by /, . or -, whose
+// order must be one of `allowed` that the numbers fit, or read the same in
+// each. A time of day may follow after a blank or a T (HH:MM, HH:MM:SS,
+// seconds' fractions and a trailing Z passed over). Blanks around are passed
+// over. A day off the calendar, or a year the ledger's two digits cannot
+// hold, is a fault.
+BankDate ReadBankDate(std::string_view text, std::string_view format,
+                      DateOrders allowed = AnyDateOrder);
 
-// What the numbers of a date without format say of the file's order.
-DayOrder OrderSaidBy(std::string_view text);
+// The whole of a fault's text: the fault and, where there is one, the hint.
+std::string DateFaultText(const BankDate& date);
 
 }  // namespace tarvelonix

@@ -1,19 +1,39 @@
 // TakeBankOption and the options' help.
 #include "bank/bank_options.h"
 
+#include <iterator>
+
+#include "bank/bank_encoding.h"
+
 namespace tarvelonix {
 
 const std::string_view BankOptionsHelp =
+    "  --options FILE          options one a line, as here (# comments); those on\n"
+    "                          the command line win\n"
+    "  --encoding NAME         the file's encoding as iconv names it: latin1, cp1252,\n"
+    "                          UTF-16LE ... (UTF-8, or UTF-16 by its byte-order mark)\n"
     "  --delimiter C           the field delimiter: one character, or tab (,)\n"
     "  --decimal-comma         amounts as 1.234,56: a comma before the cents\n"
     "  --skip N                lines before the header row to pass over\n"
-    "  --date-format FMT       the dates' form: %Y %y %m %d %b and other characters\n"
+    "  --skip-row COL=TEXT     pass over the rows whose COL holds TEXT (any case),\n"
+    "                          such as Status=Pending; again for more\n"
+    "  --skip-end N            rows at the file's end to pass over (a total)\n"
+    "  --no-header             no header row: the first line is a row, each column\n"
+    "                          named by its number\n"
+    "  --date-format FMT       the dates' form: %Y %y %m %d %b %H %M %S and other\n"
+    "                          characters\n"
     "  --date COL              the date column (Date, Booking date)\n"
     "  --code COL              the column the code is made from (Reference, Check\n"
     "                          number, Number; else Description, Payee, Memo, Details)\n"
     "  --amount COL            a signed amount: negative is a debit (Amount)\n"
     "  --debit COL             money out (Debit, Withdrawal)\n"
-    "  --credit COL            money in (Credit, Deposit)\n"
+    "  --credit COL            money in (Credit, Deposit); --debit or --credit alone\n"
+    "                          for a file of one direction\n"
+    "  --direction COL         the column that says which way each --amount went:\n"
+    "                          D/C, DR/CR, Debit/Credit, Af/Bij, S/H, Soll/Haben,\n"
+    "                          Withdrawal/Deposit, -/+\n"
+    "  --debit-mark TEXT       the bank's own word for money out in that column\n"
+    "  --credit-mark TEXT      the bank's own word for money in\n"
     "  --balance COL           the balance after each row (Balance)\n"
     "                          COL is a header name or a column number from 1\n";
 
@@ -26,8 +46,25 @@ std::optional<std::string> TakeBankOption(std::string_view name, std::string_vie
     into = value;
     return std::string();
   };
+  const auto mark = [&](std::optional<std::string_view>& into) {
+    if (value.find_first_not_of(" \t") == std::string_view::npos) {
+      return std::string(name) + " takes the text the direction column holds";
+    }
+    into = value;
+    return std::string();
+  };
   if (name == "--decimal-comma") {
     options.decimalComma = true;
+    return std::string();
+  }
+  if (name == "--encoding") {
+    const std::string fault = EncodingFault(value);
+    if (!fault.empty()) return "--encoding " + std::string(value) + ": " + fault;
+    options.encoding = value;
+    return std::string();
+  }
+  if (name == "--no-header") {
+    options.csv.noHeader = true;
     return std::string();
   }
   if (name == "--delimiter") {
@@ -38,14 +75,29 @@ std::optional<std::string> TakeBankOption(std::string_view name, std::string_vie
     options.csv.delimiter = value[0];
     return std::string();
   }
-  if (name == "--skip") {
+  if (name == "--skip" || name == "--skip-end") {
     std::int32_t lines = 0;
     if (value.empty() || value.size() > 4 ||
         value.find_first_not_of("0123456789") != std::string_view::npos) {
-      return "--skip takes a number of lines from 0 to 9999, not " + std::string(value);
+      return std::string(name) + " takes a number of lines from 0 to 9999, not " +
+             std::string(value);
     }
     for (const char c : value) lines = lines * 10 + (c - '0');
-    options.csv.skip = lines;
+    (name == "--skip" ? options.csv.skip : options.skipEnd) = lines;
+    return std::string();
+  }
+  if (name == "--skip-row") {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string_view::npos) {
+      return "--skip-row takes COL=TEXT, the column and the text of the rows to pass over, not " +
+             std::string(value);
+    }
+    const std::string_view fault = ColumnOptionFault(value.substr(0, equals));
+    if (!fault.empty()) return "--skip-row " + std::string(value) + ": " + std::string(fault);
+    if (options.skipRowCount == options.skipRows.size()) {
+      return "--skip-row given more than " + std::to_string(MaxSkipRowRules) + " times";
+    }
+    options.skipRows[options.skipRowCount++] = value;
     return std::string();
   }
   if (name == "--date-format") {
@@ -60,12 +112,41 @@ std::optional<std::string> TakeBankOption(std::string_view name, std::string_vie
   if (name == "--debit") return column(options.debitColumn);
   if (name == "--credit") return column(options.creditColumn);
   if (name == "--balance") return column(options.balanceColumn);
+  if (name == "--direction") return column(options.directionColumn);
+  if (name == "--debit-mark") return mark(options.debitMark);
+  if (name == "--credit-mark") return mark(options.creditMark);
   return std::nullopt;
+}
+
+namespace {
+
+template <std::size_t N>
+std::vector<std::string_view> Joined(std::initializer_list<std::string_view> own,
+                                     const std::string_view (&bank)[N]) {
+  std::vector<std::string_view> names(own);
+  names.insert(names.end(), std::begin(bank), std::end(bank));
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string_view> WithBankFlags(std::initializer_list<std::string_view> own) {
+  return Joined(own, BankFlagOptions);
+}
+
+std::vector<std::string_view> WithBankValues(std::initializer_list<std::string_view> own) {
+  return Joined(own, BankValueOptions);
 }
 
 std::string BankOptionsFault(const BankOptions& options) {
   if (options.amountColumn && (options.debitColumn || options.creditColumn)) {
     return "--amount, or --debit and --credit: not both";
+  }
+  if (options.directionColumn && (options.debitColumn || options.creditColumn)) {
+    return "--direction goes with an --amount column, not with --debit or --credit";
+  }
+  if ((options.debitMark || options.creditMark) && !options.directionColumn) {
+    return "--debit-mark and --credit-mark name the marks of the --direction column: give it";
   }
   return {};
 }

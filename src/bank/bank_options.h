@@ -1,19 +1,32 @@
 // The command-line options that say how a bank's file is read, the same in
-// every program that reads one.
+// every program that reads one: their names, their help and their taking,
+// each written here once.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bank/bank_statement.h"
 
 namespace tarvelonix {
 
-// For a bank option (--delimiter, --skip, --date-format, --date, --code,
-// --amount, --debit, --credit, --balance with a value; --decimal-comma
-// alone): the one-line reason its value is wrong, or an empty text once it
-// is taken. Nothing for any other name.
+// The bank options that stand alone, and those that take a value.
+inline constexpr std::string_view BankFlagOptions[] = {"--decimal-comma", "--no-header"};
+inline constexpr std::string_view BankValueOptions[] = {
+    "--delimiter",  "--skip",        "--date-format", "--date",     "--code",
+    "--amount",     "--debit",       "--credit",      "--balance",  "--direction",
+    "--debit-mark", "--credit-mark", "--encoding",    "--skip-row", "--skip-end"};
+
+// A program's own option names followed by the bank's of that kind, for
+// ReadCommandLine.
+std::vector<std::string_view> WithBankFlags(std::initializer_list<std::string_view> own);
+std::vector<std::string_view> WithBankValues(std::initializer_list<std::string_view> own);
+
+// For a bank option (one of the names above): the one-line reason its value
+// is wrong, or an empty text once it is taken. Nothing for any other name.
 std::optional<std::string> TakeBankOption(std::string_view name, std::string_view value,
                                           BankOptions& options);
 

@@ -2,7 +2,9 @@
 // read, each fault told where it stands.
 #include "bank/bank_statement.h"
 
+#include <algorithm>
 #include <ostream>
+#include <string>
 
 #include "bank/bank_code.h"
 
@@ -13,17 +15,75 @@ namespace {
 constexpr std::size_t NoColumn = MaxBankColumns;
 constexpr std::size_t NamedColumnMissing = MaxBankColumns + 1;
 
-// The usual header names of each column, compared without letter case.
-constexpr std::string_view DateNames[] = {"date", "booking date", "transaction date",
-                                          "posting date", "value date"};
-constexpr std::string_view DescriptionNames[] = {"description", "payee", "memo", "details"};
-constexpr std::string_view ReferenceNames[] = {"reference", "check number", "number", "check no.",
-                                               "ref"};
-constexpr std::string_view AmountNames[] = {"amount"};
-constexpr std::string_view DebitNames[] = {"debit", "withdrawal", "withdrawals"};
-constexpr std::string_view CreditNames[] = {"credit", "deposit", "deposits"};
-constexpr std::string_view BalanceNames[] = {"balance", "running balance"};
+// The usual header names of each column, compared without letter case (a
+// currency after the name in parentheses, "Amount (EUR)", passed over); the
+// first name the header has is the column.
+constexpr std::string_view DateNames[] = {"date",
+                                          "booking date",
+                                          "transaction date",
+                                          "posting date",
+                                          "posted date",
+                                          "buchungstag",
+                                          "buchungsdatum",
+                                          "datum",
+                                          "date opération",
+                                          "date operation",
+                                          "date de valeur",
+                                          "fecha",
+                                          "fecha operación",
+                                          "fecha valor",
+                                          "data",
+                                          "data operazione",
+                                          "data contabile",
+                                          "value date",
+                                          "valuta",
+                                          "wertstellung",
+                                          "data valuta"};
+constexpr std::string_view DescriptionNames[] = {"description",
+                                                 "payee",
+                                                 "memo",
+                                                 "details",
+                                                 "booking text",
+                                                 "transaction description",
+                                                 "verwendungszweck",
+                                                 "buchungstext",
+                                                 "beschreibung",
+                                                 "omschrijving",
+                                                 "naam / omschrijving",
+                                                 "mededelingen",
+                                                 "libellé",
+                                                 "libelle",
+                                                 "descripción",
+                                                 "descripcion",
+                                                 "concepto",
+                                                 "descrizione",
+                                                 "causale",
+                                                 "text"};
+constexpr std::string_view ReferenceNames[] = {
+    "reference", "check number", "number",           "check no.",  "ref",        "referenz",
+    "kenmerk",   "référence",    "reference number", "referencia", "riferimento"};
+constexpr std::string_view AmountNames[] = {"amount",  "betrag",  "bedrag", "montant",
+                                            "importe", "importo", "umsatz"};
+constexpr std::string_view DebitNames[] = {
+    "debit",     "withdrawal", "withdrawals", "debit amount", "money out", "paid out", "soll",
+    "belastung", "débit",      "debe",        "cargo",        "addebiti",  "uscite"};
+constexpr std::string_view CreditNames[] = {
+    "credit",     "deposit", "deposits", "credit amount", "money in",  "paid in", "haben",
+    "gutschrift", "crédit",  "haber",    "abono",         "accrediti", "entrate"};
+constexpr std::string_view BalanceNames[] = {"balance", "running balance", "saldo", "kontostand",
+                                             "solde"};
 constexpr std::string_view NoNames[] = {""};
+
+// The words a direction column holds, without letter case: each debit word
+// beside the credit word of its pair.
+constexpr std::string_view DebitWords[] = {"d",    "dr",    "debit",      "af", "s",
+                                           "soll", "debet", "withdrawal", "-"};
+constexpr std::string_view CreditWords[] = {"c",     "cr",     "credit",  "bij", "h",
+                                            "haben", "credit", "deposit", "+"};
+
+// More rows than this, every one money in by a signed column, make a file
+// of one direction more likely read wrong than right: it is warned of.
+constexpr std::int32_t RowsOfOneSignWarned = 5;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -33,14 +93,23 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool SameName(std::string_view header, std::string_view name) {
-  header = Trimmed(header);
-  name = Trimmed(name);
-  if (header.size() != name.size() || name.empty()) return false;
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    if (Lower(header[i]) != Lower(name[i])) return false;
+bool SameWord(std::string_view text, std::string_view word) {
+  text = Trimmed(text);
+  word = Trimmed(word);
+  if (text.size() != word.size() || word.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (Lower(text[i]) != Lower(word[i])) return false;
   }
   return true;
+}
+
+// A header name is the name, or the name with a currency after it: "Amount (EUR)".
+bool SameName(std::string_view header, std::string_view name) {
+  if (SameWord(header, name)) return true;
+  header = Trimmed(header);
+  const std::size_t open = header.rfind(" (");
+  return open != std::string_view::npos && header.back() == ')' &&
+         SameWord(header.substr(0, open), name);
 }
 
 bool AllDigits(std::string_view text) {
@@ -86,9 +155,10 @@ class FaultTeller {
 
 // The column the option names, or the first of the usual names the header
 // has; NoColumn when none, NamedColumnMissing when the option names none.
+// A name the option gives is the header's whole.
 template <std::size_t N>
 std::size_t FindColumn(const CsvTable& table, const std::optional<std::string_view>& given,
-                       const std::string_view (&names)[N]) {
+                       const std::string_view (&names)[N], bool noHeader) {
   const CsvRow& header = table.Header();
   if (given) {
     if (AllDigits(*given)) {
@@ -96,11 +166,13 @@ std::size_t FindColumn(const CsvTable& table, const std::optional<std::string_vi
       for (const char c : given->substr(0, 4)) {
         number = number * 10 + static_cast<std::size_t>(c - '0');
       }
-      if (given->size() <= 4 && number >= 1 && number <= header.fieldCount) return number - 1;
+      // Without a header, a row shorter than the column is told at the row.
+      const std::size_t columns = noHeader ? MaxBankColumns : header.fieldCount;
+      if (given->size() <= 4 && number >= 1 && number <= columns) return number - 1;
       return NamedColumnMissing;
     }
     for (std::size_t c = 0; c < header.fieldCount; ++c) {
-      if (SameName(table.Field(0, c), *given)) return c;
+      if (SameWord(table.Field(0, c), *given)) return c;
     }
     return NamedColumnMissing;
   }
@@ -121,29 +193,517 @@ struct Columns {
   std::size_t debit = NoColumn;
   std::size_t credit = NoColumn;
   std::size_t balance = NoColumn;
+  std::size_t direction = NoColumn;
+  bool separate = false;  // debit and credit columns (one of them may be absent)
 };
 
 // An amount column's field of one row: nothing, or its cents; a fault told.
 struct FieldAmount {
   bool present = false;
   bool faulty = false;
+  bool signWritten = false;
   Cents cents = 0;
 };
 
-FieldAmount AmountField(const CsvTable& table, std::int32_t row, std::size_t column,
-                        bool decimalComma, FaultTeller& faults) {
+template <std::size_t N>
+bool IsWordOf(std::string_view text, const std::string_view (&words)[N]) {
+  for (const std::string_view word : words) {
+    if (SameWord(text, word)) return true;
+  }
+  return false;
+}
+
+// DebitMark or CreditMark for a direction field, or 0 when it is neither.
+char DirectionOf(std::string_view text, const BankOptions& options) {
+  if (options.debitMark && SameWord(text, *options.debitMark)) return DebitMark;
+  if (options.creditMark && SameWord(text, *options.creditMark)) return CreditMark;
+  if (IsWordOf(text, DebitWords)) return DebitMark;
+  if (IsWordOf(text, CreditWords)) return CreditMark;
+  return 0;
+}
+
+// How the rows are read: the file's table, the options, the columns found,
+// and where the faults go. Each step below is one pass of the reading.
+struct Reading {
+  const CsvTable& table;
+  const BankOptions& options;
+  FaultTeller& faults;
+  std::ostream& notes;
+  std::string_view name;
+  Columns columns;
+  DateOrders dateOrders = AnyDateOrder;
+  std::string_view currency;  // the first written beside an amount
+  std::int32_t currencyLine = 0;
+  // The table's rows that are read, from 1 to keptCount; the rest passed over.
+  std::int32_t* kept = nullptr;
+  std::int32_t keptCount = 0;
+  std::array<std::size_t, MaxSkipRowRules> skipColumns{};
+};
+
+// An amount column's field of one row: nothing, or its cents; a fault told.
+// The first currency written beside an amount is the file's; another is a fault.
+FieldAmount AmountField(Reading& reading, std::int32_t row, std::size_t column) {
   FieldAmount result;
+  const CsvTable& table = reading.table;
   const std::string_view text = table.Field(row, column);
-  const BankAmount amount = ReadBankAmount(text, decimalComma);
+  const BankAmount amount = ReadBankAmount(text, reading.options.decimalComma);
   if (amount.blank) return result;
   if (!amount.fault.empty()) {
-    faults.TellField(table.PlaceOf(row, column), text, amount.fault);
+    reading.faults.TellField(table.PlaceOf(row, column), text, amount.fault);
     result.faulty = true;
     return result;
   }
+  if (!amount.currency.empty()) {
+    if (reading.currency.empty()) {
+      reading.currency = amount.currency;
+      reading.currencyLine = table.Row(row).line;
+    } else if (amount.currency != reading.currency) {
+      std::ostream& told = reading.faults.Begin(table.PlaceOf(row, column));
+      TellText(told, text);
+      told << ": an amount in ";
+      TellText(told, amount.currency);
+      told << " where line " << reading.currencyLine << " has ";
+      TellText(told, reading.currency);
+      told << ": the ledger holds one currency\n";
+      result.faulty = true;
+      return result;
+    }
+  }
   result.present = true;
+  result.signWritten = amount.signWritten;
   result.cents = amount.cents;
   return result;
+}
+
+// A column named by its number, as the option gave it.
+bool ByNumber(const std::optional<std::string_view>& given) { return given && AllDigits(*given); }
+
+// Finds each column; the faults of the header told.
+// A header of one field that holds another delimiter: the file's fields
+// are parted by that one. True when told.
+bool TellOtherDelimiter(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const BankOptions& options = reading.options;
+  if (options.csv.noHeader || table.Header().fieldCount != 1) return false;
+  const std::string_view only = table.Field(0, 0);
+  for (const char other : {';', '\t', ',', '|'}) {
+    if (other == options.csv.delimiter || only.find(other) == std::string_view::npos) continue;
+    const std::string named = other == '\t' ? "tab" : "'" + std::string(1, other) + "'";
+    reading.faults.Begin({table.Header().line, 1})
+        << "the header row is one field; fields parted by "
+        << (other == '\t' ? std::string("tabs") : named) << " are read with --delimiter " << named
+        << '\n';
+    return true;
+  }
+  return false;
+}
+
+// --no-header on a file whose first line names the columns. True when told.
+bool TellHeaderNamesInFirstRow(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const std::size_t column = reading.columns.date;
+  if (!reading.options.csv.noHeader || column >= NoColumn || table.RowCount() == 0) return false;
+  const std::string_view first = table.Field(1, column);
+  for (const std::string_view date : DateNames) {
+    if (!SameName(first, date)) continue;
+    std::ostream& told = reading.faults.Begin(table.PlaceOf(1, column));
+    TellText(told, first);
+    told << ": a header name where a date should be: a file with a header row is read "
+            "without --no-header\n";
+    return true;
+  }
+  return false;
+}
+
+// No date column: with the line further down that holds header words, if
+// one does, as a header after lines to pass over; true then, and nothing
+// more of this header is worth telling.
+bool TellNoDateColumn(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const FilePlace headerPlace{table.Header().line, 1};
+  if (reading.options.csv.noHeader) {
+    reading.faults.Tell(headerPlace, "no date column: name it by its number with --date");
+    return false;
+  }
+  for (std::int32_t r = 1; r <= table.RowCount() && r <= 50; ++r) {
+    for (std::size_t c = 0; c < table.Row(r).fieldCount; ++c) {
+      for (const std::string_view date : DateNames) {
+        if (!SameName(table.Field(r, c), date)) continue;
+        const std::int32_t later = table.Row(r).line;
+        reading.faults.Begin(headerPlace)
+            << "no date column here, but line " << later
+            << " holds header names: pass over the lines before it with --skip " << later - 1
+            << '\n';
+        return true;
+      }
+    }
+  }
+  reading.faults.Tell(headerPlace, "no date column: name it with --date");
+  return false;
+}
+
+void FindColumns(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const BankOptions& options = reading.options;
+  FaultTeller& faults = reading.faults;
+  Columns& columns = reading.columns;
+  const bool noHeader = options.csv.noHeader;
+  const FilePlace headerPlace{table.Header().line, 1};
+  if (TellOtherDelimiter(reading)) return;
+  const auto find = [&](const std::optional<std::string_view>& given, const auto& names,
+                        std::string_view option) {
+    if (noHeader) {
+      if (!given) return NoColumn;
+      if (!AllDigits(*given)) {
+        std::ostream& told = faults.Begin(headerPlace);
+        told << option << ' ';
+        TellText(told, *given);
+        told << ": a file without a header row has its columns named by number\n";
+        return NamedColumnMissing;
+      }
+    }
+    const std::size_t found = FindColumn(table, given, names, noHeader);
+    if (found == NamedColumnMissing) {
+      std::ostream& told = faults.Begin(headerPlace);
+      told << option << ' ';
+      TellText(told, *given);
+      told << ": the header row has no such column\n";
+    }
+    // A column found by its name is the one of that name only.
+    if (found < NoColumn && !ByNumber(given)) {
+      for (std::size_t c = found + 1; c < table.Header().fieldCount; ++c) {
+        if (!SameWord(table.Field(0, c), table.Field(0, found))) continue;
+        std::ostream& told = faults.Begin(headerPlace);
+        TellText(told, table.Field(0, found));
+        told << ": columns " << found + 1 << " and " << c + 1
+             << " have this name: name one by its number with " << option << '\n';
+        break;
+      }
+    }
+    return found;
+  };
+  columns.date = find(options.dateColumn, DateNames, "--date");
+  columns.code = find(options.codeColumn, NoNames, "--code");
+  if (!noHeader) {
+    columns.reference = FindColumn(table, std::nullopt, ReferenceNames, false);
+    columns.description = FindColumn(table, std::nullopt, DescriptionNames, false);
+  }
+  // A column the run does not use is not read: nothing in it can refuse the file.
+  if (options.readBalance) columns.balance = find(options.balanceColumn, BalanceNames, "--balance");
+  columns.direction = find(options.directionColumn, NoNames, "--direction");
+  for (std::size_t i = 0; i < options.skipRowCount; ++i) {
+    const std::string_view rule = options.skipRows[i];
+    reading.skipColumns[i] = find(rule.substr(0, rule.find('=')), NoNames, "--skip-row");
+  }
+  const bool separateGiven = options.debitColumn || options.creditColumn;
+  if (!separateGiven) columns.amount = find(options.amountColumn, AmountNames, "--amount");
+  if (separateGiven) {
+    // A file of one direction names its one column; the other is taken
+    // where the header has it.
+    columns.debit = find(options.debitColumn, DebitNames, "--debit");
+    columns.credit = find(options.creditColumn, CreditNames, "--credit");
+    columns.separate = true;
+  } else if (columns.amount == NoColumn && !options.amountColumn) {
+    columns.debit = find(std::nullopt, DebitNames, "--debit");
+    columns.credit = find(std::nullopt, CreditNames, "--credit");
+    columns.separate = columns.debit != NoColumn && columns.credit != NoColumn;
+  }
+  if (TellHeaderNamesInFirstRow(reading)) return;
+  if (columns.date == NoColumn && TellNoDateColumn(reading)) return;
+  if (columns.amount == NoColumn && !columns.separate && !options.amountColumn) {
+    faults.Tell(headerPlace, noHeader
+                                 ? "no amount column: name it by its number with --amount, or with "
+                                   "--debit and --credit"
+                                 : "no amount column: name it with --amount, or with --debit and "
+                                   "--credit (one of them alone for a file of one direction)");
+  }
+  if (columns.direction < NoColumn && columns.separate) {
+    faults.Tell(headerPlace,
+                "--direction says which way an --amount column's money went: not "
+                "with --debit or --credit");
+  }
+}
+
+// A header row that reads as a row: the first transaction would be lost.
+void CheckHeaderIsNoRow(Reading& reading) {
+  const BankOptions& options = reading.options;
+  if (options.csv.noHeader) return;
+  const CsvTable& table = reading.table;
+  const Columns& columns = reading.columns;
+  const auto tell = [&](std::size_t column, std::string_view what) {
+    std::ostream& told = reading.faults.Begin(table.PlaceOf(0, column));
+    TellText(told, table.Field(0, column));
+    told << ": the header row holds " << what
+         << " here: a file without a header row is read with --no-header\n";
+  };
+  if (ByNumber(options.dateColumn) && columns.date < NoColumn) {
+    const BankDate date = ReadBankDate(table.Field(0, columns.date), options.dateFormat);
+    if (date.fault.empty() || date.fits != 0) {
+      tell(columns.date, "a date");
+      return;
+    }
+  }
+  const std::optional<std::string_view>* const given[] = {
+      &options.amountColumn, &options.debitColumn, &options.creditColumn};
+  const std::size_t found[] = {columns.amount, columns.debit, columns.credit};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!ByNumber(*given[i]) || found[i] >= NoColumn) continue;
+    const BankAmount amount = ReadBankAmount(table.Field(0, found[i]), options.decimalComma);
+    if (!amount.blank && amount.fault.empty()) {
+      tell(found[i], "a number");
+      return;
+    }
+  }
+}
+
+// Without a format, the orders every date of the file fits: the dates whose
+// numbers show their order decide it for those that do not.
+void SettleDateOrder(Reading& reading) {
+  if (!reading.options.dateFormat.empty()) return;
+  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
+    const std::int32_t r = reading.kept[k];
+    const DateOrders fits = ReadBankDate(reading.table.Field(r, reading.columns.date), {}).fits;
+    if (fits != 0) reading.dateOrders &= fits;
+  }
+}
+
+// The row's letter and amount from its amount columns; false with a fault told.
+bool ReadAmount(Reading& reading, std::int32_t r, BankRow& row) {
+  const CsvTable& table = reading.table;
+  const Columns& columns = reading.columns;
+  FaultTeller& faults = reading.faults;
+  if (!columns.separate) {
+    const FieldAmount amount = AmountField(reading, r, columns.amount);
+    if (amount.faulty) return false;
+    if (!amount.present) {
+      faults.Tell(table.PlaceOf(r, columns.amount), "no amount");
+      return false;
+    }
+    row.letter = amount.cents < 0 ? DebitMark : CreditMark;
+    row.cents = amount.cents < 0 ? -amount.cents : amount.cents;
+    if (columns.direction == NoColumn) return true;
+    const std::string_view said = table.Field(r, columns.direction);
+    const char direction = DirectionOf(said, reading.options);
+    if (direction == 0) {
+      faults.TellField(table.PlaceOf(r, columns.direction), said,
+                       "neither a debit nor a credit mark (D/C, DR/CR, Debit/Credit, Af/Bij, "
+                       "S/H, Soll/Haben, -/+): name the bank's with --debit-mark and "
+                       "--credit-mark");
+      return false;
+    }
+    // An unsigned amount goes the way the column says; a signed one must agree.
+    if (amount.signWritten && amount.cents != 0 && direction != row.letter) {
+      std::ostream& told = faults.Begin(table.PlaceOf(r, columns.amount));
+      TellText(told, table.Field(r, columns.amount));
+      told << ": the amount's sign says " << (row.letter == DebitMark ? "debit" : "credit")
+           << ", the --direction column ";
+      TellText(told, said);
+      told << '\n';
+      return false;
+    }
+    row.letter = direction;
+    return true;
+  }
+  const bool hasDebit = columns.debit < NoColumn;
+  const bool hasCredit = columns.credit < NoColumn;
+  const FieldAmount debit = hasDebit ? AmountField(reading, r, columns.debit) : FieldAmount{};
+  const FieldAmount credit = hasCredit ? AmountField(reading, r, columns.credit) : FieldAmount{};
+  if (debit.faulty || credit.faulty) return false;
+  // A zero in the other column says the same as a blank one.
+  const bool debitHolds = debit.present && debit.cents != 0;
+  const bool creditHolds = credit.present && credit.cents != 0;
+  const FilePlace place = table.PlaceOf(r, hasDebit ? columns.debit : columns.credit);
+  if (debitHolds && creditHolds) {
+    faults.Tell(place, "both the debit and the credit column hold an amount");
+    return false;
+  }
+  if (!debitHolds && !creditHolds) {
+    const std::string_view which = hasDebit && hasCredit ? "the debit or the credit column"
+                                   : hasDebit            ? "the debit column"
+                                                         : "the credit column";
+    faults.Begin(place) << (debit.present || credit.present ? "no amount other than 0 in "
+                                                            : "no amount in ")
+                        << which << '\n';
+    return false;
+  }
+  // A negative debit is money in, a negative credit money out.
+  const Cents money = debitHolds ? -debit.cents : credit.cents;
+  row.letter = money < 0 ? DebitMark : CreditMark;
+  row.cents = money < 0 ? -money : money;
+  return true;
+}
+
+void ReadCode(const Reading& reading, std::int32_t r, BankRow& row) {
+  const CsvTable& table = reading.table;
+  const Columns& columns = reading.columns;
+  std::string_view source;
+  if (columns.code < NoColumn) {
+    source = table.Field(r, columns.code);
+  } else {
+    if (columns.reference < NoColumn) source = Trimmed(table.Field(r, columns.reference));
+    if (source.empty() && columns.description < NoColumn) {
+      source = table.Field(r, columns.description);
+    }
+  }
+  row.code = BankCode(row.letter == 0 ? CreditMark : row.letter, source);
+}
+
+// One row read into `row`, each fault told.
+void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
+  const CsvTable& table = reading.table;
+  const Columns& columns = reading.columns;
+  FaultTeller& faults = reading.faults;
+  row = BankRow{};
+  const CsvRow& held = table.Row(r);
+  row.line = held.line;
+  // Empty fields past the header's are a trailing delimiter some banks write.
+  const std::uint32_t headerFields = table.Header().fieldCount;
+  if (!reading.options.csv.noHeader) {
+    bool extraText = false;
+    for (std::size_t c = headerFields; c < held.fieldCount; ++c) {
+      extraText = extraText || !Trimmed(table.Field(r, c)).empty();
+    }
+    if (extraText) {
+      std::ostream& told = faults.Begin(table.PlaceOf(r, headerFields));
+      told << "a row of " << held.fieldCount << " fields under a header of " << headerFields
+           << ": a delimiter inside an unquoted field?\n";
+      return;
+    }
+  }
+  const auto lacks = [&](std::size_t column, std::string_view what) {
+    if (column >= NoColumn || column < held.fieldCount) return false;
+    std::ostream& told = faults.Begin({held.line, 1});
+    told << "the row has no " << what << " field (column " << column + 1 << ")\n";
+    return true;
+  };
+  if (!lacks(columns.date, "date")) {
+    const std::string_view text = table.Field(r, columns.date);
+    const BankDate date = ReadBankDate(text, reading.options.dateFormat, reading.dateOrders);
+    if (!date.fault.empty()) {
+      faults.TellField(table.PlaceOf(r, columns.date), text, DateFaultText(date));
+    } else {
+      row.date = LedgerDateOf(date.date);
+      row.day = DayNumber(date.date);
+      row.hasTime = date.secondOfDay >= 0;
+      row.secondOfDay = row.hasTime ? date.secondOfDay : 0;
+    }
+  }
+  if (!lacks(columns.amount, "amount") && !lacks(columns.debit, "debit") &&
+      !lacks(columns.credit, "credit") && !lacks(columns.direction, "direction")) {
+    ReadAmount(reading, r, row);
+  }
+  ReadCode(reading, r, row);
+  if (columns.balance < held.fieldCount) {
+    const FieldAmount balance = AmountField(reading, r, columns.balance);
+    row.hasBalance = balance.present;
+    row.balance = balance.cents;
+  }
+}
+
+// The first column of direction words besides the amount, or NoColumn.
+std::size_t DirectionWordColumn(const Reading& reading) {
+  const CsvTable& table = reading.table;
+  const std::size_t fields = table.Row(reading.kept[1]).fieldCount;
+  for (std::size_t c = 0; c < fields; ++c) {
+    if (c == reading.columns.amount || c == reading.columns.date) continue;
+    bool allWords = true;
+    for (std::int32_t k = 1; k <= reading.keptCount && allWords; ++k) {
+      const std::string_view text = Trimmed(table.Field(reading.kept[k], c));
+      // Signs alone in a column are as often a placeholder as a direction.
+      allWords =
+          !text.empty() && text != "-" && text != "+" && DirectionOf(text, reading.options) != 0;
+    }
+    if (allWords) return c;
+  }
+  return NoColumn;
+}
+
+// An amount column of one sign only: an unsigned amount beside a column of
+// direction words is refused; without one, it is warned of.
+void CheckOneSign(Reading& reading, const BankRow* rows) {
+  const Columns& columns = reading.columns;
+  const CsvTable& table = reading.table;
+  const std::int32_t count = reading.keptCount;
+  if (columns.separate || columns.direction < NoColumn || count == 0) return;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (rows[k].letter != CreditMark) return;
+  }
+  const std::size_t words = DirectionWordColumn(reading);
+  if (words < NoColumn) {
+    const std::int32_t first = reading.kept[1];
+    std::ostream& told = reading.faults.Begin(table.PlaceOf(first, words));
+    TellText(told, table.Field(first, words));
+    told << ": the amounts are never negative and column " << words + 1
+         << " says which way the money went: name it with --direction " << words + 1 << '\n';
+    return;
+  }
+  if (count <= RowsOfOneSignWarned) return;
+  reading.notes << reading.name << ": warning: no amount of column " << columns.amount + 1
+                << " is negative in its " << count
+                << " rows, so every row is money in: a column that says which way the money "
+                   "went is named with --direction, a file of charges only is read with "
+                   "--debit "
+                << columns.amount + 1 << '\n';
+}
+
+// The rows to read: all but the last --skip-end ones and those a --skip-row
+// rule names, each kind counted on the notes.
+void SelectRows(Reading& reading) {
+  const CsvTable& table = reading.table;
+  const BankOptions& options = reading.options;
+  const std::int32_t last = std::max(0, table.RowCount() - options.skipEnd);
+  std::int32_t byRule = 0;
+  reading.keptCount = 0;
+  for (std::int32_t r = 1; r <= last; ++r) {
+    bool pass = false;
+    for (std::size_t i = 0; i < options.skipRowCount && !pass; ++i) {
+      const std::string_view rule = options.skipRows[i];
+      const std::string_view text = rule.substr(rule.find('=') + 1);
+      const std::string_view field = Trimmed(table.Field(r, reading.skipColumns[i]));
+      pass = Trimmed(text).empty() ? field.empty() : SameWord(field, text);
+    }
+    if (pass) {
+      ++byRule;
+    } else {
+      reading.kept[++reading.keptCount] = r;
+    }
+  }
+  const std::int32_t atEnd = table.RowCount() - last;
+  if (byRule + atEnd == 0) return;
+  reading.notes << reading.name << ": passed over " << byRule + atEnd
+                << (byRule + atEnd == 1 ? " row" : " rows") << " (";
+  if (byRule > 0) reading.notes << byRule << " by --skip-row";
+  if (byRule > 0 && atEnd > 0) reading.notes << ", ";
+  if (atEnd > 0) reading.notes << atEnd << " by --skip-end";
+  reading.notes << ")\n";
+}
+
+// With --from or --through, the rows dated outside them are passed over; a
+// row whose date cannot be read stays, to be told.
+void SelectByDate(Reading& reading) {
+  const BankOptions& options = reading.options;
+  if (!options.fromDay && !options.throughDay) return;
+  std::int32_t kept = 0;
+  std::int32_t outside = 0;
+  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
+    const std::int32_t r = reading.kept[k];
+    const BankDate date = ReadBankDate(reading.table.Field(r, reading.columns.date),
+                                       options.dateFormat, reading.dateOrders);
+    if (date.fault.empty()) {
+      const std::int32_t day = DayNumber(date.date);
+      if ((options.fromDay && day < *options.fromDay) ||
+          (options.throughDay && day > *options.throughDay)) {
+        ++outside;
+        continue;
+      }
+    }
+    reading.kept[++kept] = r;
+  }
+  reading.keptCount = kept;
+  if (outside > 0) {
+    reading.notes << reading.name << ": passed over " << outside
+                  << (outside == 1 ? " row" : " rows") << " dated outside --from and --through\n";
+  }
 }
 
 }  // namespace
@@ -161,159 +721,49 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
                                  const BankOptions& options, CsvTable& table, std::ostream& out) {
   rowCount_ = 0;
   hasBalanceColumn_ = false;
+  hasCodeColumn_ = false;
   FaultTeller faults(out, name);
   if (const std::optional<CsvFault> fault = table.Read(bytes, options.csv)) {
     faults.Tell(fault->place, fault->reason);
     return faults.Count();
   }
-  const FilePlace headerPlace{table.Header().line, 1};
-  Columns columns;
-  const auto find = [&](const std::optional<std::string_view>& given, const auto& names,
-                        std::string_view option) {
-    const std::size_t found = FindColumn(table, given, names);
-    if (found == NamedColumnMissing) {
-      std::ostream& told = faults.Begin(headerPlace);
-      told << option << ' ';
-      TellText(told, *given);
-      told << ": the header row has no such column\n";
-    }
-    // A column found by its name is the one of that name only.
-    if (found < NoColumn && !(given && AllDigits(*given))) {
-      for (std::size_t c = found + 1; c < table.Header().fieldCount; ++c) {
-        if (!SameName(table.Field(0, c), table.Field(0, found))) continue;
-        std::ostream& told = faults.Begin(headerPlace);
-        TellText(told, table.Field(0, found));
-        told << ": columns " << found + 1 << " and " << c + 1
-             << " have this name: name one by its number with " << option << '\n';
-        break;
-      }
-    }
-    return found;
-  };
-  columns.date = find(options.dateColumn, DateNames, "--date");
-  columns.code = find(options.codeColumn, NoNames, "--code");
-  columns.reference = FindColumn(table, std::nullopt, ReferenceNames);
-  columns.description = FindColumn(table, std::nullopt, DescriptionNames);
-  columns.balance = find(options.balanceColumn, BalanceNames, "--balance");
-  const bool separateGiven = options.debitColumn || options.creditColumn;
-  if (!separateGiven) columns.amount = find(options.amountColumn, AmountNames, "--amount");
-  if (separateGiven || (columns.amount == NoColumn && !options.amountColumn)) {
-    columns.debit = find(options.debitColumn, DebitNames, "--debit");
-    columns.credit = find(options.creditColumn, CreditNames, "--credit");
-  }
-  if (columns.date == NoColumn) faults.Tell(headerPlace, "no date column: name it with --date");
-  const bool separate = columns.amount == NoColumn;
-  if (separate && (columns.debit == NoColumn || columns.credit == NoColumn) &&
-      !options.amountColumn) {
-    faults.Tell(headerPlace,
-                "no amount column: name it with --amount, or with --debit and --credit");
-  }
+  Reading reading{table, options, faults, out, name, {}, AnyDateOrder, {}, 0};
+  FindColumns(reading);
   if (faults.Count() > 0) return faults.Count();
-  hasBalanceColumn_ = columns.balance < NoColumn;
-
-  // Without a format, the dates that show their order (a number above 12)
-  // decide it for those that do not.
-  DayOrder order = DayOrder::Unknown;
-  if (options.dateFormat.empty()) {
-    bool dayFirst = false;
-    bool monthFirst = false;
-    for (std::int32_t r = 1; r <= table.RowCount(); ++r) {
-      const DayOrder said = OrderSaidBy(table.Field(r, columns.date));
-      dayFirst = dayFirst || said == DayOrder::DayFirst;
-      monthFirst = monthFirst || said == DayOrder::MonthFirst;
-    }
-    if (dayFirst != monthFirst) order = dayFirst ? DayOrder::DayFirst : DayOrder::MonthFirst;
+  CheckHeaderIsNoRow(reading);
+  if (faults.Count() > 0) return faults.Count();
+  hasBalanceColumn_ = reading.columns.balance < NoColumn;
+  reading.kept = tableRows_.data();
+  SelectRows(reading);
+  SettleDateOrder(reading);
+  SelectByDate(reading);
+  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
+    ReadRow(reading, tableRows_[static_cast<std::size_t>(k)], rows_[static_cast<std::size_t>(k)]);
   }
-
-  for (std::int32_t r = 1; r <= table.RowCount(); ++r) {
-    BankRow& row = rows_[static_cast<std::size_t>(r)];
-    row = BankRow{};
-    row.line = table.Row(r).line;
-    const CsvRow& held = table.Row(r);
-    const std::uint32_t headerFields = table.Header().fieldCount;
-    // Empty fields past the header's are a trailing delimiter some banks write.
-    bool extraText = false;
-    for (std::size_t c = headerFields; c < held.fieldCount; ++c) {
-      extraText = extraText || !Trimmed(table.Field(r, c)).empty();
-    }
-    if (extraText) {
-      std::ostream& told = faults.Begin(table.PlaceOf(r, headerFields));
-      told << "a row of " << held.fieldCount << " fields under a header of " << headerFields
-           << ": a delimiter inside an unquoted field?\n";
-      continue;
-    }
-    const auto lacks = [&](std::size_t column, std::string_view what) {
-      if (column < held.fieldCount) return false;
-      std::ostream& told = faults.Begin({held.line, 1});
-      told << "the row has no " << what << " field (column " << column + 1 << ")\n";
-      return true;
-    };
-
-    if (!lacks(columns.date, "date")) {
-      const std::string_view text = table.Field(r, columns.date);
-      const BankDate date = ReadBankDate(text, options.dateFormat, order);
-      if (!date.fault.empty()) {
-        faults.TellField(table.PlaceOf(r, columns.date), text, date.fault);
-      } else {
-        row.date = LedgerDateOf(date.date);
-        row.day = DayNumber(date.date);
-      }
-    }
-
-    if (!separate) {
-      if (!lacks(columns.amount, "amount")) {
-        const FieldAmount amount =
-            AmountField(table, r, columns.amount, options.decimalComma, faults);
-        if (!amount.present && !amount.faulty) {
-          faults.Tell(table.PlaceOf(r, columns.amount), "no amount");
-        }
-        row.letter = amount.cents < 0 ? DebitMark : CreditMark;
-        row.cents = amount.cents < 0 ? -amount.cents : amount.cents;
-      }
-    } else if (!lacks(columns.debit, "debit") && !lacks(columns.credit, "credit")) {
-      const FieldAmount debit = AmountField(table, r, columns.debit, options.decimalComma, faults);
-      const FieldAmount credit =
-          AmountField(table, r, columns.credit, options.decimalComma, faults);
-      // A zero in the other column says the same as a blank one.
-      const bool debitHolds = debit.present && debit.cents != 0;
-      const bool creditHolds = credit.present && credit.cents != 0;
-      if (debitHolds && creditHolds) {
-        faults.Tell(table.PlaceOf(r, columns.debit),
-                    "both the debit and the credit column hold an amount");
-      } else if (!debitHolds && !creditHolds && !debit.faulty && !credit.faulty) {
-        if (debit.present || credit.present) {
-          row.letter = debit.present ? DebitMark : CreditMark;
-        } else {
-          faults.Tell(table.PlaceOf(r, columns.debit),
-                      "no amount in the debit or the credit column");
-        }
-      } else {
-        row.letter = debitHolds ? DebitMark : CreditMark;
-        const Cents cents = debitHolds ? debit.cents : credit.cents;
-        row.cents = cents < 0 ? -cents : cents;
-      }
-    }
-
-    std::string_view source;
-    if (columns.code < NoColumn) {
-      source = table.Field(r, columns.code);
-    } else {
-      if (columns.reference < NoColumn) source = Trimmed(table.Field(r, columns.reference));
-      if (source.empty() && columns.description < NoColumn) {
-        source = table.Field(r, columns.description);
-      }
-    }
-    row.code = BankCode(row.letter, source);
-
-    if (hasBalanceColumn_ && columns.balance < held.fieldCount) {
-      const FieldAmount balance =
-          AmountField(table, r, columns.balance, options.decimalComma, faults);
-      row.hasBalance = balance.present;
-      row.balance = balance.cents;
-    }
-  }
-  rowCount_ = table.RowCount();
+  if (faults.Count() == 0) CheckOneSign(reading, rows_.data());
+  if (faults.Count() > 0) return faults.Count();
+  rowCount_ = reading.keptCount;
+  const Columns& columns = reading.columns;
+  hasCodeColumn_ =
+      columns.code < NoColumn || columns.reference < NoColumn || columns.description < NoColumn;
   return faults.Count();
+}
+
+void BankStatement::TellLedgerChanges(std::string_view name, std::ostream& out) const {
+  for (std::int32_t r = 1; r <= rowCount_; ++r) {
+    const BankRow& row = Row(r);
+    const Cents kept = CentsOf(HeldAmount(row.cents));
+    if (kept == row.cents) continue;
+    CentsText bank;
+    CentsText held;
+    out << name << ':' << row.line << ": " << FormatCents(row.cents, bank) << " is kept as "
+        << FormatCents(kept, held) << '\n';
+  }
+  if (!hasCodeColumn_ && rowCount_ > 0) {
+    out << name
+        << ": warning: no column to make the codes from (Reference, Description, Payee, Memo "
+           "...): every code is a bare C or D; name one with --code\n";
+  }
 }
 
 }  // namespace tarvelonix

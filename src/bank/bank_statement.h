@@ -20,6 +20,7 @@ namespace tarvelonix {
 // (any letter case, blanks around ignored) or a number from 1.
 struct BankOptions {
   CsvOptions csv;
+  std::string_view encoding;  // empty: UTF-8, or UTF-16 by its byte-order mark
   bool decimalComma = false;
   std::string_view dateFormat;  // empty: the forms that show the day order
   std::optional<std::string_view> dateColumn;
@@ -28,14 +29,33 @@ struct BankOptions {
   std::optional<std::string_view> debitColumn;
   std::optional<std::string_view> creditColumn;
   std::optional<std::string_view> balanceColumn;
+  bool readBalance = true;  // false where the program has no use for the bank's balances
+  // The column that says which way the money went, beside an unsigned
+  // amount, and the marks it uses besides the known ones.
+  std::optional<std::string_view> directionColumn;
+  std::optional<std::string_view> debitMark;
+  std::optional<std::string_view> creditMark;
+  // Rows passed over: COL=TEXT, a row whose field in COL is TEXT (any
+  // letter case, blanks around ignored); and rows at the file's end.
+  std::array<std::string_view, MaxSkipRowRules> skipRows{};
+  std::size_t skipRowCount = 0;
+  std::int32_t skipEnd = 0;
+  // Rows dated outside these days (DayNumber) are passed over.
+  std::optional<std::int32_t> fromDay;
+  std::optional<std::int32_t> throughDay;
 };
 
+// One row as the ledger would take it. Every field is zero until the row is
+// read, so that a table of rows takes no room in the program's file.
 struct BankRow {
   std::int32_t line = 0;
   EntryDate date;
-  std::int32_t day = 0;      // DayNumber of the date
-  char letter = CreditMark;  // C money in, D money out
-  Cents cents = 0;           // the amount, never negative
+  std::int32_t day = 0;  // DayNumber of the date
+  // The time of day the bank gives, in seconds, for the order of one day's rows.
+  bool hasTime = false;
+  std::int32_t secondOfDay = 0;
+  char letter = 0;  // C money in, D money out
+  Cents cents = 0;  // the amount, never negative
   TransactionCode code;
   bool hasBalance = false;
   Cents balance = 0;
@@ -54,10 +74,19 @@ class BankStatement {
   std::int32_t Read(std::string_view bytes, std::string_view name, const BankOptions& options,
                     CsvTable& table, std::ostream& faults);
 
+  // What the ledger makes of the rows read otherwise than the bank wrote
+  // them, one line each on `out`: "NAME:LINE: 1234567.89 is kept as
+  // 1234568.00" for an amount its single precision changes, and a warning
+  // when no column gives the codes.
+  void TellLedgerChanges(std::string_view name, std::ostream& out) const;
+
  private:
   std::array<BankRow, MaxBankRows + 1> rows_{};
+  // The table's row each row was read from: rows passed over have none.
+  std::array<std::int32_t, MaxBankRows + 1> tableRows_{};
   std::int32_t rowCount_ = 0;
   bool hasBalanceColumn_ = false;
+  bool hasCodeColumn_ = false;
 };
 
 // The option value of a column as usable, or why not (an empty name, 0).

@@ -43,6 +43,9 @@ struct CsvOptions {
   char delimiter = ',';
   // Lines passed over before the header row, whatever they hold.
   std::int32_t skip = 0;
+  // A file of rows only: the header row is left empty and the first line
+  // read is row 1.
+  bool noHeader = false;
 };
 
 class CsvTable {
@@ -58,14 +61,15 @@ class CsvTable {
   FilePlace PlaceOf(std::int32_t row, std::size_t column) const;
 
   // Reads RFC 4180 text: an optional UTF-8 byte-order mark, lines ended by
-  // CR LF or LF, fields quoted or not; lines with nothing but blanks are
-  // passed over. The first row left is the header. Returns the first fault,
+  // CR LF, LF or a CR alone, fields quoted or not; lines with nothing but
+  // blanks are passed over. The first row left is the header, unless the
+  // options say the file has none. Returns the first fault,
   // after which the table holds nothing usable; a well-read table holds
   // every row. Never reads past `bytes` or writes past its tables.
   std::optional<CsvFault> Read(std::string_view bytes, const CsvOptions& options);
 
  private:
-  std::array<char, MaxBankFileBytes> text_{};
+  std::array<char, MaxBankTextBytes> text_{};
   std::array<CsvRow, MaxBankRows + 1> rows_{};
   std::int32_t rowCount_ = 0;
 };

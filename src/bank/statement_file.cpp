@@ -15,7 +15,13 @@ int ReadStatementFile(const CompanionProgram& program, const SystemCalls& calls,
     Tell(err, program) << name << ": " << read.reason << '\n';
     return read.failedPartWay ? CompanionFailed : CompanionRefused;
   }
-  if (file.statement.Read(file.bytes.Bytes(), name, options, file.table, err) > 0) {
+  if (const std::optional<CsvFault> fault =
+          file.text.Decode(file.bytes.Bytes(), options.encoding)) {
+    err << name << ':' << fault->place.line << ':' << fault->place.column << ": " << fault->reason
+        << '\n';
+    return CompanionRefused;
+  }
+  if (file.statement.Read(file.text.Text(), name, options, file.table, err) > 0) {
     return CompanionRefused;
   }
   return CompanionDone;

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "bank/bank_encoding.h"
 #include "bank/bank_file.h"
 #include "bank/bank_statement.h"
 #include "bank/csv_table.h"
@@ -17,11 +18,13 @@ namespace tarvelonix {
 // and the rows read. Zero from the start, so a program keeps it constinit.
 struct StatementFile {
   BankFileBytes bytes;
+  BankText text;
   CsvTable table;
   BankStatement statement;
 };
 
-// Reads the file at `name` whole and every row of it by `options`.
+// Reads the file at `name` whole, its text in the encoding `options` names,
+// and every row of it by `options`.
 // CompanionDone when every row could be read. A file that cannot be opened or
 // is no regular file is told as "PROGRAM: NAME: reason" and is CompanionRefused;
 // one whose reading fails part way the same, CompanionFailed; rows that cannot

@@ -13,13 +13,15 @@ int TwoDigits(const EntryDate& date, std::size_t at) {
   return (date[at] - '0') * 10 + (date[at + 1] - '0');
 }
 
-int DaysIn(int month, int year) {
+}  // namespace
+
+int DaysInMonth(int month, int year) {
   constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : Days[month - 1];
 }
 
-}  // namespace
+int YearOfTwoDigits(int shortYear) { return shortYear >= 69 ? 1900 + shortYear : 2000 + shortYear; }
 
 std::optional<IsoDate> CalendarDate(const EntryDate& date) {
   if (date[2] != '/' || date[5] != '/') return std::nullopt;
@@ -27,8 +29,8 @@ std::optional<IsoDate> CalendarDate(const EntryDate& date) {
   const int day = TwoDigits(date, 3);
   const int shortYear = TwoDigits(date, 6);
   if (month < 1 || month > 12 || shortYear < 0) return std::nullopt;
-  const int year = shortYear >= 69 ? 1900 + shortYear : 2000 + shortYear;
-  if (day < 1 || day > DaysIn(month, year)) return std::nullopt;
+  const int year = YearOfTwoDigits(shortYear);
+  if (day < 1 || day > DaysInMonth(month, year)) return std::nullopt;
 
   IsoDate iso;
   const char century[2] = {year < 2000 ? '1' : '2', year < 2000 ? '9' : '0'};

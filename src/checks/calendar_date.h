@@ -19,4 +19,9 @@ using IsoDate = TextField<IsoDateWidth>;
 // 02/30/89, 13/01/89 or " 1/2/89 ", is no calendar date.
 std::optional<IsoDate> CalendarDate(const EntryDate& date);
 
+// The calendar both kinds of date are tested by: the days of a month (1 to
+// 12) in a year of four digits, and the year a two-digit year stands for.
+int DaysInMonth(int month, int year);
+int YearOfTwoDigits(int shortYear);
+
 }  // namespace tarvelonix

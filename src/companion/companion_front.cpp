@@ -23,6 +23,16 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::initializer_list<std::string_view> flagOptions,
                             std::initializer_list<std::string_view> valueOptions,
                             const OptionTaker& takeOption, const OperandTaker& takeOperand) {
+  return ReadCommandLine(
+      count, arguments, std::span<const std::string_view>(flagOptions.begin(), flagOptions.size()),
+      std::span<const std::string_view>(valueOptions.begin(), valueOptions.size()), takeOption,
+      takeOperand);
+}
+
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::span<const std::string_view> flagOptions,
+                            std::span<const std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand) {
   CommandLine line;
   bool optionsEnded = false;
   for (int i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,13 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
 CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::initializer_list<std::string_view> flagOptions,
                             std::initializer_list<std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand);
+
+// The same, for names gathered from more than one list (a program's own and
+// the bank options it shares).
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::span<const std::string_view> flagOptions,
+                            std::span<const std::string_view> valueOptions,
                             const OptionTaker& takeOption, const OperandTaker& takeOperand);
 
 // A companion program's run on its arguments (without the program's name).

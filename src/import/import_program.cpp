@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "bank/balance_chain.h"
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
 #include "bank/cleared_list.h"
+#include "bank/options_file.h"
 #include "bank/statement_file.h"
 #include "bank/statement_match.h"
 #include "checks/calendar_date.h"
@@ -34,14 +36,19 @@ constexpr std::string_view HelpStart =
     "Nothing is written unless every row can be read and fits in the ledger.\n"
     "\n"
     "  --new                   answers for a new ledger, with its header:\n"
-    "  --account-name TEXT     at most 20 characters\n"
-    "  --account-id TEXT       at most 20 characters\n"
+    "  --account-name TEXT     at most 20 bytes (an accented letter takes two)\n"
+    "  --account-id TEXT       at most 20 bytes\n"
     "  --opening-date MM/DD/YY\n"
     "  --beginning-balance AMOUNT\n"
     "  --continue LEDGER       answers for the old ledger, leaving out the rows it has:\n"
     "                          the same letter and amount, dated at most N days apart\n"
     "  --days N                how far apart the two dates may be (3)\n"
-    "  --all                   keep the rows the ledger has\n";
+    "  --all                   keep the rows the ledger has\n"
+    "  --from DATE             only the rows dated DATE or later (YYYY-MM-DD or\n"
+    "                          MM/DD/YY)\n"
+    "  --through DATE          only the rows dated DATE or earlier\n"
+    "  --no-balance-check      import though the bank's balance column does not\n"
+    "                          follow from the rows and the ledger's balance\n";
 constexpr std::string_view HelpEnd =
     "  --help, --version       this text, the version\n"
     "  --                      ends the options\n"
@@ -58,20 +65,23 @@ struct Options {
   bool all = false;
   std::int32_t days = DefaultMatchDays;
   bool daysGiven = false;
+  bool noBalanceCheck = false;
   std::optional<std::string_view> accountName;
   std::optional<std::string_view> accountId;
   std::optional<std::string_view> openingDate;
   std::optional<std::string_view> beginningBalance;
 };
 
-// A header text as the dialogue's 20-character field keeps it whole.
+// A header text as the dialogue's field keeps it whole: the field holds
+// bytes, and a character beyond ASCII takes more than one of them.
 std::string HeaderTextFault(std::string_view name, std::string_view value) {
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return std::string(name) + ": no control characters";
   }
   if (value.size() > AccountNameWidth) {
-    return std::string(name) + " " + std::string(value) + ": at most 20 characters";
+    return std::string(name) + " " + std::string(value) + ": at most " +
+           std::to_string(AccountNameWidth) + " bytes, and this is " + std::to_string(value.size());
   }
   return {};
 }
@@ -178,6 +188,10 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     } else if (name == "--days") {
       options.daysGiven = true;
       return TakeMatchDays(value, options.days);
+    } else if (name == "--no-balance-check") {
+      // The bank's balances are then not read at all.
+      options.noBalanceCheck = true;
+      options.bank.readBalance = false;
     } else if (name == "--continue") {
       if (value.empty()) return "an empty name is no ledger";
       options.continued = value;
@@ -190,6 +204,18 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
         return "--opening-date takes a date as MM/DD/YY, not " + std::string(value);
       }
       options.openingDate = value;
+    } else if (name == "--from" || name == "--through") {
+      std::optional<CivilDate> date;
+      if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
+      if (!date) {
+        const BankDate iso = ReadBankDate(value, "%Y-%m-%d");
+        if (iso.fault.empty()) date = iso.date;
+      }
+      if (!date) {
+        return std::string(name) + " takes a date as YYYY-MM-DD or MM/DD/YY, not " +
+               std::string(value);
+      }
+      (name == "--from" ? options.bank.fromDay : options.bank.throughDay) = DayNumber(*date);
     } else {  // --beginning-balance
       options.beginningBalance = value;
     }
@@ -200,12 +226,15 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     options.bankFile = name;
     return std::string();
   };
-  CommandLine line =
-      ReadCommandLine(argumentCount, arguments, {"--decimal-comma", "--new", "--all"},
-                      {"--delimiter", "--skip", "--date-format", "--date", "--code", "--amount",
-                       "--debit", "--credit", "--balance", "--continue", "--days", "--account-name",
-                       "--account-id", "--opening-date", "--beginning-balance"},
-                      takeOption, takeBankFile);
+  // The options a file holds come first, so that the command line wins.
+  const ExpandedArguments expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
+  if (!expanded.fault.empty()) return TellWrongCommandLine(program, expanded.fault, err);
+  CommandLine line = ReadCommandLine(
+      static_cast<int>(expanded.arguments.size()), expanded.arguments.data(),
+      WithBankFlags({"--new", "--all", "--no-balance-check"}),
+      WithBankValues({"--continue", "--days", "--from", "--through", "--account-name",
+                      "--account-id", "--opening-date", "--beginning-balance"}),
+      takeOption, takeBankFile);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty()) line.fault = OptionsFault(options);
   if (line.fault.empty() && options.beginningBalance) {
@@ -234,6 +263,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     entriesBefore = ledger->entries.nextEntry - 1;
   }
 
+  statement->TellLedgerChanges(bankName, err);
   ImportChoice* const choice = &storage.choice;
   const ClearedList* cleared = nullptr;
   if (options.continued && !options.all) {
@@ -244,6 +274,16 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   }
   ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr,
              options.days, cleared, *choice);
+  if (!options.noBalanceCheck) {
+    const std::optional<ChainStart> start =
+        options.newLedger
+            ? std::optional<ChainStart>(ChainStart{beginningBalance, "--beginning-balance says", 0})
+            : ContinuedChainStart(
+                  *statement, choice->knownAt.data(),
+                  CentsOf(ledger->entries
+                              .balance[static_cast<std::size_t>(ledger->entries.nextEntry - 1)]));
+    if (CheckBalanceChain(*statement, bankName, start, err) > 0) return CompanionRefused;
+  }
   if (options.continued) TellLeftOut(program, bankName, *statement, *choice, err);
   if (!RowsFit(bankName, *statement, *choice, entriesBefore, err)) return CompanionRefused;
 

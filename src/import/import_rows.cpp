@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "bank/balance_chain.h"
 #include "dialogue/ledger.h"
 #include "text/ledger_format.h"
 
@@ -55,7 +56,8 @@ void PairOlderOutstanding(const BankStatement& statement, const EntryTable& entr
 void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::int32_t days,
                 const ClearedList* cleared, ImportChoice& choice) {
   const std::int32_t rows = statement.RowCount();
-  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
+  // Newest first as the bank's balances show, else as the dates run.
+  const bool backwards = RunsBackwards(statement);
   choice.count = 0;
   choice.leftOut = 0;
   choice.knownAt.fill(0);
@@ -94,7 +96,12 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::
   }
   std::stable_sort(choice.order.begin(), choice.order.begin() + choice.count,
                    [&statement](std::int32_t a, std::int32_t b) {
-                     return statement.Row(a).day < statement.Row(b).day;
+                     const BankRow& first = statement.Row(a);
+                     const BankRow& second = statement.Row(b);
+                     if (first.day != second.day) return first.day < second.day;
+                     // Within a day, the times the bank gives (a row without one at its start).
+                     return (first.hasTime ? first.secondOfDay : 0) <
+                            (second.hasTime ? second.secondOfDay : 0);
                    });
 }
 

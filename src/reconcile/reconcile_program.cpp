@@ -14,6 +14,7 @@
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
 #include "bank/cleared_list.h"
+#include "bank/options_file.h"
 #include "bank/statement_file.h"
 #include "bank/statement_match.h"
 #include "reconcile/reconcile_report.h"
@@ -269,7 +270,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       std::optional<CivilDate> date;
       if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
       if (!date) {
-        const BankDate iso = ReadBankDate(value, "%Y-%m-%d", DayOrder::Unknown);
+        const BankDate iso = ReadBankDate(value, "%Y-%m-%d");
         if (iso.fault.empty()) date = iso.date;
       }
       if (!date)
@@ -295,11 +296,14 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
     }
     return std::string();
   };
-  CommandLine line = ReadCommandLine(
-      argumentCount, arguments, {"--decimal-comma", "--record"},
-      {"--delimiter", "--skip", "--date-format", "--date", "--code", "--amount", "--debit",
-       "--credit", "--balance", "--days", "--through", "--statement-balance", "--format"},
-      takeOption, takeOperand);
+  // The options a file holds come first, so that the command line wins.
+  const ExpandedArguments expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
+  if (!expanded.fault.empty()) return TellWrongCommandLine(program, expanded.fault, err);
+  CommandLine line =
+      ReadCommandLine(static_cast<int>(expanded.arguments.size()), expanded.arguments.data(),
+                      WithBankFlags({"--record"}),
+                      WithBankValues({"--days", "--through", "--statement-balance", "--format"}),
+                      takeOption, takeOperand);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
   if (line.fault.empty() && !options.statement) line.fault = "no statement named";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "bank/balance_chain.h"
 #include "bank/bank_date.h"
 
 namespace tarvelonix {
@@ -47,6 +48,8 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
   std::int32_t firstDay = Never;
   std::int32_t lastDay = Earliest;
   const std::int32_t rows = statement.RowCount();
+  // Newest first as the bank's own balances show, else as the dates run.
+  const bool backwards = RunsBackwards(statement);
   for (std::int32_t r = 1; r <= rows; ++r) {
     const BankRow& row = statement.Row(r);
     if (row.day > through) continue;
@@ -55,7 +58,6 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
     lastDay = std::max(lastDay, row.day);
   }
   StatementSpan span;
-  const bool backwards = rows > 1 && statement.Row(1).day > statement.Row(rows).day;
   for (std::int32_t i = 0; i < rows; ++i) {
     const std::int32_t r = backwards ? rows - i : i + 1;
     const BankRow& row = statement.Row(r);

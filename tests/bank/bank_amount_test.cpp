@@ -33,14 +33,72 @@ TEST(BankAmount, ReadsTheFormsBanksWrite) {
       {"-0,05", true, -5},
       {"9999999.49", false, 999999949},
       {"0", false, 0},
+      {"$20.00", false, 2000},
+      {"\"$1,234.56\"", false, -1},  // quotes are the CSV reader's: never here
+      {"-1.00 USD", false, -100},
+      {"USD-1.00", false, -100},
+      {"\xE2\x82\xAC 12,50", true, 1250},
+      {"12,50\xE2\x82\xAC", true, 1250},
+      {"-$5", false, -500},
+      {"$-5", false, -500},
+      {"US$ 7.25", false, 725},
+      {"($19.47)", false, -1947},
+      {"(19.47)", false, -1947},
+      {"45.00-", false, -4500},
+      {"12.00 CR", false, 1200},
+      {"12.00DR", false, -1200},
+      {"12.00 dr", false, -1200},
+      {"11'373.94", false, 1137394},
+      {"11'373,94", true, 1137394},
+      {"1\xC2\xA0"
+       "234,56",
+       true, 123456},
+      {"1\xE2\x80\xAF"
+       "234,56",
+       true, 123456},
+      {"\xC2\xA0"
+       "5.00\xC2\xA0",
+       false, 500},
+      {"1 234.56", false, 123456},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const BankAmount amount = ReadBankAmount(c.text, c.decimalComma);
+    if (c.cents == -1) {
+      EXPECT_NE(amount.fault, "");
+      continue;
+    }
     EXPECT_EQ(amount.fault, "");
     EXPECT_EQ(amount.cents, c.cents);
   }
   EXPECT_TRUE(ReadBankAmount("  ", false).blank);
+}
+
+TEST(BankAmount, TellsTheSignAndTheCurrencyAsWritten) {
+  struct Case {
+    const char* text;
+    bool signWritten;
+    const char* currency;
+  };
+  const Case cases[] = {
+      {"12.50", false, ""},
+      {"+12.50", true, ""},
+      {"(1.00)", true, ""},
+      {"1.00 CR", true, ""},
+      {"$1", false, "$"},
+      {"-1.00 USD", true, "USD"},
+      {"C$ 3", false, "C$"},
+      {"\xC2\xA3"
+       "3",
+       false, "\xC2\xA3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BankAmount amount = ReadBankAmount(c.text, false);
+    ASSERT_EQ(amount.fault, "");
+    EXPECT_EQ(amount.signWritten, c.signWritten);
+    EXPECT_EQ(amount.currency, c.currency);
+  }
 }
 
 TEST(BankAmount, RefusesWhatIsNoAmountOfTheLedger) {
@@ -51,10 +109,21 @@ TEST(BankAmount, RefusesWhatIsNoAmountOfTheLedger) {
   };
   const Case cases[] = {
       {"abc", false, "no number"},
-      {"12,50", false, "a number grouped in other than thousands"},
-      {"1.234,56", false, "no number"},
+      {"12,50", false, "a comma before the cents: such amounts are read with --decimal-comma"},
+      {"1.234,56", false, "a comma before the cents: such amounts are read with --decimal-comma"},
+      {"12.50", true, "a point before the cents: such amounts are read without --decimal-comma"},
+      {"1,234.5", true, "a point before the cents: such amounts are read without --decimal-comma"},
+      {"1,234", true, "more than two decimals: the ledger keeps cents"},
+      {"1 234,567.00", false, "a number grouped in other than thousands"},
+      {"1'234 567.00", false, "a number grouped in other than thousands"},
+      {"--5", false, "an amount of more than one sign"},
+      {"(-5)", false, "an amount of more than one sign"},
+      {"-5 CR", false, "an amount of more than one sign"},
+      {"$5 USD", false, "two currencies in one amount"},
+      {"5 dollars", false, "no number"},
+      {"CR", false, "no number"},
       {"1,2345.00", false, "a number grouped in other than thousands"},
-      {"1,234 567.00", false, "no number"},
+      {"1,234 567.00", false, "a number grouped in other than thousands"},
       {"1.234 567,00", true, "a number grouped in other than thousands"},
       {"12.345", false, "more than two decimals: the ledger keeps cents"},
       {"10000000.00", false, "an amount of 10,000,000 or more, which the ledger cannot hold"},
@@ -63,7 +132,6 @@ TEST(BankAmount, RefusesWhatIsNoAmountOfTheLedger) {
       {"9999999.50", false, "an amount the ledger would round to 10,000,000, which it cannot hold"},
       {"-", false, "no number"},
       {".", false, "no number"},
-      {"$12.50", false, "no number"},
       {"1e3", false, "no number"},
   };
   for (const Case& c : cases) {

@@ -10,30 +10,89 @@ namespace {
 TEST(BankDate, ReadsTheFormsThatShowTheDay) {
   struct Case {
     const char* text;
-    DayOrder order;
+    DateOrders allowed;
     const char* ledger;
   };
   const Case cases[] = {
-      {"2024-03-01", DayOrder::Unknown, "03/01/24"},
-      {" 2024/3/1 ", DayOrder::Unknown, "03/01/24"},
-      {"20240229", DayOrder::Unknown, "02/29/24"},
-      {"1 Mar 2024", DayOrder::Unknown, "03/01/24"},
-      {"01-mar-24", DayOrder::Unknown, "03/01/24"},
-      {"March 1, 2024", DayOrder::Unknown, "03/01/24"},
-      {"Sep 30 2024", DayOrder::Unknown, "09/30/24"},
-      {"13/03/2024", DayOrder::Unknown, "03/13/24"},
-      {"03/13/2024", DayOrder::Unknown, "03/13/24"},
-      {"04/04/1999", DayOrder::Unknown, "04/04/99"},
-      {"01.02.2024", DayOrder::DayFirst, "02/01/24"},
-      {"01-02-24", DayOrder::MonthFirst, "01/02/24"},
-      {"12/31/1969", DayOrder::Unknown, "12/31/69"},
-      {"2068-12-31", DayOrder::Unknown, "12/31/68"},
+      {"2024-03-01", AnyDateOrder, "03/01/24"},
+      {" 2024/3/1 ", AnyDateOrder, "03/01/24"},
+      {"20240229", AnyDateOrder, "02/29/24"},
+      {"1 Mar 2024", AnyDateOrder, "03/01/24"},
+      {"01-mar-2024", AnyDateOrder, "03/01/24"},
+      {"1-mar-24", AnyDateOrder, "03/01/24"},
+      {"01-mar-24", DayMonthYear, "03/01/24"},
+      {"24-mar-01", YearMonthDay, "03/01/24"},
+      {"March 1, 2024", AnyDateOrder, "03/01/24"},
+      {"Sep 30 2024", AnyDateOrder, "09/30/24"},
+      {"13/03/2024", AnyDateOrder, "03/13/24"},
+      {"03/13/2024", AnyDateOrder, "03/13/24"},
+      {"04/04/1999", AnyDateOrder, "04/04/99"},
+      {"01.02.2024", DayMonthYear, "02/01/24"},
+      {"01-02-24", MonthDayYear, "01/02/24"},
+      {"24-03-01", YearMonthDay, "03/01/24"},
+      // 32 and more is a year; the rest then as the order allowed.
+      {"99-12-31", AnyDateOrder, "12/31/99"},
+      {"31-12-99", AnyDateOrder, "12/31/99"},
+      {"12-31-99", AnyDateOrder, "12/31/99"},
+      // Read the same every way the file allows: nothing is open.
+      {"05/05/2024", AnyDateOrder, "05/05/24"},
+      {"12/31/1969", AnyDateOrder, "12/31/69"},
+      {"2068-12-31", AnyDateOrder, "12/31/68"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const BankDate date = ReadBankDate(c.text, "", c.order);
-    ASSERT_EQ(date.fault, "");
+    const BankDate date = ReadBankDate(c.text, "", c.allowed);
+    ASSERT_EQ(DateFaultText(date), "");
     EXPECT_EQ(LedgerDateOf(date.date).View(), c.ledger);
+    EXPECT_EQ(date.secondOfDay, -1);
+  }
+}
+
+TEST(BankDate, TellsTheOrdersEachDateFits) {
+  struct Case {
+    const char* text;
+    DateOrders fits;
+  };
+  const Case cases[] = {
+      {"24-03-01", YearMonthDay | DayMonthYear},
+      {"11/30/2024", MonthDayYear},
+      {"12/05/2024", DayMonthYear | MonthDayYear},
+      {"13/05/2024", DayMonthYear},
+      {"01-mar-24", YearMonthDay | DayMonthYear},
+      {"1/2/24", DayMonthYear | MonthDayYear},
+      {"2024-03-01", 0},
+      {"1 Mar 2024", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadBankDate(c.text, "").fits, c.fits);
+  }
+}
+
+TEST(BankDate, ATimeOfDayAfterTheDateIsKeptApart) {
+  struct Case {
+    const char* text;
+    const char* format;
+    const char* ledger;
+    std::int32_t second;
+  };
+  const Case cases[] = {
+      {"2022-01-02 12:16:55", "", "01/02/22", 12 * 3600 + 16 * 60 + 55},
+      {"2022-01-02T12:16:55.250Z", "", "01/02/22", 12 * 3600 + 16 * 60 + 55},
+      {"13/01/2022 9:05", "", "01/13/22", 9 * 3600 + 5 * 60},
+      {"1 Mar 2024 00:00", "", "03/01/24", 0},
+      {"03/13/2024 12:00:00 AM", "", "03/13/24", 0},
+      {"03/13/2024 1:30:00 pm", "", "03/13/24", 13 * 3600 + 30 * 60},
+      {"03/13/2024 12:05 PM", "", "03/13/24", 12 * 3600 + 5 * 60},
+      {"02.01.2022 23:59:59", "%d.%m.%Y %H:%M:%S", "01/02/22", 86399},
+      {"2022-01-02 07h30", "%Y-%m-%d %Hh%M", "01/02/22", 7 * 3600 + 30 * 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BankDate date = ReadBankDate(c.text, c.format);
+    ASSERT_EQ(DateFaultText(date), "");
+    EXPECT_EQ(LedgerDateOf(date.date).View(), c.ledger);
+    EXPECT_EQ(date.secondOfDay, c.second);
   }
 }
 
@@ -52,7 +111,7 @@ TEST(BankDate, ReadsByTheGivenFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ASSERT_EQ(DateFormatFault(c.format), "");
-    const BankDate date = ReadBankDate(c.text, c.format, DayOrder::Unknown);
+    const BankDate date = ReadBankDate(c.text, c.format);
     ASSERT_EQ(date.fault, "");
     EXPECT_EQ(LedgerDateOf(date.date).View(), c.ledger);
   }
@@ -77,11 +136,23 @@ TEST(BankDate, RefusesDatesOffTheCalendarOrOutOfReach) {
        "the day and the month could be either way round; give --date-format (%d.%m.%Y or "
        "%m.%d.%Y)"},
       {"03-04-24", "",
-       "the day and the month could be either way round; give --date-format (%d-%m-%y or "
+       "the year could be first or last; give --date-format (%y-%m-%d, %d-%m-%y or "
        "%m-%d-%y)"},
       {"3/4/24", "",
        "the day and the month could be either way round; give --date-format (%d/%m/%y or "
        "%m/%d/%y)"},
+      {"24-03-01", "",
+       "the year could be first or last; give --date-format (%y-%m-%d or %d-%m-%y)"},
+      {"10-03-01", "",
+       "the year could be first or last; give --date-format (%y-%m-%d, %d-%m-%y or %m-%d-%y)"},
+      {"01-Mar-24", "",
+       "the year could be first or last; give --date-format (%y-%b-%d or %d-%b-%y)"},
+      {"13/13/2024", "", "no month 1 to 12"},
+      {"2022-01-02 25:00", "", "a time of day off the clock, or of no form this program reads"},
+      {"2022-01-02 13:00 PM", "", "a time of day off the clock, or of no form this program reads"},
+      {"2022-01-02 12:16", "%Y-%m-%d",
+       "a date with a time of day, which --date-format does not give: add %H:%M or %H:%M:%S"},
+      {"2022-01-02 24:00", "%Y-%m-%d %H:%M", "a time of day off the clock"},
       {"03/04-2024", "", "no date of a form this program reads; give --date-format"},
       {"yesterday", "", "no date of a form this program reads; give --date-format"},
       {"", "", "no date"},
@@ -92,7 +163,7 @@ TEST(BankDate, RefusesDatesOffTheCalendarOrOutOfReach) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ReadBankDate(c.text, c.format, DayOrder::Unknown).fault, c.fault);
+    EXPECT_EQ(DateFaultText(ReadBankDate(c.text, c.format)), c.fault);
   }
 }
 
@@ -100,15 +171,21 @@ TEST(BankDate, AFormatMustGiveEachPartOnce) {
   EXPECT_EQ(DateFormatFault("%d/%m"), "it must give the day, the month and the year once each");
   EXPECT_EQ(DateFormatFault("%d/%m/%Y/%y"),
             "it must give the day, the month and the year once each");
-  EXPECT_EQ(DateFormatFault("%d/%m/%Y %H"), "only %Y %y %m %d %b and %% are known");
+  EXPECT_EQ(DateFormatFault("%d/%m/%Y %I"), "only %Y %y %m %d %b %H %M %S and %% are known");
+  EXPECT_EQ(DateFormatFault("%d/%m/%Y %H:%M:%M"), "a part of the time given twice");
+  EXPECT_EQ(DateFormatFault("%d/%m/%Y %M"), "minutes or seconds without %H");
+  EXPECT_EQ(DateFormatFault("%d/%m/%Y %H:%M"), "");
   EXPECT_EQ(DateFormatFault("%d/%m/%Y%"), "a % at the end");
 }
 
-TEST(BankDate, TheOrderIsSaidOnlyByANumberAboveTwelve) {
-  EXPECT_EQ(OrderSaidBy("13/03/2024"), DayOrder::DayFirst);
-  EXPECT_EQ(OrderSaidBy("03/13/2024"), DayOrder::MonthFirst);
-  EXPECT_EQ(OrderSaidBy("03/04/2024"), DayOrder::Unknown);
-  EXPECT_EQ(OrderSaidBy("2024-03-13"), DayOrder::Unknown);
+TEST(BankDate, ADateTheFileSettlesIsReadByTheFileOrderAlone) {
+  // The order the file's other dates leave: a date that fits none of it is
+  // refused, never read the other way.
+  EXPECT_EQ(DateFaultText(ReadBankDate("13/05/2024", "", MonthDayYear)),
+            "a date whose numbers fit no order the file's other dates do; give --date-format");
+  const BankDate december = ReadBankDate("12/05/2024", "", MonthDayYear);
+  ASSERT_EQ(december.fault, "");
+  EXPECT_EQ(LedgerDateOf(december.date).View(), "12/05/24");
 }
 
 TEST(BankDate, DayNumbersCountDaysAcrossMonthsAndLeapDays) {

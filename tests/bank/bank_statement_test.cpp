@@ -19,6 +19,7 @@ struct Storage {
 
   std::int32_t Read(const std::string& bytes, const BankOptions& options) {
     std::ostringstream out;
+    statement = std::make_unique<BankStatement>();
     const std::int32_t count = statement->Read(bytes, "B.csv", options, *table, out);
     faults = out.str();
     return count;
@@ -79,6 +80,81 @@ TEST(BankStatement, FindsTheColumnsAndReadsEachShape) {
        "When,Out,In,Memo\n2024-01-02,,7,Gift\n",
        named,
        {"01/02/24 CGift   C 700"}},
+      {"a negative credit is a debit, a negative debit a credit",
+       "Date,Memo,Debit,Credit\n2024-01-02,Back,,-5.00\n2024-01-03,Refund,-3,\n",
+       {},
+       {"01/02/24 DBack   D 500", "01/03/24 CRefund C 300"}},
+      {"a card's charges: --debit alone",
+       "Date,Memo,Charge\n2024-01-02,Shop,12.00\n2024-01-03,Refund,-2.00\n",
+       [] {
+         BankOptions o;
+         o.debitColumn = "Charge";
+         return o;
+       }(),
+       {"01/02/24 DShop   D 1200", "01/03/24 CRefund C 200"}},
+      {"a savings account's deposits: --credit alone",
+       "Date,Memo,Paid in\n2024-01-02,Save,50\n",
+       [] {
+         BankOptions o;
+         o.creditColumn = "3";
+         return o;
+       }(),
+       {"01/02/24 CSave   C 5000"}},
+      {"a Dutch-style file: Af/Bij beside an unsigned amount, its own header names",
+       "Datum;Naam / Omschrijving;Af Bij;Bedrag (EUR)\n20240301;Huur;Af;750,00\n"
+       "20240302;Loon;bij;2.100,00\n",
+       [] {
+         BankOptions o;
+         o.csv.delimiter = ';';
+         o.decimalComma = true;
+         o.directionColumn = "Af Bij";
+         return o;
+       }(),
+       {"03/01/24 DHuur   D 75000", "03/02/24 CLoon   C 210000"}},
+      {"the bank's own direction words, a sign that agrees",
+       "Date,Memo,Amount,Way\n2024-01-02,Shop,-4.00,OUT\n2024-01-03,Pay,9.00,in\n",
+       [] {
+         BankOptions o;
+         o.directionColumn = "Way";
+         o.debitMark = "out";
+         o.creditMark = "IN";
+         return o;
+       }(),
+       {"01/02/24 DShop   D 400", "01/03/24 CPay    C 900"}},
+      {"no header row: every column by number, the first line a row",
+       "2024-03-01,Pay,12.00\n2024-03-02,Fee,-1\n",
+       [] {
+         BankOptions o;
+         o.csv.noHeader = true;
+         o.dateColumn = "1";
+         o.codeColumn = "2";
+         o.amountColumn = "3";
+         return o;
+       }(),
+       {"03/01/24 CPay    C 1200", "03/02/24 DFee    D 100"}},
+      // A number above 12 decides for the whole file, and only such a number:
+      // 12/05 stays December beside 11/30.
+      {"a US file: one date above 12 keeps December",
+       "Date,Description,Amount\n11/30/2024,A,1\n12/05/2024,B,2\n",
+       {},
+       {"11/30/24 CA      C 100", "12/05/24 CB      C 200"}},
+      {"two-digit years a year above 31 decides",
+       "Date,Description,Amount\n99-12-31,A,1\n99-01-02,B,2\n",
+       {},
+       {"12/31/99 CA      C 100", "01/02/99 CB      C 200"}},
+      {"a German-style file by its header names alone",
+       "Buchungstag;Verwendungszweck;Betrag\n13.03.2024;Miete;-1.234,56\n",
+       [] {
+         BankOptions o;
+         o.csv.delimiter = ';';
+         o.decimalComma = true;
+         return o;
+       }(),
+       {"03/13/24 DMiete  D 123456"}},
+      {"a time of day after the date",
+       "Date,Description,Amount\n2022-01-02 12:16:55,A,1\n",
+       {},
+       {"01/02/22 CA      C 100"}},
   };
   Storage storage;
   for (const Case& c : cases) {
@@ -123,11 +199,13 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        "\nWhen,What\n1,2\n",
        {},
        "B.csv:2:1: no date column: name it with --date\n"
-       "B.csv:2:1: no amount column: name it with --amount, or with --debit and --credit\n"},
+       "B.csv:2:1: no amount column: name it with --amount, or with --debit and --credit (one "
+       "of them alone for a file of one direction)\n"},
       {"only a debit column",
        "Date,Debit\n2024-01-01,1\n",
        {},
-       "B.csv:1:1: no amount column: name it with --amount, or with --debit and --credit\n"},
+       "B.csv:1:1: no amount column: name it with --amount, or with --debit and --credit (one "
+       "of them alone for a file of one direction)\n"},
       {"named columns the header lacks", "Date,Amount\n2024-01-01,1\n", noSuch,
        "B.csv:1:1: --date Datum: the header row has no such column\n"
        "B.csv:1:1: --amount 9: the header row has no such column\n"},
@@ -153,6 +231,104 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        {},
        "B.csv:2:12: both the debit and the credit column hold an amount\n"
        "B.csv:3:12: no amount in the debit or the credit column\n"},
+      {"zero in both columns",
+       "Date,Debit,Credit\n2024-01-01,0.00,0\n",
+       {},
+       "B.csv:2:12: no amount other than 0 in the debit or the credit column\n"},
+      {"a blank row of a one-direction file", "Date,Charge\n2024-01-01,\n",
+       [] {
+         BankOptions o;
+         o.debitColumn = "Charge";
+         return o;
+       }(),
+       "B.csv:2:12: no amount in the debit column\n"},
+      {"an unsigned amount beside a column of direction words",
+       "Date,Description,Amount,Type\n2024-01-01,A,5.00,DEBIT\n2024-01-02,B,7.00,CREDIT\n",
+       {},
+       "B.csv:2:19: DEBIT: the amounts are never negative and column 4 says which way the money "
+       "went: name it with --direction 4\n"},
+      {"a direction neither way, a sign against its direction",
+       "Date,Amount,Type\n2024-01-01,5.00,DEBIT\n2024-01-02,7.00,transfer\n"
+       "2024-01-03,-1.00,Credit\n",
+       [] {
+         BankOptions o;
+         o.directionColumn = "Type";
+         return o;
+       }(),
+       "B.csv:3:17: transfer: neither a debit nor a credit mark (D/C, DR/CR, Debit/Credit, "
+       "Af/Bij, S/H, Soll/Haben, -/+): name the bank's with --debit-mark and --credit-mark\n"
+       "B.csv:4:12: -1.00: the amount's sign says debit, the --direction column Credit\n"},
+      {"a first row taken for a header: its date", "2024-03-01,Pay,12.00\n2024-03-02,Fee,-1\n",
+       [] {
+         BankOptions o;
+         o.dateColumn = "1";
+         o.amountColumn = "3";
+         return o;
+       }(),
+       "B.csv:1:1: 2024-03-01: the header row holds a date here: a file without a header row "
+       "is read with --no-header\n"},
+      {"a first row taken for a header: its amount", "x,Pay,12.00\n2024-03-02,Fee,-1\n",
+       [] {
+         BankOptions o;
+         o.dateColumn = "1";
+         o.amountColumn = "3";
+         return o;
+       }(),
+       "B.csv:1:7: 12.00: the header row holds a number here: a file without a header row is "
+       "read with --no-header\n"},
+      {"no header, a column named by its header name", "2024-03-01,12.00\n",
+       [] {
+         BankOptions o;
+         o.csv.noHeader = true;
+         o.dateColumn = "1";
+         o.amountColumn = "Amount";
+         return o;
+       }(),
+       "B.csv:1:1: --amount Amount: a file without a header row has its columns named by "
+       "number\n"},
+      {"--no-header on a file with a header", "Date,Amount\n2024-03-01,12.00\n",
+       [] {
+         BankOptions o;
+         o.csv.noHeader = true;
+         o.dateColumn = "1";
+         o.amountColumn = "2";
+         return o;
+       }(),
+       "B.csv:1:1: Date: a header name where a date should be: a file with a header row is "
+       "read without --no-header\n"},
+      {"the header further down",
+       "Account 1001\nFrom 2024-01-01\n\nDate,Description,Amount\n2024-01-02,A,1\n",
+       {},
+       "B.csv:1:1: no date column here, but line 4 holds header names: pass over the lines "
+       "before it with --skip 3\n"},
+      {"two-digit years nothing decides",
+       "Date,Amount\n24-03-01,1\n24-03-13,1\n",
+       {},
+       "B.csv:2:1: 24-03-01: the year could be first or last; give --date-format (%y-%m-%d or "
+       "%d-%m-%y)\n"
+       "B.csv:3:1: 24-03-13: the year could be first or last; give --date-format (%y-%m-%d or "
+       "%d-%m-%y)\n"},
+      {"a semicolon file read with commas",
+       "Datum;Betrag\n01.03.2024;5,00\n",
+       {},
+       "B.csv:1:1: the header row is one field; fields parted by ';' are read with --delimiter "
+       "';'\n"},
+      {"two currencies",
+       "Date,Amount\n2024-01-01,$5\n2024-01-02,-1.00 EUR\n",
+       {},
+       "B.csv:3:12: -1.00 EUR: an amount in EUR where line 2 has $: the ledger holds one "
+       "currency\n"},
+      {"a balance column in use is read",
+       "Date,Amount,Balance\n2024-01-01,5,n/a\n",
+       {},
+       "B.csv:2:14: n/a: no number\n"},
+      {"dates in two orders",
+       "Date,Amount\n13/01/2024,1\n01/13/2024,1\n",
+       {},
+       "B.csv:2:1: 13/01/2024: a date whose numbers fit no order the file's other dates do; "
+       "give --date-format\n"
+       "B.csv:3:1: 01/13/2024: a date whose numbers fit no order the file's other dates do; "
+       "give --date-format\n"},
   };
   Storage storage;
   for (const Case& c : cases) {
@@ -160,6 +336,81 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
     storage.Read(c.bytes, c.options);
     EXPECT_EQ(storage.faults, c.faults);
   }
+}
+
+TEST(BankStatement, ASignedColumnNeverNegativeIsWarnedOfPastAFewRows) {
+  Storage storage;
+  std::string bank = "Date,Description,Amount\n";
+  for (int day = 1; day <= 5; ++day) bank += "2024-01-0" + std::to_string(day) + ",A,1\n";
+  ASSERT_EQ(storage.Read(bank, {}), 0);
+  EXPECT_EQ(storage.faults, "");
+  bank += "2024-01-06,A,1\n";
+  ASSERT_EQ(storage.Read(bank, {}), 0);
+  EXPECT_EQ(storage.faults,
+            "B.csv: warning: no amount of column 3 is negative in its 6 rows, so every row is "
+            "money in: a column that says which way the money went is named with --direction, "
+            "a file of charges only is read with --debit 3\n");
+  bank += "2024-01-07,A,-1\n";
+  ASSERT_EQ(storage.Read(bank, {}), 0);
+  EXPECT_EQ(storage.faults, "");
+}
+
+TEST(BankStatement, TellsTheAmountsTheLedgerKeepsOtherwiseAndBareCodes) {
+  Storage storage;
+  ASSERT_EQ(storage.Read("Date,Amount\n2024-01-01,1234567.89\n2024-01-02,-100000.05\n"
+                         "2024-01-03,-99999.99\n",
+                         {}),
+            0);
+  std::ostringstream out;
+  storage.statement->TellLedgerChanges("r.csv", out);
+  EXPECT_EQ(out.str(),
+            "r.csv:2: 1234567.89 is kept as 1234568.00\n"
+            "r.csv:3: 100000.05 is kept as 100000.00\n"
+            "r.csv: warning: no column to make the codes from (Reference, Description, Payee, "
+            "Memo ...): every code is a bare C or D; name one with --code\n");
+  ASSERT_EQ(storage.Read("Date,Memo,Amount\n2024-01-01,A,12.34\n", {}), 0);
+  std::ostringstream quiet;
+  storage.statement->TellLedgerChanges("r.csv", quiet);
+  EXPECT_EQ(quiet.str(), "");
+}
+
+TEST(BankStatement, KeepsTheTimeOfDayWhereTheBankGivesOne) {
+  Storage storage;
+  ASSERT_EQ(storage.Read("Date,Memo,Amount\n2022-01-02 12:16:55,A,1\n2022-01-02,B,1\n", {}), 0)
+      << storage.faults;
+  EXPECT_TRUE(storage.statement->Row(1).hasTime);
+  EXPECT_EQ(storage.statement->Row(1).secondOfDay, 12 * 3600 + 16 * 60 + 55);
+  EXPECT_FALSE(storage.statement->Row(2).hasTime);
+}
+
+TEST(BankStatement, PassesOverTheRowsNamedAndCountsThem) {
+  Storage storage;
+  BankOptions options;
+  options.skipRows = {"Status=pending", "1=Posted Transactions"};
+  options.skipRowCount = 2;
+  options.skipEnd = 1;
+  const std::string bank =
+      "Date,Status,Description,Amount\n"
+      "Posted Transactions\n"
+      "2024-01-02,Posted,Shop,-4.00\n"
+      "2024-01-03, PENDING ,Hotel,not yet\n"
+      "2024-01-04,Posted,Pay,9.00\n"
+      "Total,,,5.00\n";
+  ASSERT_EQ(storage.Read(bank, options), 0) << storage.faults;
+  EXPECT_EQ(storage.Rows(),
+            (std::vector<std::string>{"01/02/24 DShop   D 400", "01/04/24 CPay    C 900"}));
+  EXPECT_EQ(storage.statement->Row(2).line, 5);
+  EXPECT_EQ(storage.faults, "B.csv: passed over 3 rows (2 by --skip-row, 1 by --skip-end)\n");
+  // Without the rules, each of those rows is refused where it stands.
+  EXPECT_EQ(storage.Read(bank, {}), 4);
+}
+
+TEST(BankStatement, AColumnTheRunDoesNotUseIsNotRead) {
+  Storage storage;
+  BankOptions options;
+  options.readBalance = false;
+  ASSERT_EQ(storage.Read("Date,Amount,Balance\n2024-01-01,5,n/a\n", options), 0) << storage.faults;
+  EXPECT_FALSE(storage.statement->HasBalanceColumn());
 }
 
 TEST(BankStatement, KeepsTheBalanceWhereTheBankGivesOne) {

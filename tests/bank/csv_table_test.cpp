@@ -53,6 +53,10 @@ TEST(CsvTable, ReadsEveryShapeABankWrites) {
        {"1|2"}},
       {"a stray quote inside a field is a character", "D,A\n1,ab\"c\n", {}, {"1|ab\"c"}},
       {"an empty last field", "D,A,B\n1,2,\n", {}, {"1|2|"}},
+      // An old spreadsheet's own line ends.
+      {"CR alone ends a line", "D,A\r1,2\r\"x\ry\",3\r", {}, {"1|2", "x\ry|3"}},
+      {"CR alone after skipped lines", "one\rtwo\rD,A\r1,2\r", {',', 2}, {"1|2"}},
+      {"no header: the first line is a row", "1,2\n3,4\n", {',', 0, true}, {"1|2", "3|4"}},
   };
   const auto table = std::make_unique<CsvTable>();
   for (const Shape& shape : shapes) {
@@ -82,6 +86,15 @@ TEST(CsvTable, KeepsTheLineAndColumnOfEveryField) {
   // A field the row lacks points at the row's start.
   EXPECT_EQ(table->PlaceOf(2, 7).line, 6);
   EXPECT_EQ(table->Field(2, 7), "");
+
+  // Lines ended by a CR alone count as lines, inside quotes too.
+  ASSERT_FALSE(table->Read("D,T,A\r1,\"a\rb\",2\r3,c,4\r", {}));
+  EXPECT_EQ(table->PlaceOf(1, 2).line, 3);
+  EXPECT_EQ(table->Row(2).line, 4);
+  // Without a header, the first row keeps the first line's number.
+  ASSERT_FALSE(table->Read("\n1,2\n", {',', 0, true}));
+  EXPECT_EQ(table->Header().fieldCount, 0U);
+  EXPECT_EQ(table->Row(1).line, 2);
 }
 
 TEST(CsvTable, RefusesWhatItCannotReadAndSaysWhere) {
@@ -99,7 +112,19 @@ TEST(CsvTable, RefusesWhatItCannotReadAndSaysWhere) {
        {},
        {2, 7},
        "text after the closing quote of a field"},
-      {"lone carriage return", "D,A\n1,2\r3\n", {}, {2, 4}, "a carriage return inside a field"},
+      {"a semicolon after a quote names the delimiter",
+       "\"D\";\"A\"\n",
+       {},
+       {1, 4},
+       "text after the closing quote of a field: fields parted by ';' are read with "
+       "--delimiter ';'"},
+      {"a tab after a quote names the delimiter",
+       "\"D\"\t\"A\"\n",
+       {},
+       {1, 4},
+       "text after the closing quote of a field: fields parted by tabs are read with "
+       "--delimiter tab"},
+      {"a file of no rows, without a header", "\n\n", {',', 0, true}, {1, 1}, "no rows"},
       {"nothing but blank lines", "\n\n  \n", {}, {1, 1}, "no header row"},
       {"nothing after the lines skipped", "a\nb\n\n", {',', 2}, {3, 1}, "no header row"},
       {"skip past the end",
@@ -144,6 +169,13 @@ TEST(CsvTable, HoldsUpToItsLimitsAndNoFurther) {
   ASSERT_TRUE(fault);
   EXPECT_EQ(fault->place.line, MaxBankRows + 2);
   EXPECT_EQ(fault->reason, "more than 1000 rows");
+
+  // Without a header, the same number of rows: the first line is one of them.
+  const std::optional<CsvFault> noHeader = table->Read(rows.substr(4), {',', 0, true});
+  ASSERT_TRUE(noHeader);
+  EXPECT_EQ(noHeader->place.line, MaxBankRows + 1);
+  ASSERT_FALSE(table->Read(rows.substr(4, 4 * MaxBankRows), {',', 0, true}));
+  EXPECT_EQ(table->RowCount(), MaxBankRows);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "import/import_support.h"
 #include "support/file_identity.h"
@@ -89,6 +90,327 @@ TEST(ImportProgram, EveryShapeOfBankFileReplaysToTheSameLedger) {
     EXPECT_EQ(replay.status, 0) << replay.errors;
     EXPECT_EQ(folder.ReadFile("NEW.LED"), ThreeRowLedger);
   }
+}
+
+// One bank file for each way of writing a file: each imported, replayed
+// through the built program into the same ledger, entry by entry, and
+// reconciled against the same file with nothing left over.
+TEST(ImportProgram, EachFeatureOfBankFilesReplaysAndReconcilesWhole) {
+  struct Shape {
+    const char* name;
+    std::string bank;
+    std::vector<std::string> options;
+  };
+  const Shape shapes[] = {
+      {"a Dutch-style file: an Af/Bij column beside an unsigned amount",
+       "\"Datum\";\"Naam / Omschrijving\";\"Af Bij\";\"Bedrag (EUR)\"\n"
+       "\"20240301\";\"Salary\";\"Bij\";\"1250,00\"\n"
+       "\"20240302\";\"1007\";\"Af\";\"300,50\"\n"
+       "\"20240305\";\"Coffee\";\"Af\";\"3,20\"\n",
+       {"--delimiter", ";", "--decimal-comma", "--direction", "Af Bij"}},
+      {"a type column of the bank's own words",
+       "Date,Memo,Amount,Kind\n2024-03-01,Salary,1250.00,PAYIN\n"
+       "2024-03-02,1007,300.50,PAYOUT\n2024-03-05,Coffee,3.20,payout\n",
+       {"--direction", "Kind", "--debit-mark", "PAYOUT", "--credit-mark", "PAYIN"}},
+      {"debit and credit columns with signs: a negative credit is a debit",
+       "Date,Memo,Debit,Credit\n2024-03-01,Salary,-1250.00,\n"
+       "2024-03-02,1007,,-300.50\n2024-03-05,Coffee,3.20,0\n",
+       {}},
+      {"a card's file of charges, one direction: a payment in is negative",
+       "Date,Memo,Charge\n2024-03-01,Salary,-1250.00\n2024-03-02,1007,300.50\n"
+       "2024-03-05,Coffee,3.20\n",
+       {"--debit", "Charge"}},
+      {"a savings account's deposits, one direction by number",
+       "Date,Memo,Paid in\n2024-03-01,Salary,1250.00\n2024-03-02,1007,-300.50\n"
+       "2024-03-05,Coffee,-3.20\n",
+       {"--credit", "3"}},
+      {"no header row",
+       "2024-03-01,Salary,1250.00\n2024-03-02,1007,-300.50\n2024-03-05,Coffee,-3.20\n",
+       {"--no-header", "--date", "1", "--code", "2", "--amount", "3"}},
+      {"a time of day after each date",
+       "Date,Memo,Amount\n2024-03-01 09:00:00,Salary,1250.00\n"
+       "2024-03-02T17:45:10Z,1007,-300.50\n2024-03-05 08:01,Coffee,-3.20\n",
+       {}},
+      {"a time of day by format",
+       "Date,Memo,Amount\n01.03.2024 09.00,Salary,1250.00\n02.03.2024 17.45,1007,-300.50\n"
+       "05.03.2024 08.01,Coffee,-3.20\n",
+       {"--date-format", "%d.%m.%Y %H.%M"}},
+      {"line ends of a CR alone",
+       "Date,Memo,Amount\r2024-03-01,Salary,1250.00\r2024-03-02,1007,-300.50\r"
+       "2024-03-05,Coffee,-3.20\r",
+       {}},
+      {"a German-style file by its header names",
+       "Buchungstag;Verwendungszweck;Betrag\n01.03.2024;Salary;1.250,00\n"
+       "02.03.2024;1007;-300,50\n05.03.2024;Coffee;-3,20\n",
+       {"--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y"}},
+      // The header's accented name is found only once the bytes are converted.
+      {"a Latin-1 file, French-style",
+       "Date op\xE9ration;Libell\xE9;Montant\n2024-03-01;Salary;1250,00\n"
+       "2024-03-02;1007;-300,50\n2024-03-05;Coffee;-3,20\n",
+       {"--delimiter", ";", "--decimal-comma", "--encoding", "latin1"}},
+      {"a spreadsheet's UTF-16 text, tabs",
+       [] {
+         const std::string text =
+             "Date\tMemo\tAmount\r\n2024-03-01\tSalary\t1250.00\r\n2024-03-02\t1007\t-300.50\r\n"
+             "2024-03-05\tCoffee\t-3.20\r\n";
+         std::string wide = "\xFF\xFE";
+         for (const char c : text) wide += std::string{c, '\0'};
+         return wide;
+       }(),
+       {"--delimiter", "tab"}},
+      {"a US file: dollar signs, parentheses, a balance in dollars",
+       "Date,Description,Amount,Balance\n03/01/2024,Salary,\"$1,250.00\",\"$1,350.00\"\n"
+       "03/02/2024,1007,($300.50),\"$1,049.50\"\n03/05/2024,Coffee,-$3.20,\"$1,046.30\"\n",
+       {"--date-format", "%m/%d/%Y"}},
+      {"a Swiss-style file: apostrophes, a trailing minus, the code after",
+       "Date;Text;Amount\n2024-03-01;Salary;1'250.00 CHF\n2024-03-02;1007;300.50- CHF\n"
+       "2024-03-05;Coffee;3.20-CHF\n",
+       {"--delimiter", ";"}},
+      {"CR and DR after the amounts",
+       "Date,Details,Amount\n2024-03-01,Salary,1250.00 CR\n2024-03-02,1007,300.50 DR\n"
+       "2024-03-05,Coffee,3.20DR\n",
+       {}},
+      {"no-break spaces grouping, the euro sign before",
+       "Date;Memo;Amount\n2024-03-01;Salary;\xE2\x82\xAC 1\xC2\xA0"
+       "250,00\n"
+       "2024-03-02;1007;\xE2\x82\xAC -300,50\n2024-03-05;Coffee;-\xE2\x82\xAC"
+       "3,20\n",
+       {"--delimiter", ";", "--decimal-comma"}},
+      {"a pending row, a section row and a total passed over",
+       "Date,Status,Description,Amount\nPosted Transactions\n2024-03-01,Posted,Salary,1250.00\n"
+       "2024-03-02,Posted,1007,-300.50\n2024-03-06,Pending,Hotel,\n"
+       "2024-03-05,Posted,Coffee,-3.20\nTotal,,,946.30\n",
+       {"--skip-row", "Status=pending", "--skip-row=1=Posted Transactions", "--skip-end", "1"}},
+      {"a French-style file by its header names",
+       "Date opération;Libellé;Montant\n2024-03-01;Salary;1250,00\n"
+       "2024-03-02;1007;-300,50\n2024-03-05;Coffee;-3,20\n",
+       {"--delimiter", ";", "--decimal-comma"}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const TempFolder folder;
+    std::vector<std::string> options = NewLedgerOptions();
+    options.insert(options.end(), shape.options.begin(), shape.options.end());
+    RunOutcome replay;
+    const RunOutcome imported = ImportAndReplay(folder, shape.bank, options, "NEW.LED", &replay);
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    const bool passesOver = imported.errors.find("passed over") != std::string::npos;
+    EXPECT_EQ(imported.errors, passesOver ? "B.csv: passed over 3 rows (2 by --skip-row, 1 by "
+                                            "--skip-end)\n"
+                                          : "");
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(folder.ReadFile("NEW.LED"), ThreeRowLedger);
+
+    std::vector<std::string> reconcile = shape.options;
+    reconcile.insert(reconcile.end(), {"NEW.LED", "B.csv"});
+    const RunOutcome reconciled = ReconcileProgram(reconcile, folder.Path());
+    EXPECT_EQ(reconciled.status, 0) << reconciled.output << reconciled.errors;
+    EXPECT_EQ(reconciled.output.substr(0, reconciled.output.find("balance")),
+              "matched: 3\nin the ledger, not on the statement: 0\n"
+              "on the statement, not in the ledger: 0\n");
+  }
+}
+
+// The bank's balance column checks what goes in: a mistyped beginning
+// balance or a row lost from the file is refused with its figures, and
+// --no-balance-check takes the file as it is.
+TEST(ImportProgram, TheBanksBalancesCheckTheImport) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Check number,Amount,Balance\n2024-03-01,Salary,,1250.00,1350.00\n"
+      "2024-03-02,Rent,1007,-300.50,1049.50\n2024-03-05,Coffee,,-3.2,1046.30\n";
+  std::vector<std::string> typo = NewLedgerOptions();
+  typo.back() = "1000";
+  RunOutcome refused = ImportAndReplay(folder, bank, typo, "H.LED");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errors,
+            "B.csv:2: the file's balance on line 2 implies a beginning balance of 100.00; "
+            "--beginning-balance says 1000.00 (--no-balance-check reads the file without the "
+            "check)\n");
+  typo.push_back("--no-balance-check");
+  EXPECT_EQ(ImportAndReplay(folder, bank, typo, "T.LED").status, 0);
+
+  ASSERT_EQ(ImportAndReplay(folder, bank, NewLedgerOptions(), "H.LED").status, 0);
+  EXPECT_EQ(folder.ReadFile("H.LED"), ThreeRowLedger);
+  const LedgerAsFound found = FindLedger(folder, "H.LED");
+  // Next month's file, newest first, overlapping by the coffee: it follows.
+  const std::string next =
+      "Date,Description,Check number,Amount,Balance\n2024-03-09,Refund,,5.00,1011.30\n"
+      "2024-03-08,Gas,,-40,1006.30\n2024-03-05,Coffee,,-3.2,1046.30\n";
+  EXPECT_EQ(ImportAndReplay(folder, next, {"--continue", "H.LED"}, "X.LED").status, 0);
+  // A file that lost the bank's fee of 2.00 on the 7th before the gas: its
+  // balances do not follow from the ledger's.
+  const std::string lost =
+      "Date,Description,Check number,Amount,Balance\n2024-03-09,Refund,,5.00,1009.30\n"
+      "2024-03-08,Gas,,-40,1004.30\n";
+  refused = ImportAndReplay(folder, lost, {"--continue", "H.LED"}, "X.LED");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.errors,
+            "B.csv:3: the file's balance on line 3 implies a beginning balance of 1044.30; the "
+            "ledger's final balance is 1046.30 (--no-balance-check reads the file without the "
+            "check)\n");
+  ExpectLedgerAsFound(folder, "H.LED", found);
+}
+
+// A bank's format written once in a file of options; the command line wins.
+TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
+  const TempFolder folder;
+  folder.WriteFile("dutch.opts",
+                   "# a Dutch-style file: Af/Bij, decimal commas\n"
+                   "--delimiter ;\r\n"
+                   "  --decimal-comma\n"
+                   "\n"
+                   "--direction=Af Bij\n"
+                   "--date-format %d.%m.%Y\n");
+  const std::string bank =
+      "Datum;Naam / Omschrijving;Af Bij;Bedrag (EUR)\n20240301;Salary;Bij;1250,00\n"
+      "20240302;1007;Af;300,50\n20240305;Coffee;Af;3,20\n";
+  std::vector<std::string> options = {"--options", "dutch.opts", "--date-format", "%Y%m%d"};
+  const std::vector<std::string> header = NewLedgerOptions();
+  options.insert(options.end(), header.begin(), header.end());
+  RunOutcome replay;
+  const RunOutcome imported = ImportAndReplay(folder, bank, options, "NEW.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(replay.status, 0);
+  EXPECT_EQ(folder.ReadFile("NEW.LED"), ThreeRowLedger);
+  // The file's own format alone reads none of these dates.
+  EXPECT_EQ(ImportProgram({"--options=dutch.opts", "--continue", "NEW.LED", "B.csv"}, folder.Path())
+                .status,
+            2);
+
+  folder.WriteFile("bad.opts", "--delimiter ;\nDatum\n");
+  folder.WriteFile("loop.opts", "--options bad.opts\n");
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"--options", "none.opts", "B.csv"}, "--options none.opts: cannot open: file not found"},
+      {{"--options", "bad.opts", "B.csv"},
+       "bad.opts:2: not an option: each line of an options file is --NAME [VALUE]"},
+      {{"--options", "loop.opts", "B.csv"}, "loop.opts:1: an options file names no other"},
+      {{"--options"}, "--options needs a value"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    const RunOutcome outcome = ImportProgram(row.arguments, folder.Path());
+    EXPECT_EQ(outcome.status, 64);
+    EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find('\n')),
+              "tarvelonix-import: " + row.message);
+  }
+}
+
+// The rows of one day go in the order the bank did them: by the times it
+// gives, or by its balances where a one-day file runs newest first.
+TEST(ImportProgram, RowsOfOneDayGoInTheBanksOrder) {
+  struct Shape {
+    const char* name;
+    std::string bank;
+  };
+  const Shape shapes[] = {
+      {"times of day, out of order",
+       "Date,Memo,Amount\n2024-03-02 17:00,Second,-2\n2024-03-02 08:30,First,-1\n"
+       "2024-03-02 23:59:59,Third,-3\n"},
+      {"one day newest first, by the balances",
+       "Date,Memo,Amount,Balance\n2024-03-02,Third,-3,94.00\n2024-03-02,Second,-2,97.00\n"
+       "2024-03-02,First,-1,99.00\n"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const TempFolder folder;
+    folder.WriteFile("B.csv", shape.bank);
+    std::vector<std::string> options = NewLedgerOptions();
+    options.push_back("B.csv");
+    const RunOutcome imported = ImportProgram(options, folder.Path());
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    const std::size_t first = imported.output.find("DFirst");
+    const std::size_t second = imported.output.find("DSecond");
+    const std::size_t third = imported.output.find("DThird");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+  }
+}
+
+// A bank file from a pipe, read once as a stream: the standard input by
+// "-", or a named pipe whose writer comes later.
+TEST(ImportProgram, ABankFileFromAPipe) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Check number,Amount\n2024-03-01,Salary,,1250.00\n"
+      "2024-03-02,Rent,1007,-300.50\n2024-03-05,Coffee,,-3.2\n";
+  folder.WriteFile("B.csv", bank);
+  std::vector<std::string> file = NewLedgerOptions();
+  file.push_back("B.csv");
+  const RunOutcome fromFile = ImportProgram(file, folder.Path());
+  ASSERT_EQ(fromFile.status, 0);
+
+  std::vector<std::string> command = {TARVELONIX_IMPORT_BINARY};
+  const std::vector<std::string> header = NewLedgerOptions();
+  command.insert(command.end(), header.begin(), header.end());
+  command.push_back("-");
+  const RunOutcome fromInput = RunCommand(command, bank, folder.Path());
+  EXPECT_EQ(fromInput.status, 0) << fromInput.errors;
+  EXPECT_EQ(fromInput.output, fromFile.output);
+
+  ASSERT_EQ(::mkfifo(folder.PathOf("PIPE").c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::FILE* pipe = std::fopen(folder.PathOf("PIPE").c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    std::fwrite(bank.data(), 1, bank.size(), pipe);
+    std::fclose(pipe);
+  });
+  command.back() = "PIPE";
+  const RunOutcome fromPipe = RunCommand(command, "", folder.Path());
+  writer.join();
+  EXPECT_EQ(fromPipe.status, 0) << fromPipe.errors;
+  EXPECT_EQ(fromPipe.output, fromFile.output);
+}
+
+// A long export, of which --from and --through take one month.
+TEST(ImportProgram, FromAndThroughSelectTheRowsByDate) {
+  const TempFolder folder;
+  std::vector<std::string> options = NewLedgerOptions();
+  options.insert(options.end(),
+                 {"--from", "2002-03-01", "--through", "03/28/02", "--no-balance-check"});
+  RunOutcome replay;
+  const RunOutcome imported = ImportAndReplay(folder, ManyRows(1000), options, "H.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(imported.errors, "B.csv: passed over 972 rows dated outside --from and --through\n");
+  EXPECT_EQ(replay.status, 0);
+  const std::string ledger = folder.ReadFile("H.LED");
+  // 28 entries and the totals' line, each dated in March 2002, and no line
+  // of any other day of 2002.
+  EXPECT_EQ(Occurrences(ledger, "\r\n.     03/"), 28 + 1);
+  EXPECT_EQ(Occurrences(ledger, "/02    "), 28 + 1);
+  const RunOutcome wrong = ImportProgram({"--from", "March", "B.csv"}, folder.Path());
+  EXPECT_EQ(wrong.status, 64);
+  EXPECT_EQ(wrong.errors.substr(0, wrong.errors.find('\n')),
+            "tarvelonix-import: --from takes a date as YYYY-MM-DD or MM/DD/YY, not March");
+}
+
+// A one-day file newest first: its balances say the fee came after the
+// deposit, so the import enters them so and the reconcile closes at the
+// fee's balance, not at the row the file lists last.
+TEST(ImportProgram, OneDayNewestFirstImportsAndReconcilesByTheBanksBalances) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Amount,Balance\n2024-03-05,Fee,-100.00,300.00\n"
+      "2024-03-05,Deposit,300.00,400.00\n";
+  RunOutcome replay;
+  const RunOutcome imported = ImportAndReplay(folder, bank, NewLedgerOptions(), "H.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_LT(imported.output.find("CDeposi"), imported.output.find("DFee"));
+  const RunOutcome reconciled = ReconcileProgram({"H.LED", "B.csv"}, folder.Path());
+  EXPECT_EQ(reconciled.status, 0) << reconciled.output;
+  EXPECT_NE(
+      reconciled.output.find("balance on 03/05/24:\n  statement                        300.00\n"),
+      std::string::npos)
+      << reconciled.output;
+  EXPECT_NE(reconciled.output.find("  the ledger                       300.00\nreconciled\n"),
+            std::string::npos)
+      << reconciled.output;
 }
 
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
@@ -240,7 +562,9 @@ TEST(ImportProgram, ARowLeftOutIsToldWithItsAmount) {
   const RunOutcome again = ImportProgram({"--continue", "H.LED", "B.csv"}, folder.Path());
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.output, "OLD\n\nWRITE\n");
+  // The ledger keeps 1234568.00 of it, and says so.
   EXPECT_EQ(again.errors,
+            "B.csv:2: 1234567.89 is kept as 1234568.00\n"
             "tarvelonix-import: B.csv:2: 03/01/24 C 1234567.89: left out: the ledger has it on "
             "line 10, the same day\n"
             "tarvelonix-import: B.csv:3: 03/02/24 D 0.50: left out: the ledger has it on line 11, "
@@ -272,7 +596,8 @@ TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
       {"a missing column",
        "Date,Description\n2024-03-01,A\n",
        {},
-       "B.csv:1:1: no amount column: name it with --amount, or with --debit and --credit\n"},
+       "B.csv:1:1: no amount column: name it with --amount, or with --debit and --credit (one "
+       "of them alone for a file of one direction)\n"},
       {"a named column the file lacks",
        "Date,Amount\n2024-03-01,1\n",
        {"--date", "Datum"},
@@ -385,7 +710,15 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--continue", "H.LED", "--days=-1", "B.csv"},
        "--days takes a number of days from 0 to 366, not -1"},
       {{"--account-name", "TWENTY-ONE CHARACTERS", "B.csv"},
-       "--account-name TWENTY-ONE CHARACTERS: at most 20 characters"},
+       "--account-name TWENTY-ONE CHARACTERS: at most 20 bytes, and this is 21"},
+      // Eleven letters of two bytes each: the field counts bytes, and says so.
+      {{"--account-name", "ÉÉÉÉÉÉÉÉÉÉÉ", "B.csv"},
+       "--account-name ÉÉÉÉÉÉÉÉÉÉÉ: at most 20 bytes, and this is 22"},
+      {{"--continue", "H.LED", "--direction", "Type", "--debit", "Out", "B.csv"},
+       "--direction goes with an --amount column, not with --debit or --credit"},
+      {{"--continue", "H.LED", "--debit-mark", "Af", "B.csv"},
+       "--debit-mark and --credit-mark name the marks of the --direction column: give it"},
+      {{"--no-header=yes", "B.csv"}, "--no-header takes no value"},
       {{"--opening-date", "2024-03-01", "B.csv"},
        "--opening-date takes a date as MM/DD/YY, not 2024-03-01"},
       {{"--opening-date", "02/30/24", "B.csv"},
@@ -419,7 +752,8 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
 TEST(ImportProgram, FilesThatCannotBeReadAreRefused) {
   const TempFolder folder;
   folder.WriteFile("H.LED", "not a ledger\r\n");
-  folder.WriteFile("B.csv", "Date,Amount\n2024-03-01,1\n");
+  // A code column, so that no warning about codes stands before the refusals.
+  folder.WriteFile("B.csv", "Date,Description,Amount\n2024-03-01,Shop,1\n");
   ASSERT_EQ(::mkdir(folder.PathOf("DIR").c_str(), 0700), 0);
   // A ledger whose cleared list is no list, and one whose list is a folder.
   folder.WriteFile("L.LED", ThreeRowLedger);

@@ -348,8 +348,8 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        "tarvelonix-reconcile: --format takes text or csv, not xml\n"},
       {{"--statement-balance", "1,0", "H.LED", "S.csv"},
        64,
-       "tarvelonix-reconcile: --statement-balance 1,0: a number grouped in other than "
-       "thousands\n"},
+       "tarvelonix-reconcile: --statement-balance 1,0: a comma before the cents: such amounts "
+       "are read with --decimal-comma\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errors);

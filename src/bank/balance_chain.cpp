@@ -1,0 +1,119 @@
+// CheckBalanceChain: the rows walked in the bank's order, the balance
+// carried from one row that shows it to the next.
+#include "bank/balance_chain.h"
+
+#include <cmath>
+#include <ostream>
+
+namespace tarvelonix {
+
+namespace {
+
+Cents Signed(const BankRow& row) { return row.letter == DebitMark ? -row.cents : row.cents; }
+
+// The row at step `i` of the walk, 1 to RowCount.
+std::int32_t RowAt(const BankStatement& statement, bool backwards, std::int32_t i) {
+  return backwards ? statement.RowCount() + 1 - i : i;
+}
+
+// The first row of the walk whose balance does not follow, or 0.
+std::int32_t FirstBreak(const BankStatement& statement, bool backwards) {
+  std::optional<Cents> carried;
+  for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
+    const std::int32_t r = RowAt(statement, backwards, i);
+    const BankRow& row = statement.Row(r);
+    if (carried) *carried += Signed(row);
+    if (!row.hasBalance) continue;
+    if (carried && *carried != row.balance) return r;
+    carried = row.balance;
+  }
+  return 0;
+}
+
+// How far apart the ledger's single-precision balance and the bank's may be.
+Cents Tolerance(Cents cents) {
+  const double units = std::fabs(static_cast<double>(cents)) / 100.0;
+  return 1 + static_cast<Cents>(std::ceil(units * 2.0 / (1 << 23) * 100.0));
+}
+
+}  // namespace
+
+bool RunsBackwards(const BankStatement& statement) {
+  const std::int32_t rows = statement.RowCount();
+  if (rows < 2) return false;
+  const bool forwardHolds = FirstBreak(statement, false) == 0;
+  const bool backwardHolds = FirstBreak(statement, true) == 0;
+  if (forwardHolds != backwardHolds) return backwardHolds;
+  return statement.Row(1).day > statement.Row(rows).day;
+}
+
+std::optional<ChainStart> ContinuedChainStart(const BankStatement& statement,
+                                              const std::int32_t* knownAt, Cents finalBalance) {
+  const bool backwards = RunsBackwards(statement);
+  std::int32_t lastKnown = 0;
+  bool newSeen = false;
+  for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
+    const std::int32_t r = RowAt(statement, backwards, i);
+    if (knownAt[r] == 0) {
+      newSeen = true;
+    } else if (newSeen) {
+      return std::nullopt;
+    } else {
+      lastKnown = r;
+    }
+  }
+  if (!newSeen) return std::nullopt;
+  return ChainStart{finalBalance, "the ledger's final balance is", lastKnown};
+}
+
+std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view name,
+                               const std::optional<ChainStart>& start, std::ostream& out) {
+  if (!statement.HasBalanceColumn()) return 0;
+  const bool backwards = RunsBackwards(statement);
+  std::int32_t breaks = 0;
+  CentsText a;
+  CentsText b;
+  CentsText c;
+  // Each balance from the one before.
+  std::optional<Cents> carried;
+  std::int32_t carriedLine = 0;
+  for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
+    const BankRow& row = statement.Row(RowAt(statement, backwards, i));
+    if (carried) *carried += Signed(row);
+    if (!row.hasBalance) continue;
+    if (carried && *carried != row.balance) {
+      out << name << ':' << row.line << ": the file's balance " << FormatCents(row.balance, a)
+          << " does not follow from " << FormatCents(*carried - Signed(row), b) << " (line "
+          << carriedLine << " and the rows between) by this row's " << FormatCents(Signed(row), c)
+          << ": a row missing or doubled? --no-balance-check reads the file without the check\n";
+      ++breaks;
+    }
+    carried = row.balance;
+    carriedLine = row.line;
+  }
+  if (!start || breaks > 0) return breaks;
+  // The balance before the first new row, from the first row that shows one.
+  std::int32_t first = 1;
+  if (start->after != 0) {
+    for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
+      if (RowAt(statement, backwards, i) == start->after) first = i + 1;
+    }
+    if (first > statement.RowCount()) return 0;
+  }
+  Cents before = 0;
+  for (std::int32_t i = first; i <= statement.RowCount(); ++i) {
+    const BankRow& row = statement.Row(RowAt(statement, backwards, i));
+    before += Signed(row);
+    if (!row.hasBalance) continue;
+    const Cents implied = row.balance - before;
+    if (std::llabs(implied - start->cents) <= Tolerance(start->cents)) return 0;
+    out << name << ':' << row.line << ": the file's balance on line " << row.line
+        << " implies a beginning balance of " << FormatCents(implied, a) << "; " << start->said
+        << ' ' << FormatCents(start->cents, b)
+        << " (--no-balance-check reads the file without the check)\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tarvelonix
