@@ -129,27 +129,29 @@ TEST(CheckProgram, EverySilentChangeIsAWarningOnItsLine) {
   const Row rows[] = {
       {"one separator before TOTALS deleted: the last entry is dropped",
        [](std::vector<std::string>& l) { l.erase(l.begin() + 12); },
-       {"H.LED:12:19: warning: an entry line stands where the two separator lines",
-        "H.LED:14:7: warning: the TOTALS line's date", "H.LED:14:44: warning: the total of debits",
-        "H.LED:14:58: warning: the final balance"}},
+       // The totals lose its debit: told with the entry, not figure by figure.
+       {"H.LED:12:19: warning: an entry line stands where the two separator lines before TOTALS "
+        "belong: it is read as a separator, and the entry is dropped for good; the totals on line "
+        "14 are worked out without it",
+        "H.LED:14:7: warning: the TOTALS line's date"}},
       {"both separators deleted: two entries dropped",
        [](std::vector<std::string>& l) { l.erase(l.begin() + 12, l.begin() + 14); },
        {"H.LED:11:19: warning: an entry line stands", "H.LED:12:19: warning: an entry line stands",
-        "H.LED:13:7: warning: the TOTALS line's date", "H.LED:13:30: warning: the total of credits",
-        "H.LED:13:44: warning: the total of debits", "H.LED:13:58: warning: the final balance"}},
+        "H.LED:13:7: warning: the TOTALS line's date"}},
       {"a debit moved into the credit column",
        [](std::vector<std::string>& l) {
          l[9] = EntryLineText("01/05/89", "D1001  ", "     45.50", "       .00", "    454.50");
        },
-       {"H.LED:10:30: warning: the credit column is not read", "H.LED:10:58: warning: the balance",
-        "H.LED:11:58: warning: the balance", "H.LED:12:58: warning: the balance",
-        "H.LED:15:44: warning: the total of debits", "H.LED:15:58: warning: the final balance"}},
+       {"H.LED:10:44: warning: the debit is 0.00, but the balances shown were worked out with "
+        "45.50 (they move by it here); continuing the ledger works out the balances and totals "
+        "of lines 10-15 again from 0.00",
+        "H.LED:10:30: warning: the credit column is not read"}},
       {"a header line deleted: balance 0, first entry buried",
        [](std::vector<std::string>& l) { l.erase(l.begin() + 3); },
-       {"H.LED:5:58: warning: line 5 is no BEGINNING BALANCE line",
-        "H.LED:9:7: warning: an entry line among the nine header lines",
-        "H.LED:10:58: warning: the balance", "H.LED:11:58: warning: the balance",
-        "H.LED:14:44: warning: the total of debits", "H.LED:14:58: warning: the final balance"}},
+       {"H.LED:5:58: warning: line 5 is no BEGINNING BALANCE line, yet the beginning balance is "
+        "read from its columns 58 to 67; the balances and totals of lines 10-14 are worked out "
+        "again from what is read",
+        "H.LED:9:7: warning: an entry line among the nine header lines"}},
       {"a balance changed by hand",
        [](std::vector<std::string>& l) { l[10].replace(57, 10, "   1704.05"); },
        {"H.LED:11:58: warning: the balance shows \"1704.05\"; continuing the ledger gives "
@@ -185,7 +187,8 @@ TEST(CheckProgram, EverySilentChangeIsAWarningOnItsLine) {
     const RunOutcome run = CheckInProcess({"H.LED"});
     EXPECT_EQ(run.status, 1) << run.output;
     const std::vector<std::string> heads = FindingHeads(run.output);
-    ASSERT_EQ(heads.size(), row.heads.size()) << run.output;
+    EXPECT_EQ(heads.size(), row.heads.size()) << run.output;
+    if (heads.size() != row.heads.size()) continue;
     for (std::size_t i = 0; i < heads.size(); ++i) {
       EXPECT_EQ(StartOf(heads[i], row.heads[i].size()), row.heads[i]);
     }
@@ -205,7 +208,13 @@ TEST(CheckProgram, LargeAmountsThatTheProgramWroteWarnOfTheirBalances) {
   EXPECT_EQ(run.status, 1) << run.output;
   const std::vector<std::string> heads = FindingHeads(run.output);
   ASSERT_FALSE(heads.empty()) << run.output;
+  // Rounded figures add up to no cause: told line by line, the first naming the run.
+  ASSERT_GE(heads.size(), 2u) << run.output;
   EXPECT_EQ(heads[0],
+            "B.LED:11:58: warning: the balances and totals shown on lines 11-14 are not those "
+            "continuing the ledger gives, and no single missing entry, changed amount or beginning "
+            "balance accounts for them; the difference begins here");
+  EXPECT_EQ(heads[1],
             "B.LED:11:58: warning: the balance shows \"2469135.00\"; continuing the ledger gives "
             "\"2469134.00\"");
 }

@@ -1,0 +1,296 @@
+// Finding the one mistake behind a run of changed balances and totals.
+#include "check/balance_causes.h"
+
+#include <algorithm>
+#include <string>
+
+#include "check/check_text.h"
+
+namespace tarvelonix {
+
+namespace {
+
+// More causes than this in one ledger are no longer "one mistake" each: the
+// balances shown are then told line by line.
+constexpr std::size_t MaxToldCauses = 4;
+// Edits of a figure's digits that still read as the same figure typed again:
+// a digit dropped, added or replaced, or two swapped.
+constexpr std::size_t CloseDigitEdits = 2;
+
+Cents Magnitude(Cents value) { return value < 0 ? -value : value; }
+
+// Figures the ledger shows to the cent: below 100000.00 either way.
+constexpr Cents CentsShownUpTo = 10000000;
+bool WithinCents(Cents value) { return Magnitude(value) < CentsShownUpTo; }
+
+std::string DigitsOf(Cents value) { return std::to_string(Magnitude(value)); }
+
+// The fewest single-digit edits that turn one digit string into the other.
+std::size_t DigitEdits(const std::string& a, const std::string& b) {
+  std::array<std::size_t, 24> row{};
+  if (a.size() >= row.size() || b.size() >= row.size()) return row.size();
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string_view Field(std::string_view line, std::size_t first) {
+  return Columns(line, first, AmountWidth);
+}
+
+}  // namespace
+
+std::optional<Cents> ShownCents(std::string_view field) {
+  const std::string_view text = Trimmed(field);
+  if (text.empty()) return std::nullopt;
+  std::size_t at = 0;
+  const bool negative = text[0] == '-';
+  if (negative) ++at;
+  Cents whole = 0;
+  Cents cents = 0;
+  int decimals = -1;
+  bool digits = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.') {
+      if (decimals >= 0) return std::nullopt;
+      decimals = 0;
+    } else if (IsDigit(c)) {
+      digits = true;
+      if (decimals < 0) {
+        whole = whole * 10 + (c - '0');
+      } else if (decimals < AmountDecimals) {
+        cents = cents * 10 + (c - '0');
+        ++decimals;
+      } else {
+        return std::nullopt;
+      }
+      if (whole > Cents{1} << 40) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  for (int d = std::max(decimals, 0); d < AmountDecimals; ++d) cents *= 10;
+  const Cents value = whole * 100 + cents;
+  return negative ? -value : value;
+}
+
+void BalanceCauses::Begin(std::int32_t lineCount) {
+  lineCount_ = lineCount;
+  beginning_.reset();
+  entryCount_ = 0;
+  droppedCount_ = 0;
+  shownTotals_ = {};
+  totalsAgain_ = {};
+  count_ = 0;
+  explained_ = false;
+  firstChanged_ = 0;
+  lastChanged_ = 0;
+}
+
+void BalanceCauses::Take(std::int32_t i, std::string_view raw, std::string_view written) {
+  const std::int32_t lastEntryLine = lineCount_ - TrailerLineCount;
+  if (i == BalanceLineNumber) {
+    beginning_ = ShownCents(Field(written, BalanceColumn));
+  } else if (i >= FirstEntryLine && i <= lastEntryLine && entryCount_ < entries_.size()) {
+    EntryFigures& entry = entries_[entryCount_++];
+    TransactionCode code;
+    code.Assign(Columns(written, EntryCodeColumn, EntryCodeWidth));
+    const bool credit = IsCreditCode(code);
+    const std::optional<Cents> amount =
+        ShownCents(Field(written, credit ? CreditColumn : DebitColumn));
+    entry = {i, ShownCents(Field(raw, BalanceColumn)), ShownCents(Field(written, BalanceColumn)),
+             credit ? amount.value_or(0) : -amount.value_or(0)};
+  } else if (i > lastEntryLine && i < lineCount_ && droppedCount_ < dropped_.size() &&
+             LooksLikeEntry(raw)) {
+    // An entry line in a separator's place: the reading drops it, the totals shown count it.
+    TransactionCode code;
+    code.Assign(Columns(raw, EntryCodeColumn, EntryCodeWidth));
+    const bool credit = IsCreditCode(code);
+    const std::optional<Cents> amount = ShownCents(Field(raw, credit ? CreditColumn : DebitColumn));
+    // Its `again` is the amount it shows: none when that cannot be read.
+    dropped_[droppedCount_++] = {i, ShownCents(Field(raw, BalanceColumn)), amount,
+                                 amount ? (credit ? *amount : -*amount) : 0};
+  } else if (i == lineCount_) {
+    shownTotals_ = {ShownCents(Field(raw, CreditColumn)), ShownCents(Field(raw, DebitColumn)),
+                    ShownCents(Field(raw, BalanceColumn))};
+    totalsAgain_ = {ShownCents(Field(written, CreditColumn)),
+                    ShownCents(Field(written, DebitColumn)),
+                    ShownCents(Field(written, BalanceColumn))};
+  }
+}
+
+bool BalanceCauses::Add(const BalanceCause& cause) {
+  if (count_ == MaxToldCauses) return false;
+  causes_[count_++] = cause;
+  return true;
+}
+
+void BalanceCauses::Settle() {
+  firstChanged_ = 0;
+  lastChanged_ = 0;
+  for (std::size_t e = 0; e < entryCount_; ++e) {
+    if (entries_[e].shown == entries_[e].again) continue;
+    if (firstChanged_ == 0) firstChanged_ = entries_[e].line;
+    lastChanged_ = entries_[e].line;
+  }
+  if (shownTotals_.credits != totalsAgain_.credits || shownTotals_.debits != totalsAgain_.debits ||
+      shownTotals_.balance != totalsAgain_.balance) {
+    if (firstChanged_ == 0) firstChanged_ = lineCount_;
+    lastChanged_ = lineCount_;
+  }
+  explained_ = false;
+  count_ = 0;
+  if (firstChanged_ == 0 || !beginning_ || !shownTotals_.credits || !shownTotals_.debits ||
+      !shownTotals_.balance || !totalsAgain_.credits || !totalsAgain_.debits ||
+      !totalsAgain_.balance) {
+    return;
+  }
+  Cents droppedAmount = 0;
+  for (std::size_t d = 0; d < droppedCount_; ++d) {
+    if (!dropped_[d].again) return;  // its amount cannot be read
+    droppedAmount += dropped_[d].amount;
+  }
+  // From 100000.00 on the figures are shown with fewer than two decimals, and
+  // they no longer add up to the cent: no step between them tells a cause.
+  if (!WithinCents(*shownTotals_.credits) || !WithinCents(*shownTotals_.debits) ||
+      !WithinCents(*shownTotals_.balance) || !WithinCents(*totalsAgain_.credits) ||
+      !WithinCents(*totalsAgain_.debits) || !WithinCents(*totalsAgain_.balance) ||
+      !WithinCents(*beginning_)) {
+    return;
+  }
+  for (std::size_t e = 0; e < entryCount_; ++e) {
+    const EntryFigures& entry = entries_[e];
+    if ((entry.shown && !WithinCents(*entry.shown)) ||
+        (entry.again && !WithinCents(*entry.again)) || !WithinCents(entry.amount)) {
+      return;
+    }
+  }
+  const Cents creditsLost = *shownTotals_.credits - *totalsAgain_.credits;
+  const Cents debitsLost = *shownTotals_.debits - *totalsAgain_.debits;
+  // A balance changed by hand on its own line: the next balance shown is off
+  // by what the one before it was, so the one line is its own finding.
+  {
+    Cents previousOff = 0;
+    for (std::size_t e = 0; e < entryCount_; ++e) {
+      EntryFigures& entry = entries_[e];
+      entry.alone = false;
+      if (!entry.shown || !entry.again) continue;
+      const Cents off = *entry.shown - *entry.again;
+      if (off == previousOff) continue;
+      std::optional<Cents> nextOff;
+      for (std::size_t f = e + 1; f < entryCount_ && !nextOff; ++f) {
+        if (entries_[f].shown && entries_[f].again)
+          nextOff = *entries_[f].shown - *entries_[f].again;
+      }
+      if (!nextOff) nextOff = *shownTotals_.balance - *totalsAgain_.balance - droppedAmount;
+      if (*nextOff == previousOff) {
+        entry.alone = true;
+        continue;
+      }
+      previousOff = off;
+    }
+  }
+  // A first step read as an edited beginning balance when that accounts for
+  // the totals, else as a missing entry.
+  for (const bool firstIsBeginning : {true, false}) {
+    count_ = 0;
+    Cents credits = 0;
+    Cents debits = 0;
+    Cents previousOff = 0;  // shown minus continued, on the last line with a balance shown
+    Cents previousShown = *beginning_;
+    Cents since = 0;  // the amounts of the lines in between that show no balance
+    std::int32_t previousLine = HeaderLineCount;
+    bool first = true;
+    bool fits = true;
+    for (std::size_t e = 0; e < entryCount_ && fits; ++e) {
+      const EntryFigures& entry = entries_[e];
+      if (!entry.again) {
+        fits = false;
+        break;
+      }
+      if (!entry.shown || entry.alone) {
+        since += entry.amount;
+        continue;
+      }
+      const Cents off = *entry.shown - *entry.again;
+      const Cents step = off - previousOff;
+      if (step != 0) {
+        const Cents move = *entry.shown - previousShown - since;
+        const bool credit = entry.amount > 0;
+        const bool sameWay = (move > 0) == credit && move != 0 && entry.amount != 0;
+        if (first && firstIsBeginning) {
+          fits = Add({CauseKind::BeginningBalance, BalanceLineNumber, 0, false, *beginning_,
+                      *beginning_ + step});
+        } else if (since == 0 && (entry.amount == 0 ||
+                                  (sameWay && DigitEdits(DigitsOf(move), DigitsOf(entry.amount)) <=
+                                                  CloseDigitEdits))) {
+          // An entry of nothing whose balance moves had its amount once (in
+          // the other column, say); one close in its digits was typed again.
+          fits = Add({CauseKind::AmountChanged, entry.line, previousLine, credit,
+                      Magnitude(entry.amount), Magnitude(move)});
+          (credit ? credits : debits) += Magnitude(move) - Magnitude(entry.amount);
+        } else {
+          fits = Add(
+              {CauseKind::MissingEntry, entry.line, previousLine, step > 0, Magnitude(step), 0});
+          (step > 0 ? credits : debits) += Magnitude(step);
+        }
+      }
+      previousOff = off;
+      previousShown = *entry.shown;
+      previousLine = entry.line;
+      first = false;
+      since = 0;
+    }
+    if (!fits) continue;
+    for (std::size_t d = 0; d < droppedCount_; ++d) {
+      (dropped_[d].amount > 0 ? credits : debits) += Magnitude(dropped_[d].amount);
+    }
+    const Cents finalStep =
+        (*shownTotals_.balance - *totalsAgain_.balance) - previousOff - droppedAmount;
+    if (finalStep != 0) {
+      // Nothing between the last entry and the TOTALS line shows it: the totals alone do.
+      if (!Add({CauseKind::MissingEntry, lineCount_, lineCount_ - TrailerLineCount, finalStep > 0,
+                Magnitude(finalStep), 0})) {
+        continue;
+      }
+      (finalStep > 0 ? credits : debits) += Magnitude(finalStep);
+    }
+    if (credits == creditsLost && debits == debitsLost && (count_ > 0 || droppedCount_ > 0)) {
+      explained_ = true;
+      return;
+    }
+  }
+  count_ = 0;
+}
+
+}  // namespace tarvelonix
+
+namespace tarvelonix {
+
+bool BalanceCauses::Dropped(std::int32_t i) const {
+  for (std::size_t d = 0; d < droppedCount_; ++d) {
+    if (dropped_[d].line == i) return true;
+  }
+  return false;
+}
+
+bool BalanceCauses::Accounts(std::int32_t i) const {
+  if (!explained_) return false;
+  if (i == lineCount_) return true;
+  for (std::size_t e = 0; e < entryCount_; ++e) {
+    if (entries_[e].line == i) return entries_[e].shown && !entries_[e].alone;
+  }
+  return false;
+}
+
+}  // namespace tarvelonix
