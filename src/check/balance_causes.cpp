@@ -19,6 +19,12 @@ constexpr std::size_t CloseDigitEdits = 2;
 
 Cents Magnitude(Cents value) { return value < 0 ? -value : value; }
 
+// Balances are kept in single precision: worked out along another path (with
+// an entry fewer, say) they can differ in the last cent or two from those the
+// file shows, with no mistake behind it.
+constexpr Cents RoundingCents = 2;
+bool Near(Cents a, Cents b) { return Magnitude(a - b) <= RoundingCents; }
+
 // Figures the ledger shows to the cent: below 100000.00 either way.
 constexpr Cents CentsShownUpTo = 10000000;
 bool WithinCents(Cents value) { return Magnitude(value) < CentsShownUpTo; }
@@ -186,14 +192,14 @@ void BalanceCauses::Settle() {
       entry.alone = false;
       if (!entry.shown || !entry.again) continue;
       const Cents off = *entry.shown - *entry.again;
-      if (off == previousOff) continue;
+      if (Near(off, previousOff)) continue;
       std::optional<Cents> nextOff;
       for (std::size_t f = e + 1; f < entryCount_ && !nextOff; ++f) {
         if (entries_[f].shown && entries_[f].again)
           nextOff = *entries_[f].shown - *entries_[f].again;
       }
       if (!nextOff) nextOff = *shownTotals_.balance - *totalsAgain_.balance - droppedAmount;
-      if (*nextOff == previousOff) {
+      if (Near(*nextOff, previousOff)) {
         entry.alone = true;
         continue;
       }
@@ -224,7 +230,7 @@ void BalanceCauses::Settle() {
       }
       const Cents off = *entry.shown - *entry.again;
       const Cents step = off - previousOff;
-      if (step != 0) {
+      if (!Near(step, 0)) {
         const Cents move = *entry.shown - previousShown - since;
         const bool credit = entry.amount > 0;
         const bool sameWay = (move > 0) == credit && move != 0 && entry.amount != 0;
@@ -257,7 +263,7 @@ void BalanceCauses::Settle() {
     }
     const Cents finalStep =
         (*shownTotals_.balance - *totalsAgain_.balance) - previousOff - droppedAmount;
-    if (finalStep != 0) {
+    if (!Near(finalStep, 0)) {
       // Nothing between the last entry and the TOTALS line shows it: the totals alone do.
       if (!Add({CauseKind::MissingEntry, lineCount_, lineCount_ - TrailerLineCount, finalStep > 0,
                 Magnitude(finalStep), 0})) {
@@ -265,7 +271,23 @@ void BalanceCauses::Settle() {
       }
       (finalStep > 0 ? credits : debits) += Magnitude(finalStep);
     }
-    if (credits == creditsLost && debits == debitsLost && (count_ > 0 || droppedCount_ > 0)) {
+    if (Near(credits, creditsLost) && Near(debits, debitsLost) &&
+        (count_ > 0 || droppedCount_ > 0)) {
+      // The totals add up the amounts alone, so they give the amount of the
+      // one entry of its kind that is missing more closely than the balances.
+      for (const bool credit : {true, false}) {
+        std::size_t missing = 0;
+        std::size_t of = 0;
+        for (std::size_t c = 0; c < count_; ++c) {
+          if (causes_[c].credit != credit || causes_[c].kind == CauseKind::BeginningBalance)
+            continue;
+          ++of;
+          if (causes_[c].kind == CauseKind::MissingEntry) missing = c + 1;
+        }
+        if (of == 1 && missing != 0 && droppedCount_ == 0) {
+          causes_[missing - 1].amount = credit ? creditsLost : debitsLost;
+        }
+      }
       explained_ = true;
       return;
     }
