@@ -1,14 +1,16 @@
 // CheckLedger: the one reading with every fault kept; for a ledger it accepts,
 // the rewrite that OLD and WRITE would make, compared line by line with the
-// file's own bytes; then the recovery copies beside it.
+// file's own bytes; then the recovery copies beside it. All of it is told
+// only once the ledger and its copies stood still while they were looked at.
 #include "check/ledger_check.h"
 
+#include <chrono>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "check/balance_causes.h"
-#include "check/finding_report.h"
 #include "check/raw_lines.h"
 #include "check/recovery_copy_report.h"
 #include "check/refusal_report.h"
@@ -30,66 +32,124 @@ struct CheckTables {
   RecoveryCopyTables copies;
 };
 
-}  // namespace
+// A commit in place keeps a complete copy beside the ledger for as long as it
+// writes, and removes it once the ledger holds the new text: a copy written
+// this recently may be such a one, and is looked at again after this long.
+constexpr std::chrono::milliseconds CommitSettles{1000};
+constexpr int SettlePollMilliseconds = 20;
 
-int CheckLedger(const CompanionProgram& program, std::string_view name, std::ostream& out,
-                std::ostream& err) {
-  const auto tables = std::make_unique<CheckTables>();
+bool SameCopy(const SystemCalls& calls, const RecoveryCopy& copy) {
+  struct stat now {};
+  return calls.lstat(copy.path.data(), &now) == 0 && S_ISREG(now.st_mode) &&
+         now.st_mtim.tv_sec == copy.time.tv_sec && now.st_mtim.tv_nsec == copy.time.tv_nsec;
+}
+
+// True when the ledger and every copy told are still as they were looked at,
+// once any copy written a moment ago had the time a commit takes to end.
+bool StoodStill(const SystemCalls& calls, std::string_view name, const LedgerBytes& bytes,
+                const RecoveryCopyTables& copies, std::size_t found) {
+  using Clock = std::chrono::system_clock;
+  for (std::size_t c = 0; c < found; ++c) {
+    const RecoveryCopy& copy = copies.copies[c];
+    const Clock::time_point written = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(copy.time.tv_sec) + std::chrono::nanoseconds(copy.time.tv_nsec)));
+    while (Clock::now() < written + CommitSettles) {
+      if (!SameCopy(calls, copy) || !bytes.Unchanged(name)) return false;
+      (void)calls.poll(nullptr, 0, SettlePollMilliseconds);
+    }
+  }
+  for (std::size_t c = 0; c < found; ++c) {
+    if (!SameCopy(calls, copies.copies[c])) return false;
+  }
+  return bytes.Unchanged(name);
+}
+
+enum class Outcome { Told, Changed };
+
+// One look at the ledger and its copies, told on `out`.
+Outcome CheckOnce(const CompanionProgram& program, std::string_view name, FindingOutput& out,
+                  std::ostream& err, CheckTables& tables, int& status) {
   LedgerBytes bytes;
   const CompanionReading reading =
-      // The check never locks: not even the share that waits out a commit in
-      // place; a ledger written meanwhile is seen as changed and read again.
-      ReadCompanionLedger(program, name, tables->ledger, err, &tables->findings, &bytes,
-                          ReadingLock::None);
-  int status = CompanionDone;
+      ReadCompanionLedger(program, name, tables.ledger, err, &tables.findings, &bytes);
+  status = CompanionDone;
   if (reading.refusal) {
-    for (std::size_t f = 0; f < tables->findings.Count(); ++f) {
-      ReportRefusalFinding(out, name, tables->ledger, tables->findings[f]);
+    for (std::size_t f = 0; f < tables.findings.Count(); ++f) {
+      ReportRefusalFinding(out, name, tables.ledger, tables.findings[f]);
     }
     status = CompanionRefused;
   } else if (reading.status != CompanionDone) {
     // Told already; a ledger that cannot be read is no sound one.
-    return CompanionRefused;
+    status = CompanionRefused;
+    return Outcome::Told;
   } else {
-    ComposeContinuedLedgerText(tables->ledger.buffer, tables->ledger.entries, tables->ledger.totals,
-                               tables->rewrite);
-    tables->causes.Begin(tables->ledger.buffer.lineCount);
+    ComposeContinuedLedgerText(tables.ledger.buffer, tables.ledger.entries, tables.ledger.totals,
+                               tables.rewrite);
+    tables.causes.Begin(tables.ledger.buffer.lineCount);
     // First whether any line changes, then, only if one does, what changes:
     // a ledger that comes back the same is read once.
     for (const bool tell : {false, true}) {
-      RewriteComparison comparison(out, name, tables->ledger, tables->causes, tell);
+      RewriteComparison comparison(out, name, tables.ledger, tables.causes, tell);
       if (tell) {
-        tables->causes.Settle();
-        if (ReportHeaderShapes(out, name, tables->ledger, Severity::Warning, &tables->causes)) {
+        tables.causes.Settle();
+        if (ReportHeaderShapes(out, name, tables.ledger, Severity::Warning, &tables.causes)) {
           comparison.FiguresAccounted();
         }
       }
       RawLines raws(bytes);
-      RewriteLines rewritten(tables->rewrite.View());
+      RewriteLines rewritten(tables.rewrite.View());
       bool changes = false;
       std::int32_t i = 0;
       for (;;) {
         std::string_view written;
-        const bool haveRaw = raws.Next(tables->raw);
+        const bool haveRaw = raws.Next(tables.raw);
         const bool haveWritten = rewritten.Next(written);
         if (!haveRaw && !haveWritten) break;
         ++i;
-        if (comparison.Line(i, haveRaw ? &tables->raw : nullptr, written)) changes = true;
+        if (comparison.Line(i, haveRaw ? &tables.raw : nullptr, written)) changes = true;
       }
       if (raws.Failed()) {
+        if (!bytes.Unchanged(name)) return Outcome::Changed;
         Tell(err, program) << name << ": cannot be read again to compare it\n";
-        return CompanionRefused;
+        status = CompanionRefused;
+        return Outcome::Told;
       }
       if (!changes) {
-        (void)ReportHeaderShapes(out, name, tables->ledger, Severity::Note, nullptr);
+        (void)ReportHeaderShapes(out, name, tables.ledger, Severity::Note, nullptr);
         break;
       }
       status = CompanionFailed;
     }
   }
-  ReportRecoveryCopies(out, program, name, status != CompanionRefused ? &tables->ledger : nullptr,
-                       tables->copies);
-  return status;
+  const std::size_t found = ReportRecoveryCopies(
+      out, program, name, status != CompanionRefused ? &tables.ledger : nullptr, tables.copies);
+  if (!StoodStill(RealSystemCalls(), name, bytes, tables.copies, found)) {
+    return Outcome::Changed;
+  }
+  return Outcome::Told;
+}
+
+}  // namespace
+
+int CheckLedger(const CompanionProgram& program, std::string_view name, FindingOutput& out,
+                std::ostream& err) {
+  const auto tables = std::make_unique<CheckTables>();
+  for (int attempt = 1;; ++attempt) {
+    // Told only once it held still: what a moving ledger showed is dropped.
+    std::ostringstream text;
+    FindingOutput held(text, out.Quiet());
+    int status = CompanionDone;
+    if (CheckOnce(program, name, held, err, *tables, status) == Outcome::Told) {
+      out.Stream() << text.str();
+      out.Add(held);
+      return status;
+    }
+    if (attempt == MaxCompanionReadings) {
+      Tell(err, program) << name << ": changed while it was read, " << MaxCompanionReadings
+                         << " times\n";
+      return CompanionRefused;
+    }
+  }
 }
 
 }  // namespace tarvelonix

@@ -19,8 +19,9 @@ bool SameEntry(const LedgerTables& a, std::size_t j, const LedgerTables& b, std:
 
 }  // namespace
 
-void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, std::string_view name,
-                          const LedgerTables* ledger, RecoveryCopyTables& tables) {
+std::size_t ReportRecoveryCopies(FindingOutput& out, const CompanionProgram& program,
+                                 std::string_view name, const LedgerTables* ledger,
+                                 RecoveryCopyTables& tables) {
   const std::size_t found = FindRecoveryCopies(RealSystemCalls(), name, tables.copies);
   for (std::size_t c = 0; c < found; ++c) {
     const RecoveryCopy& copy = tables.copies[c];
@@ -63,8 +64,9 @@ void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, st
     }
     const std::string how = "look at it with: tarvelonix-check " + std::string(copy.Path()) +
                             "; diff " + std::string(name) + " " + std::string(copy.Path());
-    ReportFinding(out, {name, 0, 0, 0}, Severity::Note, text, {}, how);
+    out.Report({name, 0, 0, 0}, Severity::Note, text, {}, how);
   }
+  return found;
 }
 
 }  // namespace tarvelonix

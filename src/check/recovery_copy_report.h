@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "check/finding_report.h"
 #include "companion/companion_front.h"
 #include "system/recovery_copies.h"
 
@@ -19,8 +20,10 @@ struct RecoveryCopyTables {
 };
 
 // Tells every copy beside `name`. `ledger` is the ledger as read, or null when
-// it was refused, and then every entry of a copy counts as lacking.
-void ReportRecoveryCopies(std::ostream& out, const CompanionProgram& program, std::string_view name,
-                          const LedgerTables* ledger, RecoveryCopyTables& tables);
+// it was refused, and then every entry of a copy counts as lacking. Returns
+// how many copies were told, held in `tables.copies`.
+std::size_t ReportRecoveryCopies(FindingOutput& out, const CompanionProgram& program,
+                                 std::string_view name, const LedgerTables* ledger,
+                                 RecoveryCopyTables& tables);
 
 }  // namespace tarvelonix

@@ -29,7 +29,7 @@ std::string ColumnSpan(std::size_t first, std::size_t width) {
 
 }  // namespace
 
-void ReportRefusalFinding(std::ostream& out, std::string_view name, const LedgerTables& tables,
+void ReportRefusalFinding(FindingOutput& out, std::string_view name, const LedgerTables& tables,
                           const LedgerFinding& finding) {
   const std::string_view line = HeldLine(tables, finding.line);
   std::string text;
@@ -112,8 +112,7 @@ void ReportRefusalFinding(std::ostream& out, std::string_view name, const Ledger
   }
   text += RefusalQuote(*finding.refusal);
   const bool showLine = finding.line >= 1 && finding.line <= tables.buffer.lineCount;
-  ReportFinding(
-      out,
+  out.Report(
       {name, showLine ? finding.line : 0, showLine ? finding.firstColumn : 0, finding.lastColumn},
       Severity::Error, text, showLine ? line : std::string_view(), mend);
 }

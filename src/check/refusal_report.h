@@ -5,13 +5,14 @@
 #include <iosfwd>
 #include <string_view>
 
+#include "check/finding_report.h"
 #include "companion/companion_front.h"
 #include "ledger/ledger_findings.h"
 
 namespace tarvelonix {
 
 // Tells one fault of the reading as an error of the ledger `name`.
-void ReportRefusalFinding(std::ostream& out, std::string_view name, const LedgerTables& tables,
+void ReportRefusalFinding(FindingOutput& out, std::string_view name, const LedgerTables& tables,
                           const LedgerFinding& finding);
 
 }  // namespace tarvelonix

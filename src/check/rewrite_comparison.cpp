@@ -74,8 +74,8 @@ bool RewriteComparison::Line(std::int32_t i, const RawLine* raw, std::string_vie
 void RewriteComparison::Warn(std::int32_t i, std::size_t first, std::size_t last,
                              const std::string& text, std::string_view line,
                              std::string_view mend) {
-  ReportFinding(out_, {name_, i, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)},
-                Severity::Warning, text, line, mend);
+  out_.Report({name_, i, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)},
+              Severity::Warning, text, line, mend);
   ++told_;
 }
 
@@ -318,7 +318,7 @@ void RewriteComparison::Totals(std::int32_t i, const RawLine& raw, std::string_v
   Beyond(i, raw, line, TotalsLineLength, "are no part of the TOTALS line");
 }
 
-bool ReportHeaderShapes(std::ostream& out, std::string_view name, const LedgerTables& tables,
+bool ReportHeaderShapes(FindingOutput& out, std::string_view name, const LedgerTables& tables,
                         Severity severity, const BalanceCauses* causes) {
   bool told = false;
   // What the figures then do, said once with the shape that causes it.
@@ -329,25 +329,24 @@ bool ReportHeaderShapes(std::ostream& out, std::string_view name, const LedgerTa
                                 : std::string();
   const std::string_view balanceLine = HeldLine(tables, BalanceLineNumber);
   if (Columns(balanceLine, BalanceLabelColumn, BalanceLabel.size()) != BalanceLabel) {
-    ReportFinding(out, {name, BalanceLineNumber, BalanceColumn, BalanceColumn + AmountWidth - 1},
-                  severity,
-                  "line 5 is no BEGINNING BALANCE line, yet the beginning balance is read from "
-                  "its columns " +
-                      std::to_string(BalanceColumn) + " to " +
-                      std::to_string(BalanceColumn + AmountWidth - 1) + reach,
-                  balanceLine,
-                  "the header has nine lines: put back the missing one, so that the BEGINNING "
-                  "BALANCE line is line 5");
+    out.Report({name, BalanceLineNumber, BalanceColumn, BalanceColumn + AmountWidth - 1}, severity,
+               "line 5 is no BEGINNING BALANCE line, yet the beginning balance is read from "
+               "its columns " +
+                   std::to_string(BalanceColumn) + " to " +
+                   std::to_string(BalanceColumn + AmountWidth - 1) + reach,
+               balanceLine,
+               "the header has nine lines: put back the missing one, so that the BEGINNING "
+               "BALANCE line is line 5");
     told = true;
   }
   for (std::int32_t j = 1; j <= HeaderLineCount; ++j) {
     const std::string_view line = HeldLine(tables, j);
     if (!LooksLikeEntry(line)) continue;
-    ReportFinding(out, {name, j, EntryDateColumn, EntryCodeColumn + EntryCodeWidth - 1}, severity,
-                  "an entry line among the nine header lines is kept as text, but its amount "
-                  "counts in no balance or total" +
-                      (told ? std::string() : reach),
-                  line, "the entries begin on line 10: put back the header line that is missing");
+    out.Report({name, j, EntryDateColumn, EntryCodeColumn + EntryCodeWidth - 1}, severity,
+               "an entry line among the nine header lines is kept as text, but its amount "
+               "counts in no balance or total" +
+                   (told ? std::string() : reach),
+               line, "the entries begin on line 10: put back the header line that is missing");
     told = true;
   }
   return told;

@@ -30,7 +30,7 @@ class RewriteComparison {
   // Without telling, each line is only compared, and its figures are taken
   // into `causes`; telling, the causes are settled already and told in place
   // of the figures they account for.
-  RewriteComparison(std::ostream& out, std::string_view name, const LedgerTables& tables,
+  RewriteComparison(FindingOutput& out, std::string_view name, const LedgerTables& tables,
                     BalanceCauses& causes, bool tell)
       : out_(out), name_(name), tables_(tables), causes_(causes), tell_(tell) {}
 
@@ -60,7 +60,7 @@ class RewriteComparison {
   void Separator(std::int32_t i, std::string_view line);
   void Totals(std::int32_t i, const RawLine& raw, std::string_view line, std::string_view written);
 
-  std::ostream& out_;
+  FindingOutput& out_;
   std::string_view name_;
   const LedgerTables& tables_;
   BalanceCauses& causes_;
@@ -74,7 +74,7 @@ class RewriteComparison {
 // The reading's own silent choices that show in no line until the next entry:
 // an entry buried among the header lines, a beginning balance read from a
 // line that is no BEGINNING BALANCE line. Returns true when one was told.
-bool ReportHeaderShapes(std::ostream& out, std::string_view name, const LedgerTables& tables,
+bool ReportHeaderShapes(FindingOutput& out, std::string_view name, const LedgerTables& tables,
                         Severity severity, const BalanceCauses* causes);
 
 }  // namespace tarvelonix

@@ -42,7 +42,7 @@ TEST(CheckProgram, CommandLineHelpAndVersionAsTheExports) {
   }
   const RunOutcome help = CheckProgram({"--help"}, folder.Path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(StartOf(help.output, 39), "usage: tarvelonix-check [--] LEDGER...\n");
+  EXPECT_EQ(StartOf(help.output, 49), "usage: tarvelonix-check [--quiet] [--] LEDGER...\n");
   EXPECT_NE(help.output.find("Exit status: 0"), std::string::npos);
   const RunOutcome version = CheckProgram({"--version"}, folder.Path());
   EXPECT_EQ(version.status, 0);
@@ -85,7 +85,8 @@ TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
           lines[11] +
           "\n"
           "                                                  ^\n"
-          "  mend: write the debit in columns 44 to 53 with digits and one point only\n");
+          "  mend: write the debit in columns 44 to 53 with digits and one point only\n"
+          "tarvelonix-check: 2 errors, 0 warnings, 0 notes\n");
   // The dialogue names the first of them, as the check's first error quotes it.
   const RunOutcome dialogue = RunProgram(Typed({"OLD", "H.LED"}), folder.Path());
   EXPECT_EQ(dialogue.status, 2);
@@ -110,7 +111,8 @@ TEST(CheckProgram, OneTypoInALongLedgerIsFoundByLineAndColumn) {
   const RunOutcome run = CheckProgram({"L.LED"}, folder.Path());
   EXPECT_EQ(run.status, 2);
   const std::vector<std::string> found = LinesOf(run.output);
-  ASSERT_EQ(found.size(), 4u) << run.output;
+  ASSERT_EQ(found.size(), 5u) << run.output;
+  EXPECT_EQ(found[4], "tarvelonix-check: 1 error, 0 warnings, 0 notes");
   EXPECT_EQ(found[0].substr(0, found[0].find(" (")),
             "L.LED:" + std::to_string(at + 1) + ":" + std::to_string(one + 1) +
                 ": error: the debit holds 'l', which is no digit, blank or point");
@@ -232,7 +234,8 @@ TEST(CheckProgram, RecoveryCopiesBesideTheLedgerAreNotes) {
   const RunOutcome run = CheckInProcess({"H.LED"});
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> found = LinesOf(run.output);
-  ASSERT_EQ(found.size(), 4u) << run.output;
+  ASSERT_EQ(found.size(), 5u) << run.output;
+  EXPECT_EQ(found[4], "tarvelonix-check: 0 errors, 0 warnings, 2 notes");
   char when[32];
   const time_t seconds = 1000000000;
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&seconds));
@@ -263,7 +266,7 @@ TEST(CheckProgram, RecoveryCopyThatTheReaderMayNotOpenIsToldSo) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
   const std::vector<std::string> found = LinesOf(run.output);
-  ASSERT_EQ(found.size(), 2u) << run.output;
+  ASSERT_EQ(found.size(), 3u) << run.output;
   EXPECT_EQ(StartOf(found[0], 49), "H.LED: note: recovery copy H.LED.unsaved, written");
   EXPECT_NE(found[0].find(", which cannot be read here: cannot open: access denied or file locked"),
             std::string::npos)
@@ -300,9 +303,11 @@ TEST(CheckProgram, LedgerKeepsItsBytesAndTimesAlsoWhileARunHoldsIt) {
   EXPECT_EQ(session.Finish().status, 0);
 }
 
-// The check never locks: a commit in place that holds its write lock does not
-// hold the check up, and no lock call of any kind is made.
-TEST(CheckProgram, TakesNoLockNotEvenTheShareThatWaitsOutACommit) {
+// The check waits, as the export does, while a commit in place holds its
+// write lock for the instant of the write, so it never judges half a text;
+// it takes no run's lock, so a ledger open in a run is checked all the same
+// (above), and it holds only one descriptor of the ledger at a time.
+TEST(CheckProgram, WaitsOutACommitInPlaceAndTakesNoRunsLock) {
   TempFolder folder;
   folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
   const int fd = ::open(folder.PathOf("H.LED").c_str(), O_RDWR | O_CLOEXEC);
@@ -311,18 +316,51 @@ TEST(CheckProgram, TakesNoLockNotEvenTheShareThatWaitsOutACommit) {
   exclusive.l_type = F_WRLCK;
   exclusive.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &exclusive), 0);
-  const RunOutcome run = CheckProgram({"H.LED"}, folder.Path());
-  EXPECT_EQ(run.status, 0) << run.errors;
+  // Still waiting when the timeout ends it: no finding was told meanwhile.
+  const RunOutcome held =
+      RunCommand({"timeout", "0.5", TARVELONIX_CHECK_BINARY, "H.LED"}, "", folder.Path());
+  EXPECT_EQ(held.status, 124) << held.output << held.errors;
+  EXPECT_EQ(held.output, "");
   ::close(fd);
+  EXPECT_EQ(CheckProgram({"H.LED"}, folder.Path()).status, 0);
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   std::vector<std::string> command =
-      Strace(folder.PathOf("trace"), {"-f", "-e", "trace=flock,fcntl"});
+      Strace(folder.PathOf("trace"), {"-f", "-e", "trace=flock,fcntl,openat,open,close"});
   command.push_back(TARVELONIX_CHECK_BINARY);
   command.push_back("H.LED");
   ASSERT_EQ(RunCommand(command, "", folder.Path()).status, 0);
   const std::string trace = folder.ReadFile("trace");
   EXPECT_EQ(trace.find("flock("), std::string::npos) << trace;
-  EXPECT_EQ(trace.find("LK"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("F_OFD_SETLKW, {l_type=F_RDLCK"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("F_WRLCK"), std::string::npos) << trace;
+  // Every opening of the ledger is closed before the next one.
+  int open = 0;
+  for (const std::string& line : LinesOf(trace)) {
+    if (line.find("\"H.LED\"") != std::string::npos && line.find(" = 3") != std::string::npos) {
+      ++open;
+    }
+    if (line.find("close(3)") != std::string::npos) open = 0;
+    EXPECT_LE(open, 1) << trace;
+  }
+}
+
+// With room for only one descriptor beyond the standard three, the check
+// runs as the export does.
+TEST(CheckProgram, RunsWithOneDescriptorBeyondTheStandardOnes) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  for (const char* program : {TARVELONIX_CHECK_BINARY, TARVELONIX_EXPORT_BINARY}) {
+    SCOPED_TRACE(program);
+    // Descriptors the test itself inherited are closed first.
+    const RunOutcome run = RunCommand(
+        {"bash", "-c",
+         "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
+         "exec prlimit --nofile=4 \"$0\" H.LED",
+         program},
+        "", folder.Path());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+  }
 }
 
 }  // namespace
