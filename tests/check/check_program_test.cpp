@@ -344,6 +344,35 @@ TEST(CheckProgram, WaitsOutACommitInPlaceAndTakesNoRunsLock) {
   }
 }
 
+// A run stopped inside its commit in place, the write lock held, the copy
+// beside the ledger and the text not yet written: the check of the ledger's
+// other name waits rather than judge it or tell the copy, and once the run
+// goes on and ends, finds the ledger whole and no copy.
+TEST(CheckProgram, RunStoppedInsideItsWriteInPlaceIsWaitedOut) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  TempFolder folder;
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  folder.WriteFile("H.LED", CrLfLines(lines));
+  ASSERT_EQ(::link(folder.PathOf("H.LED").c_str(), folder.PathOf("H2.LED").c_str()), 0);
+  // The ledger grows, so room is reserved first: the stop comes there.
+  const std::string script =
+      "printf 'OLD\\r\\nH.LED\\r\\n1/15/89\\r\\nD9\\r\\n1.00\\r\\nWRITE\\r\\n' | "
+      "strace -f -qq -o trace -e trace=fallocate -e inject=fallocate:signal=SIGSTOP "
+      "\"$0\" >/dev/null 2>&1 & tracer=$!\n"
+      // Stopped where the signal was injected, not at the tracer's start.
+      "for i in $(seq 200); do run=$(pgrep -P $tracer); "
+      "grep -q fallocate trace 2>/dev/null && grep -qP '^State:\\t[tT]' /proc/$run/status "
+      "2>/dev/null && break; sleep 0.05; done\n"
+      "[ -e H.LED.unsaved ] && echo copy-beside\n"
+      "timeout 1 \"$1\" H2.LED; echo \"while-stopped $?\"\n"
+      "kill -CONT $run; wait $tracer\n"
+      "\"$1\" H2.LED; echo \"after $?\"\n";
+  const RunOutcome run = RunCommand(
+      {"bash", "-c", script, TARVELONIX_BINARY, TARVELONIX_CHECK_BINARY}, "", folder.Path());
+  EXPECT_EQ(run.output, "copy-beside\nwhile-stopped 124\nafter 0\n") << run.errors;
+  EXPECT_EQ(folder.Listing(), "H.LED\nH2.LED\ntrace\n");
+}
+
 // With room for only one descriptor beyond the standard three, the check
 // runs as the export does.
 TEST(CheckProgram, RunsWithOneDescriptorBeyondTheStandardOnes) {
