@@ -11,6 +11,7 @@
 #include <string>
 
 #include "check/balance_causes.h"
+#include "check/ledger_notes.h"
 #include "check/raw_lines.h"
 #include "check/recovery_copy_report.h"
 #include "check/refusal_report.h"
@@ -74,7 +75,10 @@ Outcome CheckOnce(const CompanionProgram& program, std::string_view name, Findin
       ReadCompanionLedger(program, name, tables.ledger, err, &tables.findings, &bytes);
   status = CompanionDone;
   if (reading.refusal) {
-    for (std::size_t f = 0; f < tables.findings.Count(); ++f) {
+    // Another kind of file has faults on nearly every line: the first says enough.
+    const bool otherKind = ReportOtherKindOfFile(out, name, tables.ledger);
+    const std::size_t told = otherKind ? 1 : tables.findings.Count();
+    for (std::size_t f = 0; f < told && f < tables.findings.Count(); ++f) {
       ReportRefusalFinding(out, name, tables.ledger, tables.findings[f]);
     }
     status = CompanionRefused;
@@ -120,6 +124,7 @@ Outcome CheckOnce(const CompanionProgram& program, std::string_view name, Findin
       }
       status = CompanionFailed;
     }
+    ReportLedgerNotes(out, name, tables.ledger);
   }
   const std::size_t found = ReportRecoveryCopies(
       out, program, name, status != CompanionRefused ? &tables.ledger : nullptr, tables.copies);

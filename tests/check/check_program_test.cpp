@@ -57,10 +57,18 @@ TEST(CheckProgram, SoundLedgersSayNothing) {
   std::string plain;
   for (const std::string& line : HouseholdLedgerLines()) plain += line + "   \n";
   folder.WriteFile("P.LED", plain + "\x1a");
-  const RunOutcome run = CheckInProcess({"H.LED", "L.LED", "P.LED"});
+  const RunOutcome run = CheckInProcess({"H.LED", "P.LED"});
   EXPECT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "");
+  // The full ledger, its dates in no order, comes back the same: notes only.
+  const RunOutcome full = CheckInProcess({"L.LED"});
+  EXPECT_EQ(full.status, 0) << full.output;
+  EXPECT_EQ(full.output.find(": warning: "), std::string::npos) << full.output;
+  EXPECT_NE(full.output.find("L.LED: note: the ledger is full: it holds 487 entries"),
+            std::string::npos)
+      << full.output;
+  EXPECT_EQ(LinesOf(full.output).back(), "tarvelonix-check: 0 errors, 0 warnings, 5 notes");
 }
 
 TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
