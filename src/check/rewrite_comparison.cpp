@@ -173,7 +173,8 @@ void RewriteComparison::Tell(std::int32_t i, const RawLine* raw, std::string_vie
 
 void RewriteComparison::Beyond(std::int32_t i, const RawLine& raw, std::string_view line,
                                std::size_t kept, const char* what) {
-  const std::size_t end = raw.ContentBeyondKept() ? raw.length : WithoutTrailingBlanks(line).size();
+  const std::size_t end =
+      raw.ContentBeyondKept() ? raw.contentEnd : WithoutTrailingBlanks(line).size();
   if (end <= kept) return;
   Warn(i, kept + 1, end,
        "columns " + std::to_string(kept + 1) + " to " + std::to_string(end) + " " + what +

@@ -105,6 +105,11 @@ TEST(CheckNotes, FilesThatAreNoLedgerAreToldAsWhatTheyAre) {
       {"an empty file",
        "",
        {"X.LED: error: the file is empty: a ledger has at least 12 lines (tarvelonix: "}},
+      {"a five-line file whose beginning balance is refused",
+       ".     ACCOUNT: A\r\n.     ACCOUNT I.D.: B\r\n.     OPENING DATE:  01/02/89\r\n. \r\n"
+       ".                    BEGINNING BALANCE IS:                   5x0.00\r\n",
+       {"X.LED:5:63: error: the beginning balance holds 'x', which is no digit",
+        "X.LED: error: the file ends after line 5: a ledger has at least 12 lines"}},
       {"a file of four lines",
        "a\r\nb\r\nc\r\nd\r\n",
        {"X.LED: error: the file ends after line 4: a ledger has at least 12 lines"}},

@@ -176,6 +176,12 @@ TEST(CheckProgram, EverySilentChangeIsAWarningOnItsLine) {
       {"a header line longer than 80 columns",
        [](std::vector<std::string>& l) { l[0] += std::string(50, ' ') + "and more"; },
        {"H.LED:1:81: warning: columns 81 to 93 lie beyond the 80 columns"}},
+      {"text beyond the first 1024 bytes of a header line",
+       [](std::vector<std::string>& l) { l[0] += std::string(1100, ' ') + "note   "; },
+       {"H.LED:1:81: warning: columns 81 to 1139 lie beyond the 80 columns a line keeps"}},
+      {"text beyond the first 1024 bytes of an entry line",
+       [](std::vector<std::string>& l) { l[9] += std::string(1100, ' ') + "x"; },
+       {"H.LED:10:68: warning: columns 68 to 1168 are no part of an entry line"}},
       {"an amount without a point",
        [](std::vector<std::string>& l) { l[9].replace(43, 10, "      4550"); },
        {"H.LED:10:44: warning: the debit \"4550\" is written back as \"45.50\" (with no point"}},
@@ -254,6 +260,49 @@ TEST(CheckProgram, RecoveryCopiesBesideTheLedgerAreNotes) {
             "H.LED.unsaved");
   EXPECT_EQ(StartOf(found[2], 45), "H.LED: note: recovery copy H.LED.unsaved.1, w");
   EXPECT_NE(found[2].find("which tarvelonix would refuse"), std::string::npos);
+}
+
+// The entries a copy holds that the ledger lacks are counted as entries,
+// not as places: a ledger that lost its first entry line since (and so has
+// warnings) lacks that entry and the one the copy added, not all four.
+TEST(CheckProgram, RecoveryCopyCountsTheEntriesTheLedgerTrulyLacks) {
+  TempFolder folder;
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  std::vector<std::string> more = lines;
+  more.insert(more.begin() + 12,
+              EntryLineText("01/15/89", "C      ", "     20.00", "       .00", "   1419.75"));
+  lines.erase(lines.begin() + 9);
+  folder.WriteFile("H.LED", CrLfLines(lines));
+  folder.WriteFile("H.LED.unsaved", CrLfLines(more));
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved").c_str(), times, 0), 0);
+  const RunOutcome run = CheckInProcess({"H.LED"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("H.LED.unsaved, written "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(", holds 2 entries that the ledger lacks\n"), std::string::npos)
+      << run.output;
+}
+
+// Every copy beside a ledger is told, however many there are.
+TEST(CheckProgram, TenRecoveryCopiesAreAllTold) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  std::vector<std::string> names = {"H.LED.unsaved"};
+  for (int n = 1; n <= 9; ++n) names.push_back("H.LED.unsaved." + std::to_string(n));
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const std::string& name : names) {
+    folder.WriteFile(name, CrLfLines(HouseholdLedgerLines()));
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf(name).c_str(), times, 0), 0);
+  }
+  const RunOutcome run = CheckInProcess({"H.LED"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const std::string& name : names) {
+    EXPECT_NE(run.output.find("H.LED: note: recovery copy " + name + ", written "),
+              std::string::npos)
+        << name << "\n"
+        << run.output;
+  }
+  EXPECT_EQ(LinesOf(run.output).back(), "tarvelonix-check: 0 errors, 0 warnings, 10 notes");
 }
 
 // A copy this reader may not open is no copy the program would refuse: the
