@@ -27,18 +27,15 @@ std::size_t ReportRecoveryCopies(FindingOutput& out, const CompanionProgram& pro
     const RecoveryCopy& copy = tables.copies[c];
     std::string text = "recovery copy " + std::string(copy.Path()) + ", written " +
                        RecoveryTimeText(copy.time).data();
+    // What the reading tells of the copy is told here, in the copy's note.
     std::ostringstream quiet;
     const CompanionReading reading = ReadCompanionLedger(program, copy.Path(), tables.copy, quiet);
     if (reading.refusal) {
       text += ", which tarvelonix would refuse";
     } else if (reading.status != CompanionDone) {
-      // Not the copy's fault but this reader's: say why, in the words the
-      // reading told it ("cannot open: access denied or file locked").
-      std::string told = quiet.str();
-      const std::string prefix = std::string(program.name) + ": " + std::string(copy.Path()) + ": ";
-      if (told.compare(0, prefix.size(), prefix) == 0) told.erase(0, prefix.size());
-      while (!told.empty() && told.back() == '\n') told.pop_back();
-      text += ", which cannot be read here: " + told;
+      // Not the copy's fault but this reader's: say why, as the reading told it.
+      text += ", which cannot be read here: ";
+      text += reading.failure ? ReadingFaultText(*reading.failure) : "it changed while it was read";
     } else {
       // Counted as entries, not as places: a copy of a ledger that lost a
       // line since holds one entry it lacks, not every later one.

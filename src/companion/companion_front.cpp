@@ -166,16 +166,23 @@ void LedgerBytes::Close() { fd_.Close(); }
 
 namespace {
 
-// Why the ledger cannot be opened, or empty once it is open as the unit.
-std::string OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
-  if (IsDeviceName(name)) return "a device name, not a ledger file";
-  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name, lock).Number();
-  if (failure == 0) return {};
-  if (failure == InvalidRequest) return "not a regular file";
-  return "cannot open: " + std::string(IoErrorText(failure));
+constexpr std::string_view DeviceNameStep = "take a ledger file, not a device";
+constexpr std::string_view ReadStep = "read the ledger";
+
+// Nothing once the ledger is open as the unit, or why it cannot be opened.
+Result<> OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
+  if (IsDeviceName(name)) return Failure{InvalidRequest, "", DeviceNameStep, 0};
+  return files.OpenForReading(LedgerUnit, name, lock);
 }
 
 }  // namespace
+
+std::string ReadingFaultText(const Failure& failure) {
+  if (failure.step == DeviceNameStep) return "a device name, not a ledger file";
+  if (failure.step == ReadStep) return std::string(IoErrorText(failure.number));
+  if (failure.number == InvalidRequest) return "not a regular file";
+  return "cannot open: " + std::string(IoErrorText(failure.number));
+}
 
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
                                      LedgerTables& tables, std::ostream& err,
@@ -189,9 +196,9 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
     // without the lock, or replacing it) may have been read half old, half
     // new: it is read again, and never told or refused on such a reading.
     for (int attempt = 1;; ++attempt) {
-      const std::string openFault = OpenLedger(files, name, lock);
-      if (!openFault.empty()) {
-        Tell(err, program) << name << ": " << openFault << '\n';
+      if (const Result<> opened = OpenLedger(files, name, lock); !opened) {
+        Tell(err, program) << name << ": " << ReadingFaultText(opened.Fail()) << '\n';
+        reading.failure = opened.Fail();
         reading.status = CompanionRefused;
         files.CloseAll();
         return reading;
@@ -208,8 +215,9 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
       // of the name against what the reading opened. A name they refuse is
       // told as the reading's opening tells it.
       if (bytes != nullptr) {
-        if (const IoErrorNumber failure = bytes->Open(name, lock).Number(); failure != 0) {
-          Tell(err, program) << name << ": cannot open: " << IoErrorText(failure) << '\n';
+        if (const Result<> opened = bytes->Open(name, lock); !opened) {
+          Tell(err, program) << name << ": " << ReadingFaultText(opened.Fail()) << '\n';
+          reading.failure = opened.Fail();
           reading.refusal.reset();
           reading.status = CompanionRefused;
           files.CloseAll();
@@ -230,7 +238,8 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
     }
     if (reading.refusal) reading.status = CompanionRefused;
   } catch (const FatalStop& stop) {
-    Tell(err, program) << name << ": " << IoErrorText(stop.Number()) << '\n';
+    reading.failure = Failure{stop.Number(), "", ReadStep, 0};
+    Tell(err, program) << name << ": " << ReadingFaultText(*reading.failure) << '\n';
     reading.refusal.reset();
     reading.status = CompanionFailed;
   }

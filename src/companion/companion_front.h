@@ -141,7 +141,14 @@ class LedgerBytes {
 struct CompanionReading {
   int status = CompanionDone;            // CompanionDone, CompanionRefused or CompanionFailed
   std::optional<LedgerRefusal> refusal;  // set when the old road refuses the ledger
+  // Why the ledger could not be opened or read, when it could not (told
+  // already); none for a ledger that kept changing while it was read.
+  std::optional<Failure> failure;
 };
+
+// Why a ledger could not be opened or read, as every companion tells it after
+// its name: "not a regular file", "cannot open: access denied or file locked".
+std::string ReadingFaultText(const Failure& failure);
 
 // Readings of a ledger that keeps changing under them, before a companion gives up.
 inline constexpr int MaxCompanionReadings = 5;
