@@ -75,12 +75,17 @@ Outcome CheckOnce(const CompanionProgram& program, std::string_view name, Findin
       ReadCompanionLedger(program, name, tables.ledger, err, &tables.findings, &bytes);
   status = CompanionDone;
   if (reading.refusal) {
-    // Another kind of file has faults on nearly every line: the first says enough.
-    const bool otherKind = ReportOtherKindOfFile(out, name, tables.ledger);
+    // Another kind of file has faults on nearly every line: the first, and
+    // what the file seems to be, say enough.
+    std::ostringstream kind;
+    FindingOutput kindNote(kind, out.Quiet());
+    const bool otherKind = ReportOtherKindOfFile(kindNote, name, tables.ledger);
     const std::size_t told = otherKind ? 1 : tables.findings.Count();
     for (std::size_t f = 0; f < told && f < tables.findings.Count(); ++f) {
       ReportRefusalFinding(out, name, tables.ledger, tables.findings[f]);
     }
+    out.Stream() << kind.str();
+    out.Add(kindNote);
     status = CompanionRefused;
   } else if (reading.status != CompanionDone) {
     // Told already; a ledger that cannot be read is no sound one.
