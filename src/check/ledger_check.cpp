@@ -30,7 +30,7 @@ struct CheckTables {
   LedgerText rewrite;
   RawLine raw;
   BalanceCauses causes;
-  RecoveryCopyTables copies;
+  std::unique_ptr<RecoveryCopyTables> copies;  // made for a ledger that has a copy
 };
 
 // A commit in place keeps a complete copy beside the ledger for as long as it
@@ -48,10 +48,10 @@ bool SameCopy(const SystemCalls& calls, const RecoveryCopy& copy) {
 // True when the ledger and every copy told are still as they were looked at,
 // once any copy written a moment ago had the time a commit takes to end.
 bool StoodStill(const SystemCalls& calls, std::string_view name, const LedgerBytes& bytes,
-                const RecoveryCopyTables& copies, std::size_t found) {
+                const RecoveryCopyTables* copies, std::size_t found) {
   using Clock = std::chrono::system_clock;
   for (std::size_t c = 0; c < found; ++c) {
-    const RecoveryCopy& copy = copies.copies[c];
+    const RecoveryCopy& copy = copies->copies[c];
     const Clock::time_point written = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
         std::chrono::seconds(copy.time.tv_sec) + std::chrono::nanoseconds(copy.time.tv_nsec)));
     while (Clock::now() < written + CommitSettles) {
@@ -60,7 +60,7 @@ bool StoodStill(const SystemCalls& calls, std::string_view name, const LedgerByt
     }
   }
   for (std::size_t c = 0; c < found; ++c) {
-    if (!SameCopy(calls, copies.copies[c])) return false;
+    if (!SameCopy(calls, copies->copies[c])) return false;
   }
   return bytes.Unchanged(name);
 }
@@ -95,11 +95,12 @@ Outcome CheckOnce(const CompanionProgram& program, std::string_view name, Findin
     ComposeContinuedLedgerText(tables.ledger.buffer, tables.ledger.entries, tables.ledger.totals,
                                tables.rewrite);
     tables.causes.Begin(tables.ledger.buffer.lineCount);
-    // First whether any line changes, then, only if one does, what changes:
-    // a ledger that comes back the same is read once.
-    for (const bool tell : {false, true}) {
-      RewriteComparison comparison(out, name, tables.ledger, tables.causes, tell);
-      if (tell) {
+    // First whether any line changes; only if one does, the figures of every
+    // line for their causes, and then what changes.
+    for (const ComparisonPass pass :
+         {ComparisonPass::Compare, ComparisonPass::TakeFigures, ComparisonPass::Tell}) {
+      RewriteComparison comparison(out, name, tables.ledger, tables.causes, pass);
+      if (pass == ComparisonPass::Tell) {
         tables.causes.Settle();
         if (ReportHeaderShapes(out, name, tables.ledger, Severity::Warning, &tables.causes)) {
           comparison.FiguresAccounted();
@@ -133,7 +134,7 @@ Outcome CheckOnce(const CompanionProgram& program, std::string_view name, Findin
   }
   const std::size_t found = ReportRecoveryCopies(
       out, program, name, status != CompanionRefused ? &tables.ledger : nullptr, tables.copies);
-  if (!StoodStill(RealSystemCalls(), name, bytes, tables.copies, found)) {
+  if (!StoodStill(RealSystemCalls(), name, bytes, tables.copies.get(), found)) {
     return Outcome::Changed;
   }
   return Outcome::Told;

@@ -23,12 +23,19 @@ constexpr int FarYears = 2;
 // is told so once after them.
 constexpr int ToldDateSlips = 3;
 
+int Digits(std::string_view text) {
+  int value = 0;
+  for (const char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+int YearOf(const IsoDate& iso) { return Digits(iso.View().substr(0, 4)); }
+
 // Days since 1 January 1970 of a YYYY-MM-DD date.
 long DayNumber(const IsoDate& iso) {
-  const std::string_view text = iso.View();
-  const int year = std::stoi(std::string(text.substr(0, 4)));
-  const int month = std::stoi(std::string(text.substr(5, 2)));
-  const int day = std::stoi(std::string(text.substr(8, 2)));
+  const int year = YearOf(iso);
+  const int month = Digits(iso.View().substr(5, 2));
+  const int day = Digits(iso.View().substr(8, 2));
   // Days from civil, counted from March so that the leap day ends a year.
   const int y = year - (month <= 2 ? 1 : 0);
   const int era = (y >= 0 ? y : y - 399) / 400;
@@ -37,8 +44,6 @@ long DayNumber(const IsoDate& iso) {
   const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return static_cast<long>(era) * 146097 + dayOfEra - 719468;
 }
-
-int YearOf(const IsoDate& iso) { return std::stoi(std::string(iso.View().substr(0, 4))); }
 
 // A code that reads as the number of a check: CHK, CHECK, CK or # and digits.
 bool ReadsAsCheckNumber(std::string_view code) {
@@ -77,9 +82,9 @@ void ReportLedgerNotes(FindingOutput& out, std::string_view name, const LedgerTa
   std::optional<IsoDate> previous;
   int dateSlips = 0;
   // A date slip told while there is room; the rest are only counted.
-  const auto slip = [&](const FindingPlace& place, const std::string& text, std::string_view line,
+  const auto slip = [&](const FindingPlace& place, const auto& text, std::string_view line,
                         std::string_view mend) {
-    if (++dateSlips <= ToldDateSlips) out.Report(place, Severity::Note, text, line, mend);
+    if (++dateSlips <= ToldDateSlips) out.Report(place, Severity::Note, text(), line, mend);
   };
   for (std::int32_t k = 1; k <= count; ++k) {
     const auto slot = static_cast<std::size_t>(k);
@@ -103,20 +108,26 @@ void ReportLedgerNotes(FindingOutput& out, std::string_view name, const LedgerTa
       if (before && after && far(*before) && far(*after) &&
           YearOf(*before) - YearOf(*after) < FarYears &&
           YearOf(*after) - YearOf(*before) < FarYears) {
-        slip({name, line, dateColumn, dateLast},
-             "the year of " + Quoted(date) + " is far from its neighbours' (" +
-                 Trail(tables.entries.date[slot - 1].View()) +
-                 "): the reconcile leaves the entry out of a statement's range, and the "
-                 "journal export spans the years between",
-             text,
-             "a year typed with four digits keeps its first two: write the year as its "
-             "last two digits");
+        slip(
+            {name, line, dateColumn, dateLast},
+            [&] {
+              return "the year of " + Quoted(date) + " is far from its neighbours' (" +
+                     Trail(tables.entries.date[slot - 1].View()) +
+                     "): the reconcile leaves the entry out of a statement's range, and the "
+                     "journal export spans the years between";
+            },
+            text,
+            "a year typed with four digits keeps its first two: write the year as its "
+            "last two digits");
       } else if (previous && DayNumber(*previous) - DayNumber(*day) > OutOfOrderDays) {
-        slip({name, line, dateColumn, dateLast},
-             "the date " + Quoted(date) +
-                 " is more than a month before the entry above it: the reconcile and the "
-                 "journal take the entries in date order",
-             text, "if the date is mistyped, write the date the entry was made");
+        slip(
+            {name, line, dateColumn, dateLast},
+            [&] {
+              return "the date " + Quoted(date) +
+                     " is more than a month before the entry above it: the reconcile and the "
+                     "journal take the entries in date order";
+            },
+            text, "if the date is mistyped, write the date the entry was made");
       }
       previous = day;
     }

@@ -21,7 +21,12 @@ bool SameEntry(const LedgerTables& a, std::size_t j, const LedgerTables& b, std:
 
 std::size_t ReportRecoveryCopies(FindingOutput& out, const CompanionProgram& program,
                                  std::string_view name, const LedgerTables* ledger,
-                                 RecoveryCopyTables& tables) {
+                                 std::unique_ptr<RecoveryCopyTables>& made) {
+  // Most ledgers have no copy: the room for every one is taken only for one that has.
+  std::array<RecoveryCopy, 1> first;
+  if (FindRecoveryCopies(RealSystemCalls(), name, first) == 0) return 0;
+  if (!made) made = std::make_unique<RecoveryCopyTables>();
+  RecoveryCopyTables& tables = *made;
   const std::size_t found = FindRecoveryCopies(RealSystemCalls(), name, tables.copies);
   for (std::size_t c = 0; c < found; ++c) {
     const RecoveryCopy& copy = tables.copies[c];

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <iosfwd>
+#include <memory>
 #include <string_view>
 
 #include "check/finding_report.h"
@@ -21,9 +22,10 @@ struct RecoveryCopyTables {
 
 // Tells every copy beside `name`. `ledger` is the ledger as read, or null when
 // it was refused, and then every entry of a copy counts as lacking. Returns
-// how many copies were told, held in `tables.copies`.
+// how many copies were told, held in `tables->copies`; the tables are made
+// at the first copy found.
 std::size_t ReportRecoveryCopies(FindingOutput& out, const CompanionProgram& program,
                                  std::string_view name, const LedgerTables* ledger,
-                                 RecoveryCopyTables& tables);
+                                 std::unique_ptr<RecoveryCopyTables>& tables);
 
 }  // namespace tarvelonix

@@ -60,7 +60,7 @@ bool RewriteLines::Next(std::string_view& line) {
 }
 
 bool RewriteComparison::Line(std::int32_t i, const RawLine* raw, std::string_view written) {
-  if (!tell_) causes_.Take(i, raw != nullptr ? raw->Text() : std::string_view(), written);
+  if (take_) causes_.Take(i, raw != nullptr ? raw->Text() : std::string_view(), written);
   if (tell_ && raw != nullptr) TellCauses(i, raw->Text());
   // Compared as the raw line is: only blanks at the end do not count.
   const std::string_view writtenCompared = WithoutBlanksAtTheEnd(written);

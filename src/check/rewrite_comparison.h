@@ -25,14 +25,22 @@ class RewriteLines {
   std::string_view text_;
 };
 
+// What one pass over the lines does: only compare them (a ledger that comes
+// back the same is read once), take their figures into the causes as well,
+// or tell each change, the causes settled already and told in place of the
+// figures they account for.
+enum class ComparisonPass { Compare, TakeFigures, Tell };
+
 class RewriteComparison {
  public:
-  // Without telling, each line is only compared, and its figures are taken
-  // into `causes`; telling, the causes are settled already and told in place
-  // of the figures they account for.
   RewriteComparison(FindingOutput& out, std::string_view name, const LedgerTables& tables,
-                    BalanceCauses& causes, bool tell)
-      : out_(out), name_(name), tables_(tables), causes_(causes), tell_(tell) {}
+                    BalanceCauses& causes, ComparisonPass pass)
+      : out_(out),
+        name_(name),
+        tables_(tables),
+        causes_(causes),
+        take_(pass == ComparisonPass::TakeFigures),
+        tell_(pass == ComparisonPass::Tell) {}
 
   // True when line i (counted from 1) changes; told when telling.
   bool Line(std::int32_t i, const RawLine* raw, std::string_view written);
@@ -64,6 +72,7 @@ class RewriteComparison {
   std::string_view name_;
   const LedgerTables& tables_;
   BalanceCauses& causes_;
+  bool take_;
   bool tell_;
   int told_ = 0;
   bool leadTold_ = false;
