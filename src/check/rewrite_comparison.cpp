@@ -189,8 +189,9 @@ void RewriteComparison::Header(std::int32_t i, const RawLine& raw, std::string_v
                                std::string_view written) {
   if (raw.ContentBeyondKept() ||
       WithoutBlanksAtTheEnd(line).size() > static_cast<std::size_t>(LineWidth)) {
-    Beyond(i, raw, line, static_cast<std::size_t>(LineWidth),
-           "lie beyond the 80 columns a line keeps");
+    const std::string what =
+        "lie beyond the " + std::to_string(LineWidth) + " columns a line keeps";
+    Beyond(i, raw, line, static_cast<std::size_t>(LineWidth), what.c_str());
     return;
   }
   Warn(i, 1, line.size(), "the line is written back as " + Quoted(WithoutTrailingBlanks(written)),
@@ -319,6 +320,9 @@ void RewriteComparison::Totals(std::int32_t i, const RawLine& raw, std::string_v
   Beyond(i, raw, line, TotalsLineLength, "are no part of the TOTALS line");
 }
 
+// The messages name the header's lines in words.
+static_assert(HeaderLineCount == 9);
+
 bool ReportHeaderShapes(FindingOutput& out, std::string_view name, const LedgerTables& tables,
                         Severity severity, const BalanceCauses* causes) {
   bool told = false;
@@ -331,13 +335,15 @@ bool ReportHeaderShapes(FindingOutput& out, std::string_view name, const LedgerT
   const std::string_view balanceLine = HeldLine(tables, BalanceLineNumber);
   if (Columns(balanceLine, BalanceLabelColumn, BalanceLabel.size()) != BalanceLabel) {
     out.Report({name, BalanceLineNumber, BalanceColumn, BalanceColumn + AmountWidth - 1}, severity,
-               "line 5 is no BEGINNING BALANCE line, yet the beginning balance is read from "
-               "its columns " +
+               "line " + std::to_string(BalanceLineNumber) +
+                   " is no BEGINNING BALANCE line, yet the beginning balance is read from "
+                   "its columns " +
                    std::to_string(BalanceColumn) + " to " +
                    std::to_string(BalanceColumn + AmountWidth - 1) + reach,
                balanceLine,
                "the header has nine lines: put back the missing one, so that the BEGINNING "
-               "BALANCE line is line 5");
+               "BALANCE line is line " +
+                   std::to_string(BalanceLineNumber));
     told = true;
   }
   for (std::int32_t j = 1; j <= HeaderLineCount; ++j) {
@@ -347,7 +353,9 @@ bool ReportHeaderShapes(FindingOutput& out, std::string_view name, const LedgerT
                "an entry line among the nine header lines is kept as text, but its amount "
                "counts in no balance or total" +
                    (told ? std::string() : reach),
-               line, "the entries begin on line 10: put back the header line that is missing");
+               line,
+               "the entries begin on line " + std::to_string(FirstEntryLine) +
+                   ": put back the header line that is missing");
     told = true;
   }
   return told;
