@@ -114,8 +114,13 @@ void BalanceCauses::Take(std::int32_t i, std::string_view raw, std::string_view 
     const bool credit = IsCreditCode(code);
     const std::optional<Cents> amount =
         ShownCents(Field(written, credit ? CreditColumn : DebitColumn));
-    entry = {i, ShownCents(Field(raw, BalanceColumn)), ShownCents(Field(written, BalanceColumn)),
-             credit ? amount.value_or(0) : -amount.value_or(0)};
+    entry = {i,
+             ShownCents(Field(raw, BalanceColumn)),
+             ShownCents(Field(written, BalanceColumn)),
+             credit ? amount.value_or(0) : -amount.value_or(0),
+             false,
+             credit,
+             false};
   } else if (i > lastEntryLine && i < lineCount_ && droppedCount_ < dropped_.size() &&
              LooksLikeEntry(raw)) {
     // An entry line in a separator's place: the reading drops it, the totals shown count it.
@@ -215,6 +220,9 @@ void BalanceCauses::Settle() {
     Cents previousOff = 0;  // shown minus continued, on the last line with a balance shown
     Cents previousShown = *beginning_;
     Cents since = 0;  // the amounts of the lines in between that show no balance
+    Cents sinceCredits = 0;
+    Cents sinceDebits = 0;
+    std::size_t sinceFirst = 0;  // the first of those lines, from 1; 0 when none
     std::int32_t previousLine = HeaderLineCount;
     bool first = true;
     bool fits = true;
@@ -224,8 +232,11 @@ void BalanceCauses::Settle() {
         fits = false;
         break;
       }
+      entries_[e].added = false;
       if (!entry.shown || entry.alone) {
         since += entry.amount;
+        (entry.amount > 0 ? sinceCredits : sinceDebits) += Magnitude(entry.amount);
+        if (sinceFirst == 0) sinceFirst = e + 1;
         continue;
       }
       const Cents off = *entry.shown - *entry.again;
@@ -234,17 +245,37 @@ void BalanceCauses::Settle() {
         const Cents move = *entry.shown - previousShown - since;
         const bool credit = entry.amount > 0;
         const bool sameWay = (move > 0) == credit && move != 0 && entry.amount != 0;
-        if (first && firstIsBeginning) {
+        if (since != 0 && Near(step, -since)) {
+          // Lines that show no balance, and no balance after them counts
+          // them: typed into the file by hand.
+          BalanceCause added{
+              CauseKind::AddedEntries, entries_[sinceFirst - 1].line, 0, false, 0, 0};
+          added.lastLine = entry.line - 1;
+          fits = Add(added);
+          for (std::size_t a = sinceFirst - 1; a < e; ++a) entries_[a].added = true;
+          credits -= sinceCredits;
+          debits -= sinceDebits;
+        } else if (first && firstIsBeginning) {
           fits = Add({CauseKind::BeginningBalance, BalanceLineNumber, 0, false, *beginning_,
                       *beginning_ + step});
+        } else if (since == 0 && Near(move, 0) && entry.amount != 0 && Near(step, -entry.amount)) {
+          // A line whose balance is the one above it: copied, or typed in by hand.
+          BalanceCause added{CauseKind::AddedEntries, entry.line, 0, entry.credit, 0, 0};
+          added.lastLine = entry.line;
+          added.showsBalance = true;
+          fits = Add(added);
+          (entry.credit ? credits : debits) -= Magnitude(entry.amount);
         } else if (since == 0 && (entry.amount == 0 ||
                                   (sameWay && DigitEdits(DigitsOf(move), DigitsOf(entry.amount)) <=
                                                   CloseDigitEdits))) {
           // An entry of nothing whose balance moves had its amount once (in
           // the other column, say); one close in its digits was typed again.
-          fits = Add({CauseKind::AmountChanged, entry.line, previousLine, credit,
-                      Magnitude(entry.amount), Magnitude(move)});
-          (credit ? credits : debits) += Magnitude(move) - Magnitude(entry.amount);
+          BalanceCause changed{CauseKind::AmountChanged, entry.line,     previousLine, entry.credit,
+                               Magnitude(entry.amount),  Magnitude(move)};
+          changed.beforeCredit = move > 0;
+          fits = Add(changed);
+          (move > 0 ? credits : debits) += Magnitude(move);
+          (entry.credit ? credits : debits) -= Magnitude(entry.amount);
         } else {
           fits = Add(
               {CauseKind::MissingEntry, entry.line, previousLine, step > 0, Magnitude(step), 0});
@@ -256,6 +287,9 @@ void BalanceCauses::Settle() {
       previousLine = entry.line;
       first = false;
       since = 0;
+      sinceCredits = 0;
+      sinceDebits = 0;
+      sinceFirst = 0;
     }
     if (!fits) continue;
     for (std::size_t d = 0; d < droppedCount_; ++d) {
@@ -279,7 +313,8 @@ void BalanceCauses::Settle() {
         std::size_t missing = 0;
         std::size_t of = 0;
         for (std::size_t c = 0; c < count_; ++c) {
-          if (causes_[c].credit != credit || causes_[c].kind == CauseKind::BeginningBalance)
+          if (causes_[c].credit != credit || causes_[c].kind == CauseKind::BeginningBalance ||
+              causes_[c].kind == CauseKind::AddedEntries)
             continue;
           ++of;
           if (causes_[c].kind == CauseKind::MissingEntry) missing = c + 1;
@@ -310,7 +345,9 @@ bool BalanceCauses::Accounts(std::int32_t i) const {
   if (!explained_) return false;
   if (i == lineCount_) return true;
   for (std::size_t e = 0; e < entryCount_; ++e) {
-    if (entries_[e].line == i) return entries_[e].shown && !entries_[e].alone;
+    if (entries_[e].line == i) {
+      return entries_[e].added || (entries_[e].shown && !entries_[e].alone);
+    }
   }
   return false;
 }

@@ -31,6 +31,7 @@ enum class CauseKind {
   MissingEntry,      // an entry of `amount` is missing before `line`
   AmountChanged,     // the amount on `line` was `before` when its balance was worked out
   BeginningBalance,  // the balances shown were worked out from a beginning balance of `before`
+  AddedEntries,      // the entries on `line` to `lastLine` count in no balance shown
 };
 
 struct BalanceCause {
@@ -40,6 +41,9 @@ struct BalanceCause {
   bool credit = false;            // the kind of entry missing or changed
   Cents amount = 0;               // MissingEntry: the entry's amount; else the figure now
   Cents before = 0;               // AmountChanged, BeginningBalance: the figure shown before
+  bool beforeCredit = false;      // AmountChanged: whether that figure was a credit
+  std::int32_t lastLine = 0;      // AddedEntries: the last of them
+  bool showsBalance = false;      // AddedEntries: a copied line, showing the balance above it
 };
 
 class BalanceCauses {
@@ -70,6 +74,8 @@ class BalanceCauses {
     std::optional<Cents> again;  // the balance continuing gives
     Cents amount = 0;            // signed: a credit adds, a debit takes away
     bool alone = false;          // its balance alone was changed: the next ones follow the last
+    bool credit = false;         // its code makes it a credit
+    bool added = false;          // it counts in no balance shown: added by hand
   };
   struct Figures {
     std::optional<Cents> credits;

@@ -106,13 +106,36 @@ void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
         const std::size_t column = cause.credit ? CreditColumn : DebitColumn;
         Warn(i, column, column + AmountWidth - 1,
              "the " + kind + " is " + CentsText(cause.amount) +
-                 ", but the balances shown were worked out with " + CentsText(cause.before) +
+                 ", but the balances shown were worked out with " +
+                 (cause.beforeCredit ? "a credit of " : "a debit of ") + CentsText(cause.before) +
                  " (they move by it here); continuing the ledger works out the balances and "
                  "totals of " +
                  LineSpan(i, last) + " again from " + CentsText(cause.amount),
              line,
-             "none if " + CentsText(cause.amount) + " is right; otherwise write the " + kind +
-                 " back as " + CentsText(cause.before));
+             "none if " + CentsText(cause.amount) + " is right; otherwise write the " +
+                 (cause.beforeCredit ? "credit" : "debit") + " back as " + CentsText(cause.before) +
+                 (cause.beforeCredit != cause.credit
+                      ? std::string(", with a code that begins with ") +
+                            (cause.beforeCredit ? CreditMark : DebitMark)
+                      : std::string()));
+        break;
+      }
+      case CauseKind::AddedEntries: {
+        const bool one = cause.line == cause.lastLine;
+        const std::string which = one ? "the entry on line " + std::to_string(cause.line)
+                                      : "the entries on " + LineSpan(cause.line, cause.lastLine);
+        Warn(i, BalanceColumn, BalanceColumn + AmountWidth - 1,
+             which +
+                 (cause.showsBalance
+                      ? " counts in none of the balances shown (its balance is the one above it)"
+                      : (one ? " shows no balance and counts in none of the balances shown after it"
+                             : " show no balance and count in none of the balances shown after "
+                               "them")) +
+                 ": added or copied by hand; continuing the ledger counts " +
+                 (one ? "it" : "them") + " in the balances and totals of " + LineSpan(i, last),
+             line,
+             std::string("none if ") + (one ? "it belongs" : "they belong") +
+                 " in the ledger; otherwise remove " + (one ? "the line" : "the lines"));
         break;
       }
       case CauseKind::BeginningBalance:

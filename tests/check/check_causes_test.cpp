@@ -65,8 +65,9 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
         "good: put it back with its date and code"}},
       {"the debit 2450.00 on line 99 changed in place to 24.50",
        [](std::vector<std::string>& l) { l[98].replace(43, 10, "     24.50"); },
-       {"R.LED:99:44: warning: the debit is 24.50, but the balances shown were worked out with "
-        "2450.00 (they move by it here); continuing the ledger works out the balances and totals "
+       {"R.LED:99:44: warning: the debit is 24.50, but the balances shown were worked out with a "
+        "debit of 2450.00 (they move by it here); continuing the ledger works out the balances and "
+        "totals "
         "of lines 99-300 again from 24.50"}},
       {"the beginning balance edited",
        [](std::vector<std::string>& l) { l[4].replace(57, 10, "   5100.00"); },
@@ -90,6 +91,20 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
             " seems to be missing between lines 296 and 297 (the totals shown on line 299 count "
             "it)",
         "R.LED:299:7: warning: the TOTALS line's date"}},
+      {"an entry line copied",
+       [](std::vector<std::string>& l) { l.insert(l.begin() + 40, l[40]); },
+       {"R.LED:42:58: warning: the entry on line 42 counts in none of the balances shown (its "
+        "balance is the one above it): added or copied by hand; continuing the ledger counts it "
+        "in the balances and totals of lines 42-301"}},
+      {"two entries typed in by hand, without their balances",
+       [](std::vector<std::string>& l) {
+         l.insert(l.begin() + 40,
+                  {EntryLineText("02/10/24", "D900   ", "       .00", "     10.00"),
+                   EntryLineText("02/10/24", "CDEP901", "     25.00", "       .00")});
+       },
+       {"R.LED:41:58: warning: the entries on lines 41-42 show no balance and count in none of "
+        "the balances shown after them: added or copied by hand; continuing the ledger counts "
+        "them in the balances and totals of lines 41-302"}},
       {"a separator line before TOTALS deleted",
        [](std::vector<std::string>& l) { l.erase(l.begin() + 297); },
        {"R.LED:297:19: warning: an entry line stands where the two separator lines before "

@@ -152,8 +152,9 @@ TEST(CheckProgram, EverySilentChangeIsAWarningOnItsLine) {
        [](std::vector<std::string>& l) {
          l[9] = EntryLineText("01/05/89", "D1001  ", "     45.50", "       .00", "    454.50");
        },
-       {"H.LED:10:44: warning: the debit is 0.00, but the balances shown were worked out with "
-        "45.50 (they move by it here); continuing the ledger works out the balances and totals "
+       {"H.LED:10:44: warning: the debit is 0.00, but the balances shown were worked out with a "
+        "debit of 45.50 (they move by it here); continuing the ledger works out the balances and "
+        "totals "
         "of lines 10-15 again from 0.00",
         "H.LED:10:30: warning: the credit column is not read"}},
       {"a header line deleted: balance 0, first entry buried",
