@@ -48,7 +48,7 @@ int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
     quiet = true;
     return std::string();
   };
-  CommandLine line = ReadCommandLine(argumentCount, arguments, {"quiet"}, {}, takeOption,
+  CommandLine line = ReadCommandLine(argumentCount, arguments, {"--quiet"}, {}, takeOption,
                                      [&ledgers](std::string_view) {
                                        ++ledgers;
                                        return std::string();
@@ -60,7 +60,7 @@ int RunCheck(int argumentCount, const char* const* arguments, std::ostream& out,
   // The line is right: read it again, checking each ledger as it comes.
   int status = CompanionDone;
   FindingOutput findings(out, quiet);
-  (void)ReadCommandLine(argumentCount, arguments, {"quiet"}, {}, takeOption,
+  (void)ReadCommandLine(argumentCount, arguments, {"--quiet"}, {}, takeOption,
                         [&](std::string_view name) {
                           status = Worse(status, CheckLedger(Program, name, findings, err));
                           return std::string();

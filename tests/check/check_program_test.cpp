@@ -101,6 +101,31 @@ TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
   EXPECT_NE(dialogue.output.find("Correct trans no. on date: 01/05/89"), std::string::npos);
 }
 
+// --quiet shows the errors alone: no warning, no note, no summary; the
+// status is what it is without it.
+TEST(CheckProgram, QuietShowsTheErrorsOnly) {
+  TempFolder folder;
+  std::vector<std::string> refused = HouseholdLedgerLines();
+  refused[11].replace(43, 10, "    304,75");
+  folder.WriteFile("E.LED", CrLfLines(refused));
+  std::vector<std::string> changed = HouseholdLedgerLines();
+  changed[10].replace(57, 10, "   1704.05");
+  changed[10].replace(18, 7, "CHK108 ");
+  folder.WriteFile("W.LED", CrLfLines(changed));
+  const RunOutcome loud = CheckInProcess({"W.LED", "E.LED"});
+  const RunOutcome quiet = CheckInProcess({"--quiet", "W.LED", "E.LED"});
+  EXPECT_EQ(loud.status, 2);
+  EXPECT_EQ(quiet.status, 2);
+  EXPECT_EQ(LinesOf(loud.output).back(), "tarvelonix-check: 1 error, 1 warning, 1 note");
+  const std::vector<std::string> heads = FindingHeads(quiet.output);
+  ASSERT_EQ(heads.size(), 1u) << quiet.output;
+  EXPECT_EQ(StartOf(heads[0], 19), "E.LED:12:51: error:");
+  EXPECT_EQ(quiet.output.find("tarvelonix-check:"), std::string::npos) << quiet.output;
+  EXPECT_EQ(CheckInProcess({"--quiet", "W.LED"}).status, 1);
+  EXPECT_EQ(CheckInProcess({"--quiet", "W.LED"}).output, "");
+  EXPECT_EQ(CheckInProcess({"--quiet=yes", "W.LED"}).status, 64);
+}
+
 TEST(CheckProgram, OneTypoInALongLedgerIsFoundByLineAndColumn) {
   TempFolder folder;
   std::vector<std::string> lines = LinesOf(Fixture("long.LED"));
