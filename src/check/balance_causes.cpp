@@ -149,13 +149,18 @@ bool BalanceCauses::Add(const BalanceCause& cause) {
 void BalanceCauses::Settle() {
   firstChanged_ = 0;
   lastChanged_ = 0;
+  // A figure that shows nothing was never worked out: it is no difference.
+  const auto differs = [](const std::optional<Cents>& shown, const std::optional<Cents>& again) {
+    return shown && shown != again;
+  };
   for (std::size_t e = 0; e < entryCount_; ++e) {
-    if (entries_[e].shown == entries_[e].again) continue;
+    if (!differs(entries_[e].shown, entries_[e].again)) continue;
     if (firstChanged_ == 0) firstChanged_ = entries_[e].line;
     lastChanged_ = entries_[e].line;
   }
-  if (shownTotals_.credits != totalsAgain_.credits || shownTotals_.debits != totalsAgain_.debits ||
-      shownTotals_.balance != totalsAgain_.balance) {
+  if (differs(shownTotals_.credits, totalsAgain_.credits) ||
+      differs(shownTotals_.debits, totalsAgain_.debits) ||
+      differs(shownTotals_.balance, totalsAgain_.balance)) {
     if (firstChanged_ == 0) firstChanged_ = lineCount_;
     lastChanged_ = lineCount_;
   }
