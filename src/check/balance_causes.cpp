@@ -346,6 +346,14 @@ bool BalanceCauses::Dropped(std::int32_t i) const {
   return false;
 }
 
+bool BalanceCauses::MissingAtEnd() const {
+  if (!explained_) return false;
+  for (std::size_t c = 0; c < count_; ++c) {
+    if (causes_[c].kind == CauseKind::MissingEntry && causes_[c].line == lineCount_) return true;
+  }
+  return false;
+}
+
 bool BalanceCauses::Accounts(std::int32_t i) const {
   if (!explained_) return false;
   if (i == lineCount_) return true;

@@ -64,6 +64,10 @@ class BalanceCauses {
   std::int32_t LastChanged() const { return lastChanged_; }
   // True when line i is an entry line read as a separator, whose amount the totals lose.
   bool Dropped(std::int32_t i) const;
+  // True when an entry after the last one seems to be missing: the totals alone show it.
+  bool MissingAtEnd() const;
+  // The first such line, 0 when none.
+  std::int32_t FirstDropped() const { return droppedCount_ > 0 ? dropped_[0].line : 0; }
   // True when the change of line i's balance is one the causes account for.
   bool Accounts(std::int32_t i) const;
 

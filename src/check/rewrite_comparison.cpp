@@ -334,7 +334,16 @@ void RewriteComparison::Totals(std::int32_t i, const RawLine& raw, std::string_v
     Warn(i, EntryDateColumn, dateLast,
          "the TOTALS line's date " + Quoted(FieldText(line, EntryDateColumn, dateLast)) +
              " becomes the last entry's " + Quoted(FieldText(written, EntryDateColumn, dateLast)),
-         line, "none: the TOTALS line shows the date of the last entry");
+         line,
+         causes_.FirstDropped() != 0
+             ? "put the separator line back in place of line " +
+                   std::to_string(causes_.FirstDropped()) +
+                   ", so that the entry there stays one: the date then stays too"
+         : causes_.MissingAtEnd()
+             ? std::string("put back the entry missing after the last one (above): the date then "
+                           "stays")
+             : std::string("none once the entries above are as they should be: the TOTALS line "
+                           "shows the date of the last entry"));
   }
   Gaps(i, line, written, true);
   Figure(i, line, written, {CreditColumn, CreditColumn + AmountWidth - 1, "total of credits"});

@@ -57,6 +57,10 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
     std::function<void(std::vector<std::string>&)> edit;
     std::vector<std::string> heads;  // every finding's first line
   };
+  // Where continuing the ledger as it is loses an entry, no mend may say "none".
+  const auto losesAnEntry = [](const std::string& why) {
+    return why.find("deleted") != std::string::npos;
+  };
   const Row rows[] = {
       {"the entry line 27 deleted",
        [](std::vector<std::string>& l) { l.erase(l.begin() + 26); },
@@ -133,6 +137,9 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
     EXPECT_EQ(run.status, 1) << run.output;
     const std::vector<std::string> heads = FindingHeads(run.output);
     EXPECT_EQ(heads.size(), row.heads.size()) << run.output;
+    if (losesAnEntry(row.why) && std::string(row.why).find("header") == std::string::npos) {
+      EXPECT_EQ(run.output.find("mend: none"), std::string::npos) << run.output;
+    }
     for (std::size_t i = 0; i < std::min(heads.size(), row.heads.size()); ++i) {
       EXPECT_EQ(heads[i].substr(0, row.heads[i].size()), row.heads[i]);
     }
