@@ -146,7 +146,7 @@ bool BalanceCauses::Add(const BalanceCause& cause) {
   return true;
 }
 
-void BalanceCauses::Settle() {
+void BalanceCauses::MarkChangedRun() {
   firstChanged_ = 0;
   lastChanged_ = 0;
   // A figure that shows nothing was never worked out: it is no difference.
@@ -164,16 +164,16 @@ void BalanceCauses::Settle() {
     if (firstChanged_ == 0) firstChanged_ = lineCount_;
     lastChanged_ = lineCount_;
   }
-  explained_ = false;
-  count_ = 0;
-  if (firstChanged_ == 0 || !beginning_ || !shownTotals_.credits || !shownTotals_.debits ||
-      !shownTotals_.balance || !totalsAgain_.credits || !totalsAgain_.debits ||
-      !totalsAgain_.balance) {
-    return;
+}
+
+bool BalanceCauses::FiguresAddUp(Cents& droppedAmount) const {
+  if (!beginning_ || !shownTotals_.credits || !shownTotals_.debits || !shownTotals_.balance ||
+      !totalsAgain_.credits || !totalsAgain_.debits || !totalsAgain_.balance) {
+    return false;
   }
-  Cents droppedAmount = 0;
+  droppedAmount = 0;
   for (std::size_t d = 0; d < droppedCount_; ++d) {
-    if (!dropped_[d].again) return;  // its amount cannot be read
+    if (!dropped_[d].again) return false;  // its amount cannot be read
     droppedAmount += dropped_[d].amount;
   }
   // From 100000.00 on the figures are shown with fewer than two decimals, and
@@ -182,162 +182,166 @@ void BalanceCauses::Settle() {
       !WithinCents(*shownTotals_.balance) || !WithinCents(*totalsAgain_.credits) ||
       !WithinCents(*totalsAgain_.debits) || !WithinCents(*totalsAgain_.balance) ||
       !WithinCents(*beginning_)) {
-    return;
+    return false;
   }
   for (std::size_t e = 0; e < entryCount_; ++e) {
     const EntryFigures& entry = entries_[e];
     if ((entry.shown && !WithinCents(*entry.shown)) ||
         (entry.again && !WithinCents(*entry.again)) || !WithinCents(entry.amount)) {
-      return;
+      return false;
     }
   }
-  const Cents creditsLost = *shownTotals_.credits - *totalsAgain_.credits;
-  const Cents debitsLost = *shownTotals_.debits - *totalsAgain_.debits;
+  return true;
+}
+
+void BalanceCauses::MarkLoneBalances(Cents droppedAmount) {
   // A balance changed by hand on its own line: the next balance shown is off
   // by what the one before it was, so the one line is its own finding.
-  {
-    Cents previousOff = 0;
-    for (std::size_t e = 0; e < entryCount_; ++e) {
-      EntryFigures& entry = entries_[e];
-      entry.alone = false;
-      if (!entry.shown || !entry.again) continue;
-      const Cents off = *entry.shown - *entry.again;
-      if (Near(off, previousOff)) continue;
-      std::optional<Cents> nextOff;
-      for (std::size_t f = e + 1; f < entryCount_ && !nextOff; ++f) {
-        if (entries_[f].shown && entries_[f].again)
-          nextOff = *entries_[f].shown - *entries_[f].again;
+  Cents previousOff = 0;
+  for (std::size_t e = 0; e < entryCount_; ++e) {
+    EntryFigures& entry = entries_[e];
+    entry.alone = false;
+    if (!entry.shown || !entry.again) continue;
+    const Cents off = *entry.shown - *entry.again;
+    if (Near(off, previousOff)) continue;
+    std::optional<Cents> nextOff;
+    for (std::size_t f = e + 1; f < entryCount_ && !nextOff; ++f) {
+      if (entries_[f].shown && entries_[f].again) {
+        nextOff = *entries_[f].shown - *entries_[f].again;
       }
-      if (!nextOff) nextOff = *shownTotals_.balance - *totalsAgain_.balance - droppedAmount;
-      if (Near(*nextOff, previousOff)) {
-        entry.alone = true;
+    }
+    if (!nextOff) nextOff = *shownTotals_.balance - *totalsAgain_.balance - droppedAmount;
+    if (Near(*nextOff, previousOff)) {
+      entry.alone = true;
+      continue;
+    }
+    previousOff = off;
+  }
+}
+
+bool BalanceCauses::TakeStep(std::size_t e, Cents step, bool firstIsBeginning, Walk& walk) {
+  const EntryFigures& entry = entries_[e];
+  const Cents move = *entry.shown - walk.previousShown - walk.since;
+  const bool sameWay = (move > 0) == (entry.amount > 0) && move != 0 && entry.amount != 0;
+  if (walk.since != 0 && Near(step, -walk.since)) {
+    // Lines that show no balance, and no balance after them counts them:
+    // typed into the file by hand.
+    BalanceCause added{CauseKind::AddedEntries, entries_[walk.sinceFirst - 1].line, 0, false, 0, 0};
+    added.lastLine = entry.line - 1;
+    for (std::size_t a = walk.sinceFirst - 1; a < e; ++a) entries_[a].added = true;
+    walk.credits -= walk.sinceCredits;
+    walk.debits -= walk.sinceDebits;
+    return Add(added);
+  }
+  if (walk.first && firstIsBeginning) {
+    return Add({CauseKind::BeginningBalance, BalanceLineNumber, 0, false, *beginning_,
+                *beginning_ + step});
+  }
+  if (walk.since == 0 && Near(move, 0) && entry.amount != 0 && Near(step, -entry.amount)) {
+    // A line whose balance is the one above it: copied, or typed in by hand.
+    BalanceCause added{CauseKind::AddedEntries, entry.line, 0, entry.credit, 0, 0};
+    added.lastLine = entry.line;
+    added.showsBalance = true;
+    (entry.credit ? walk.credits : walk.debits) -= Magnitude(entry.amount);
+    return Add(added);
+  }
+  if (walk.since == 0 &&
+      (entry.amount == 0 ||
+       (sameWay && DigitEdits(DigitsOf(move), DigitsOf(entry.amount)) <= CloseDigitEdits))) {
+    // An entry of nothing whose balance moves had its amount once (in the
+    // other column, say); one close in its digits was typed again.
+    BalanceCause changed{CauseKind::AmountChanged, entry.line,     walk.previousLine, entry.credit,
+                         Magnitude(entry.amount),  Magnitude(move)};
+    changed.beforeCredit = move > 0;
+    (move > 0 ? walk.credits : walk.debits) += Magnitude(move);
+    (entry.credit ? walk.credits : walk.debits) -= Magnitude(entry.amount);
+    return Add(changed);
+  }
+  (step > 0 ? walk.credits : walk.debits) += Magnitude(step);
+  return Add(
+      {CauseKind::MissingEntry, entry.line, walk.previousLine, step > 0, Magnitude(step), 0});
+}
+
+bool BalanceCauses::WalkEntries(bool firstIsBeginning, Cents droppedAmount, Walk& walk) {
+  count_ = 0;
+  walk = Walk{};
+  walk.previousShown = *beginning_;
+  for (std::size_t e = 0; e < entryCount_; ++e) {
+    EntryFigures& entry = entries_[e];
+    if (!entry.again) return false;
+    entry.added = false;
+    if (!entry.shown || entry.alone) {
+      walk.since += entry.amount;
+      (entry.amount > 0 ? walk.sinceCredits : walk.sinceDebits) += Magnitude(entry.amount);
+      if (walk.sinceFirst == 0) walk.sinceFirst = e + 1;
+      continue;
+    }
+    const Cents off = *entry.shown - *entry.again;
+    const Cents step = off - walk.previousOff;
+    if (!Near(step, 0) && !TakeStep(e, step, firstIsBeginning, walk)) return false;
+    walk.previousOff = off;
+    walk.previousShown = *entry.shown;
+    walk.previousLine = entry.line;
+    walk.first = false;
+    walk.since = 0;
+    walk.sinceCredits = 0;
+    walk.sinceDebits = 0;
+    walk.sinceFirst = 0;
+  }
+  for (std::size_t d = 0; d < droppedCount_; ++d) {
+    (dropped_[d].amount > 0 ? walk.credits : walk.debits) += Magnitude(dropped_[d].amount);
+  }
+  const Cents finalStep =
+      (*shownTotals_.balance - *totalsAgain_.balance) - walk.previousOff - droppedAmount;
+  if (Near(finalStep, 0)) return true;
+  // Nothing between the last entry and the TOTALS line shows it: the totals alone do.
+  (finalStep > 0 ? walk.credits : walk.debits) += Magnitude(finalStep);
+  return Add({CauseKind::MissingEntry, lineCount_, lineCount_ - TrailerLineCount, finalStep > 0,
+              Magnitude(finalStep), 0});
+}
+
+void BalanceCauses::NameMissingByTotals(Cents creditsLost, Cents debitsLost) {
+  // The totals add up the amounts alone, so they give the amount of the one
+  // entry of its kind that is missing more closely than the balances.
+  if (droppedCount_ > 0) return;
+  for (const bool credit : {true, false}) {
+    std::size_t missing = 0;
+    std::size_t of = 0;
+    for (std::size_t c = 0; c < count_; ++c) {
+      if (causes_[c].credit != credit || causes_[c].kind == CauseKind::BeginningBalance ||
+          causes_[c].kind == CauseKind::AddedEntries) {
         continue;
       }
-      previousOff = off;
+      ++of;
+      if (causes_[c].kind == CauseKind::MissingEntry) missing = c + 1;
     }
+    if (of == 1 && missing != 0) causes_[missing - 1].amount = credit ? creditsLost : debitsLost;
   }
+}
+
+void BalanceCauses::Settle() {
+  MarkChangedRun();
+  explained_ = false;
+  count_ = 0;
+  Cents droppedAmount = 0;
+  if (firstChanged_ == 0 || !FiguresAddUp(droppedAmount)) return;
+  const Cents creditsLost = *shownTotals_.credits - *totalsAgain_.credits;
+  const Cents debitsLost = *shownTotals_.debits - *totalsAgain_.debits;
+  MarkLoneBalances(droppedAmount);
   // A first step read as an edited beginning balance when that accounts for
   // the totals, else as a missing entry.
   for (const bool firstIsBeginning : {true, false}) {
-    count_ = 0;
-    Cents credits = 0;
-    Cents debits = 0;
-    Cents previousOff = 0;  // shown minus continued, on the last line with a balance shown
-    Cents previousShown = *beginning_;
-    Cents since = 0;  // the amounts of the lines in between that show no balance
-    Cents sinceCredits = 0;
-    Cents sinceDebits = 0;
-    std::size_t sinceFirst = 0;  // the first of those lines, from 1; 0 when none
-    std::int32_t previousLine = HeaderLineCount;
-    bool first = true;
-    bool fits = true;
-    for (std::size_t e = 0; e < entryCount_ && fits; ++e) {
-      const EntryFigures& entry = entries_[e];
-      if (!entry.again) {
-        fits = false;
-        break;
-      }
-      entries_[e].added = false;
-      if (!entry.shown || entry.alone) {
-        since += entry.amount;
-        (entry.amount > 0 ? sinceCredits : sinceDebits) += Magnitude(entry.amount);
-        if (sinceFirst == 0) sinceFirst = e + 1;
-        continue;
-      }
-      const Cents off = *entry.shown - *entry.again;
-      const Cents step = off - previousOff;
-      if (!Near(step, 0)) {
-        const Cents move = *entry.shown - previousShown - since;
-        const bool credit = entry.amount > 0;
-        const bool sameWay = (move > 0) == credit && move != 0 && entry.amount != 0;
-        if (since != 0 && Near(step, -since)) {
-          // Lines that show no balance, and no balance after them counts
-          // them: typed into the file by hand.
-          BalanceCause added{
-              CauseKind::AddedEntries, entries_[sinceFirst - 1].line, 0, false, 0, 0};
-          added.lastLine = entry.line - 1;
-          fits = Add(added);
-          for (std::size_t a = sinceFirst - 1; a < e; ++a) entries_[a].added = true;
-          credits -= sinceCredits;
-          debits -= sinceDebits;
-        } else if (first && firstIsBeginning) {
-          fits = Add({CauseKind::BeginningBalance, BalanceLineNumber, 0, false, *beginning_,
-                      *beginning_ + step});
-        } else if (since == 0 && Near(move, 0) && entry.amount != 0 && Near(step, -entry.amount)) {
-          // A line whose balance is the one above it: copied, or typed in by hand.
-          BalanceCause added{CauseKind::AddedEntries, entry.line, 0, entry.credit, 0, 0};
-          added.lastLine = entry.line;
-          added.showsBalance = true;
-          fits = Add(added);
-          (entry.credit ? credits : debits) -= Magnitude(entry.amount);
-        } else if (since == 0 && (entry.amount == 0 ||
-                                  (sameWay && DigitEdits(DigitsOf(move), DigitsOf(entry.amount)) <=
-                                                  CloseDigitEdits))) {
-          // An entry of nothing whose balance moves had its amount once (in
-          // the other column, say); one close in its digits was typed again.
-          BalanceCause changed{CauseKind::AmountChanged, entry.line,     previousLine, entry.credit,
-                               Magnitude(entry.amount),  Magnitude(move)};
-          changed.beforeCredit = move > 0;
-          fits = Add(changed);
-          (move > 0 ? credits : debits) += Magnitude(move);
-          (entry.credit ? credits : debits) -= Magnitude(entry.amount);
-        } else {
-          fits = Add(
-              {CauseKind::MissingEntry, entry.line, previousLine, step > 0, Magnitude(step), 0});
-          (step > 0 ? credits : debits) += Magnitude(step);
-        }
-      }
-      previousOff = off;
-      previousShown = *entry.shown;
-      previousLine = entry.line;
-      first = false;
-      since = 0;
-      sinceCredits = 0;
-      sinceDebits = 0;
-      sinceFirst = 0;
-    }
-    if (!fits) continue;
-    for (std::size_t d = 0; d < droppedCount_; ++d) {
-      (dropped_[d].amount > 0 ? credits : debits) += Magnitude(dropped_[d].amount);
-    }
-    const Cents finalStep =
-        (*shownTotals_.balance - *totalsAgain_.balance) - previousOff - droppedAmount;
-    if (!Near(finalStep, 0)) {
-      // Nothing between the last entry and the TOTALS line shows it: the totals alone do.
-      if (!Add({CauseKind::MissingEntry, lineCount_, lineCount_ - TrailerLineCount, finalStep > 0,
-                Magnitude(finalStep), 0})) {
-        continue;
-      }
-      (finalStep > 0 ? credits : debits) += Magnitude(finalStep);
-    }
-    if (Near(credits, creditsLost) && Near(debits, debitsLost) &&
+    Walk walk;
+    if (!WalkEntries(firstIsBeginning, droppedAmount, walk)) continue;
+    if (Near(walk.credits, creditsLost) && Near(walk.debits, debitsLost) &&
         (count_ > 0 || droppedCount_ > 0)) {
-      // The totals add up the amounts alone, so they give the amount of the
-      // one entry of its kind that is missing more closely than the balances.
-      for (const bool credit : {true, false}) {
-        std::size_t missing = 0;
-        std::size_t of = 0;
-        for (std::size_t c = 0; c < count_; ++c) {
-          if (causes_[c].credit != credit || causes_[c].kind == CauseKind::BeginningBalance ||
-              causes_[c].kind == CauseKind::AddedEntries)
-            continue;
-          ++of;
-          if (causes_[c].kind == CauseKind::MissingEntry) missing = c + 1;
-        }
-        if (of == 1 && missing != 0 && droppedCount_ == 0) {
-          causes_[missing - 1].amount = credit ? creditsLost : debitsLost;
-        }
-      }
+      NameMissingByTotals(creditsLost, debitsLost);
       explained_ = true;
       return;
     }
   }
   count_ = 0;
 }
-
-}  // namespace tarvelonix
-
-namespace tarvelonix {
 
 bool BalanceCauses::Dropped(std::int32_t i) const {
   for (std::size_t d = 0; d < droppedCount_; ++d) {

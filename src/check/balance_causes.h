@@ -86,7 +86,30 @@ class BalanceCauses {
     std::optional<Cents> debits;
     std::optional<Cents> balance;
   };
+  // The walk down the entry lines: what the causes found so far take from
+  // the totals, and where the last balance shown stood.
+  struct Walk {
+    Cents credits = 0;
+    Cents debits = 0;
+    Cents previousOff = 0;  // shown minus continued, on the last line with a balance shown
+    Cents previousShown = 0;
+    Cents since = 0;  // the amounts of the lines in between that show no balance
+    Cents sinceCredits = 0;
+    Cents sinceDebits = 0;
+    std::size_t sinceFirst = 0;  // the first of those lines, from 1; 0 when none
+    std::int32_t previousLine = HeaderLineCount;
+    bool first = true;
+  };
   bool Add(const BalanceCause& cause);
+  void MarkChangedRun();
+  // True when every figure a cause is worked out from can be read to the cent.
+  bool FiguresAddUp(Cents& droppedAmount) const;
+  void MarkLoneBalances(Cents droppedAmount);
+  // The cause of a step at entry e; false when no more causes are told.
+  bool TakeStep(std::size_t e, Cents step, bool firstIsBeginning, Walk& walk);
+  // Every step's cause, then the one the totals alone show; false when they do not fit.
+  bool WalkEntries(bool firstIsBeginning, Cents droppedAmount, Walk& walk);
+  void NameMissingByTotals(Cents creditsLost, Cents debitsLost);
 
   std::int32_t lineCount_ = 0;
   std::optional<Cents> beginning_;
