@@ -4,6 +4,7 @@
 // only once the ledger and its copies stood still while they were looked at.
 #include "check/ledger_check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -54,7 +55,9 @@ bool StoodStill(const SystemCalls& calls, std::string_view name, const LedgerByt
     const RecoveryCopy& copy = copies->copies[c];
     const Clock::time_point written = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
         std::chrono::seconds(copy.time.tv_sec) + std::chrono::nanoseconds(copy.time.tv_nsec)));
-    while (Clock::now() < written + CommitSettles) {
+    // A copy dated ahead of the clock is waited for no longer than one just written.
+    const Clock::time_point until = std::min(written, Clock::now()) + CommitSettles;
+    while (Clock::now() < until) {
       if (!SameCopy(calls, copy) || !bytes.Unchanged(name)) return false;
       (void)calls.poll(nullptr, 0, SettlePollMilliseconds);
     }

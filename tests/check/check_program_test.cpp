@@ -331,6 +331,23 @@ TEST(CheckProgram, TenRecoveryCopiesAreAllTold) {
   EXPECT_EQ(LinesOf(run.output).back(), "tarvelonix-check: 0 errors, 0 warnings, 10 notes");
 }
 
+// A copy written a moment ago may be one a commit in place is about to
+// remove, and is looked at again; one dated years ahead is waited for no
+// longer than that.
+TEST(CheckProgram, CopyDatedAheadOfTheClockHoldsTheCheckUpNoLonger) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  folder.WriteFile("H.LED.unsaved", CrLfLines(HouseholdLedgerLines()));
+  const timespec ahead[2] = {{4102444800, 0}, {4102444800, 0}};  // 2100-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved").c_str(), ahead, 0), 0);
+  const RunOutcome run =
+      RunCommand({"timeout", "10", TARVELONIX_CHECK_BINARY, "H.LED"}, "", folder.Path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("H.LED: note: recovery copy H.LED.unsaved, written 2"),
+            std::string::npos)
+      << run.output;
+}
+
 // A copy this reader may not open is no copy the program would refuse: the
 // note says why it was not read.
 TEST(CheckProgram, RecoveryCopyThatTheReaderMayNotOpenIsToldSo) {
