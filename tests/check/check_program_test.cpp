@@ -473,24 +473,5 @@ TEST(CheckProgram, RunStoppedInsideItsWriteInPlaceIsWaitedOut) {
   EXPECT_EQ(folder.Listing(), "H.LED\nH2.LED\ntrace\n");
 }
 
-// With room for only one descriptor beyond the standard three, the check
-// runs as the export does.
-TEST(CheckProgram, RunsWithOneDescriptorBeyondTheStandardOnes) {
-  TempFolder folder;
-  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
-  for (const char* program : {TARVELONIX_CHECK_BINARY, TARVELONIX_EXPORT_BINARY}) {
-    SCOPED_TRACE(program);
-    // Descriptors the test itself inherited are closed first.
-    const RunOutcome run = RunCommand(
-        {"bash", "-c",
-         "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done; "
-         "exec prlimit --nofile=4 \"$0\" H.LED",
-         program},
-        "", folder.Path());
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
-  }
-}
-
 }  // namespace
 }  // namespace tarvelonix::testing

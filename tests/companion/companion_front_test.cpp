@@ -177,8 +177,9 @@ TEST(CompanionFront, EveryProgramTellsAnOutputThatCannotBeWritten) {
 }
 
 // A program that only reads ledgers keeps no descriptor in reserve for a
-// recovery copy it can never make: the export needs the ledger's alone, the
-// check the ledger's twice (its reading and its bytes).
+// recovery copy it can never make: the export and the check each need one
+// descriptor of the ledger (the check opens its bytes only once its reading
+// is closed), beyond the standard three.
 TEST(CompanionFront, ReadersNeedNoDescriptorBeyondTheLedgersTheyRead) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
@@ -192,7 +193,7 @@ TEST(CompanionFront, ReadersNeedNoDescriptorBeyondTheLedgersTheyRead) {
     std::string program;
     int limit;  // the standard three, and what the program opens
   };
-  const Row rows[] = {{TARVELONIX_EXPORT_BINARY, 4}, {TARVELONIX_CHECK_BINARY, 5}};
+  const Row rows[] = {{TARVELONIX_EXPORT_BINARY, 4}, {TARVELONIX_CHECK_BINARY, 4}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
     // Every descriptor the test run inherited is closed first, so that the
