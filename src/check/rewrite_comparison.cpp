@@ -27,6 +27,14 @@ std::string CentsText(Cents cents) {
          std::to_string(part);
 }
 
+// The entry that would account for a changed amount as well: the amount the
+// balances were worked out with, less the one the line shows.
+Cents AlsoMissing(const BalanceCause& cause) {
+  const Cents before = cause.beforeCredit ? cause.before : -cause.before;
+  const Cents now = cause.credit ? cause.amount : -cause.amount;
+  return before > now ? before - now : now - before;
+}
+
 std::string LineSpan(std::int32_t first, std::int32_t last) {
   if (first >= last) return "line " + std::to_string(first);
   return "lines " + std::to_string(first) + "-" + std::to_string(last);
@@ -112,7 +120,9 @@ void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
                  "totals of " +
                  LineSpan(i, last) + " again from " + CentsText(cause.amount),
              line,
-             "none if " + CentsText(cause.amount) + " is right; otherwise write the " +
+             "none if " + CentsText(cause.amount) + " is right and no entry of " +
+                 CentsText(AlsoMissing(cause)) +
+                 " was deleted just above it; otherwise write the " +
                  (cause.beforeCredit ? "credit" : "debit") + " back as " + CentsText(cause.before) +
                  (cause.beforeCredit != cause.credit
                       ? std::string(", with a code that begins with ") +
