@@ -465,7 +465,8 @@ TEST(CheckProgram, RunStoppedInsideItsWriteInPlaceIsWaitedOut) {
       "2>/dev/null && break; sleep 0.05; done\n"
       "[ -e H.LED.unsaved ] && echo copy-beside\n"
       "timeout 1 \"$1\" H2.LED; echo \"while-stopped $?\"\n"
-      "kill -CONT $run; wait $tracer\n"
+      // Whatever happened above, the run is let go on, so no stopped run stays behind.
+      "run=${run:-$(pgrep -P $tracer)}; kill -CONT $run 2>/dev/null; wait $tracer\n"
       "\"$1\" H2.LED; echo \"after $?\"\n";
   const RunOutcome run = RunCommand(
       {"bash", "-c", script, TARVELONIX_BINARY, TARVELONIX_CHECK_BINARY}, "", folder.Path());
