@@ -465,12 +465,15 @@ TEST(CheckProgram, RunStoppedInsideItsWriteInPlaceIsWaitedOut) {
       "2>/dev/null && break; sleep 0.05; done\n"
       "[ -e H.LED.unsaved ] && echo copy-beside\n"
       "timeout 1 \"$1\" H2.LED; echo \"while-stopped $?\"\n"
+      "timeout 1 \"$1\" H.LED; echo \"beside its copy $?\"\n"
       // Whatever happened above, the run is let go on, so no stopped run stays behind.
       "run=${run:-$(pgrep -P $tracer)}; kill -CONT $run 2>/dev/null; wait $tracer\n"
-      "\"$1\" H2.LED; echo \"after $?\"\n";
+      "\"$1\" H2.LED; echo \"after $?\"\n"
+      "\"$1\" H.LED; echo \"after $?\"\n";
   const RunOutcome run = RunCommand(
       {"bash", "-c", script, TARVELONIX_BINARY, TARVELONIX_CHECK_BINARY}, "", folder.Path());
-  EXPECT_EQ(run.output, "copy-beside\nwhile-stopped 124\nafter 0\n") << run.errors;
+  EXPECT_EQ(run.output, "copy-beside\nwhile-stopped 124\nbeside its copy 124\nafter 0\nafter 0\n")
+      << run.errors;
   EXPECT_EQ(folder.Listing(), "H.LED\nH2.LED\ntrace\n");
 }
 
