@@ -2,6 +2,7 @@
 #include "check/finding_report.h"
 
 #include <ostream>
+#include <string>
 
 namespace tarvelonix {
 
@@ -43,6 +44,28 @@ void ReportFinding(std::ostream& out, const FindingPlace& place, Severity severi
     }
   }
   if (!mend.empty()) out << "  mend: " << mend << '\n';
+}
+
+void FindingOutput::Report(const FindingPlace& place, Severity severity, std::string_view text,
+                           std::string_view lineText, std::string_view mend) {
+  ++counts_[static_cast<std::size_t>(severity)];
+  if (quiet_ && severity != Severity::Error) return;
+  ReportFinding(out_, place, severity, text, lineText, mend);
+}
+
+void FindingOutput::Add(const FindingOutput& other) {
+  for (std::size_t s = 0; s < counts_.size(); ++s) counts_[s] += other.counts_[s];
+}
+
+std::string FindingCounts(const FindingOutput& output) {
+  std::string text;
+  for (const Severity severity : {Severity::Error, Severity::Warning, Severity::Note}) {
+    const int count = output.Count(severity);
+    if (!text.empty()) text += ", ";
+    text +=
+        std::to_string(count) + " " + std::string(SeverityWord(severity)) + (count == 1 ? "" : "s");
+  }
+  return text;
 }
 
 }  // namespace tarvelonix

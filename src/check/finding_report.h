@@ -2,8 +2,11 @@
 // the line itself, a caret line under the columns concerned, and the mend.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 namespace tarvelonix {
@@ -23,5 +26,27 @@ struct FindingPlace {
 // their columns in any editor.
 void ReportFinding(std::ostream& out, const FindingPlace& place, Severity severity,
                    std::string_view text, std::string_view lineText, std::string_view mend);
+
+// Where the findings of one check go, counted by severity; a quiet check
+// shows its errors only, though every finding is counted.
+class FindingOutput {
+ public:
+  FindingOutput(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
+  void Report(const FindingPlace& place, Severity severity, std::string_view text,
+              std::string_view lineText, std::string_view mend);
+  int Count(Severity severity) const { return counts_[static_cast<std::size_t>(severity)]; }
+  // Adds the counts of another output, whose text was handed on.
+  void Add(const FindingOutput& other);
+  bool Quiet() const { return quiet_; }
+  std::ostream& Stream() { return out_; }
+
+ private:
+  std::ostream& out_;
+  bool quiet_;
+  std::array<int, 3> counts_{};
+};
+
+// "2 errors, 15 warnings, 1 note": the counts as the summary line gives them.
+std::string FindingCounts(const FindingOutput& output);
 
 }  // namespace tarvelonix

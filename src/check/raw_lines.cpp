@@ -48,6 +48,8 @@ bool RawLines::Next(RawLine& line) {
   line.length = 0;
   line.blankBeyond = 0;
   line.lastByte = 0;
+  line.contentEnd = 0;
+  line.beforeLast = 0;
   bool ended = false;
   for (;;) {
     if (pos_ == length_ && !Fill()) break;
@@ -62,6 +64,11 @@ bool RawLines::Next(RawLine& line) {
     for (std::size_t i = keep; i < count; ++i) {
       if (begin[i] == ' ') ++line.blankBeyond;
     }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (begin[i] == ' ') continue;
+      line.beforeLast = line.contentEnd;
+      line.contentEnd = line.length + i + 1;
+    }
     if (count > 0) line.lastByte = begin[count - 1];
     line.length += count;
     pos_ += count;
@@ -73,6 +80,7 @@ bool RawLines::Next(RawLine& line) {
   }
   // A closing CR beyond what is kept is no content either.
   if (line.length > line.keptLength && line.lastByte == '\r') ++line.blankBeyond;
+  if (line.lastByte == '\r' && line.contentEnd == line.length) line.contentEnd = line.beforeLast;
   // A last line without its LF is still a line; nothing after the last LF is none.
   return ended || line.length > 0;
 }

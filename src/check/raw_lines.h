@@ -23,6 +23,8 @@ struct RawLine {
   std::size_t length = 0;       // every byte before the LF
   std::size_t blankBeyond = 0;  // of those after the kept ones: blanks and one closing CR
   char lastByte = 0;
+  std::size_t contentEnd = 0;  // bytes up to the last that is no blank and no closing CR
+  std::size_t beforeLast = 0;  // the same up to the one before that
 
   // The line without its closing CR, as far as it is kept.
   std::string_view Text() const;

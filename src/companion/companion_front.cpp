@@ -138,11 +138,20 @@ void TellRefusal(std::ostream& err, const LedgerRefusal& refusal) {
   }
 }
 
-Result<> LedgerBytes::Open(std::string_view name) {
+Result<> LedgerBytes::Open(std::string_view name, ReadingLock lock) {
   Close();
   Result<int> opened = OpenReadOnly(calls_, name, status_);
   if (!opened) return opened.Fail();
   fd_ = Descriptor(calls_, opened.Value());
+  if (lock == ReadingLock::WaitForWriter) {
+    // As the reading does: a commit in place holds the write lock for its
+    // instant, and the bytes are taken once it has ended.
+    struct flock shared {};
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    (void)Retrying([&] { return calls_.lockRange(fd_.Get(), F_OFD_SETLKW, &shared); });
+    (void)calls_.fstat(fd_.Get(), &status_);
+  }
   return Done{};
 }
 
@@ -162,7 +171,9 @@ bool LedgerBytes::Unchanged(std::string_view name) const {
   }
   return named.st_dev == status_.st_dev && named.st_ino == status_.st_ino &&
          now.st_size == status_.st_size && now.st_mtim.tv_sec == status_.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == status_.st_mtim.tv_nsec;
+         now.st_mtim.tv_nsec == status_.st_mtim.tv_nsec &&
+         now.st_ctim.tv_sec == status_.st_ctim.tv_sec &&
+         now.st_ctim.tv_nsec == status_.st_ctim.tv_nsec;
 }
 
 off_t LedgerBytes::DataEnd() const { return EndOfData(calls_, fd_.Get(), status_.st_size); }
@@ -171,16 +182,23 @@ void LedgerBytes::Close() { fd_.Close(); }
 
 namespace {
 
-// Why the ledger cannot be opened, or empty once it is open as the unit.
-std::string OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
-  if (IsDeviceName(name)) return "a device name, not a ledger file";
-  const IoErrorNumber failure = files.OpenForReading(LedgerUnit, name, lock).Number();
-  if (failure == 0) return {};
-  if (failure == InvalidRequest) return "not a regular file";
-  return "cannot open: " + std::string(IoErrorText(failure));
+constexpr std::string_view DeviceNameStep = "take a ledger file, not a device";
+constexpr std::string_view ReadStep = "read the ledger";
+
+// Nothing once the ledger is open as the unit, or why it cannot be opened.
+Result<> OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
+  if (IsDeviceName(name)) return Failure{InvalidRequest, "", DeviceNameStep, 0};
+  return files.OpenForReading(LedgerUnit, name, lock);
 }
 
 }  // namespace
+
+std::string ReadingFaultText(const Failure& failure) {
+  if (failure.step == DeviceNameStep) return "a device name, not a ledger file";
+  if (failure.step == ReadStep) return std::string(IoErrorText(failure.number));
+  if (failure.number == InvalidRequest) return "not a regular file";
+  return "cannot open: " + std::string(IoErrorText(failure.number));
+}
 
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
                                      LedgerTables& tables, std::ostream& err,
@@ -194,17 +212,9 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
     // without the lock, or replacing it) may have been read half old, half
     // new: it is read again, and never told or refused on such a reading.
     for (int attempt = 1;; ++attempt) {
-      // The bytes are opened first, so that a file put in place of them
-      // before the reading opens is seen as a change; a name they refuse is
-      // told as the reading's opening tells it.
-      IoErrorNumber bytesFailure = 0;
-      if (bytes != nullptr && !IsDeviceName(name)) bytesFailure = bytes->Open(name).Number();
-      std::string openFault = OpenLedger(files, name, lock);
-      if (openFault.empty() && bytesFailure != 0) {
-        openFault = "cannot open: " + std::string(IoErrorText(bytesFailure));
-      }
-      if (!openFault.empty()) {
-        Tell(err, program) << name << ": " << openFault << '\n';
+      if (const Result<> opened = OpenLedger(files, name, lock); !opened) {
+        Tell(err, program) << name << ": " << ReadingFaultText(opened.Fail()) << '\n';
+        reading.failure = opened.Fail();
         reading.status = CompanionRefused;
         files.CloseAll();
         return reading;
@@ -216,6 +226,20 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
       reading.refusal =
           ReadLedger(files, LedgerUnit, tables.buffer, tables.entries, tables.totals, findings);
       files.Close(LedgerUnit);
+      // The bytes are opened once the reading's descriptor is closed: a file
+      // put in place of the one read, or one written since, shows as a change
+      // of the name against what the reading opened. A name they refuse is
+      // told as the reading's opening tells it.
+      if (bytes != nullptr) {
+        if (const Result<> opened = bytes->Open(name, lock); !opened) {
+          Tell(err, program) << name << ": " << ReadingFaultText(opened.Fail()) << '\n';
+          reading.failure = opened.Fail();
+          reading.refusal.reset();
+          reading.status = CompanionRefused;
+          files.CloseAll();
+          return reading;
+        }
+      }
       const bool changed =
           files.ChangedSinceOpened(LedgerUnit) || (bytes != nullptr && !bytes->Unchanged(name));
       if (!changed) break;
@@ -230,7 +254,8 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
     }
     if (reading.refusal) reading.status = CompanionRefused;
   } catch (const FatalStop& stop) {
-    Tell(err, program) << name << ": " << IoErrorText(stop.Number()) << '\n';
+    reading.failure = Failure{stop.Number(), "", ReadStep, 0};
+    Tell(err, program) << name << ": " << ReadingFaultText(*reading.failure) << '\n';
     reading.refusal.reset();
     reading.status = CompanionFailed;
   }

@@ -128,15 +128,18 @@ class LedgerBytes {
   LedgerBytes(const LedgerBytes&) = delete;
   LedgerBytes& operator=(const LedgerBytes&) = delete;
 
-  // Nothing, or the opening's failure with nothing open.
-  Result<> Open(std::string_view name);
+  // Nothing, or the opening's failure with nothing open. With
+  // ReadingLock::WaitForWriter the descriptor keeps the share that waits out a
+  // commit in place until it is closed, so the bytes are whole when read.
+  Result<> Open(std::string_view name, ReadingLock lock = ReadingLock::WaitForWriter);
   // Up to size bytes from offset on: their count, 0 at the end, -1 on a failed read.
   ssize_t ReadAt(char* into, std::size_t size, off_t offset) const;
   // The file as it was when opened.
   const struct stat& Status() const { return status_; }
   // Where its data ends: a sparse file's trailing holes are NULs left unread.
   off_t DataEnd() const;
-  // True while the name still names the file opened, unchanged since.
+  // True while the name still names the file opened, unchanged since (its
+  // length, its modification and change times).
   bool Unchanged(std::string_view name) const;
   void Close();
 
@@ -150,7 +153,14 @@ class LedgerBytes {
 struct CompanionReading {
   int status = CompanionDone;            // CompanionDone, CompanionRefused or CompanionFailed
   std::optional<LedgerRefusal> refusal;  // set when the old road refuses the ledger
+  // Why the ledger could not be opened or read, when it could not (told
+  // already); none for a ledger that kept changing while it was read.
+  std::optional<Failure> failure;
 };
+
+// Why a ledger could not be opened or read, as every companion tells it after
+// its name: "not a regular file", "cannot open: access denied or file locked".
+std::string ReadingFaultText(const Failure& failure);
 
 // Readings of a ledger that keeps changing under them, before a companion gives up.
 inline constexpr int MaxCompanionReadings = 5;
@@ -166,7 +176,9 @@ inline constexpr int MaxCompanionReadings = 5;
 // "PROGRAM: NAME: reason" and CompanionRefused; a failed read, or a ledger
 // still changing, is told the same way and is CompanionFailed; a refusal is
 // handed back untold, with CompanionRefused. The file is closed whatever
-// happens. With bytes, they are left open on the very file that was read.
+// happens. With bytes, they are left open on the very file that was read,
+// opened once the reading's own descriptor is closed, so that the two never
+// need two descriptors at once, under the same lock as the reading.
 CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::string_view name,
                                      LedgerTables& tables, std::ostream& err,
                                      LedgerFindings* findings = nullptr,

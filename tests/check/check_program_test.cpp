@@ -42,7 +42,7 @@ TEST(CheckProgram, CommandLineHelpAndVersionAsTheExports) {
   }
   const RunOutcome help = CheckProgram({"--help"}, folder.Path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(StartOf(help.output, 39), "usage: tarvelonix-check [--] LEDGER...\n");
+  EXPECT_EQ(StartOf(help.output, 49), "usage: tarvelonix-check [--quiet] [--] LEDGER...\n");
   EXPECT_NE(help.output.find("Exit status: 0"), std::string::npos);
   const RunOutcome version = CheckProgram({"--version"}, folder.Path());
   EXPECT_EQ(version.status, 0);
@@ -57,10 +57,18 @@ TEST(CheckProgram, SoundLedgersSayNothing) {
   std::string plain;
   for (const std::string& line : HouseholdLedgerLines()) plain += line + "   \n";
   folder.WriteFile("P.LED", plain + "\x1a");
-  const RunOutcome run = CheckInProcess({"H.LED", "L.LED", "P.LED"});
+  const RunOutcome run = CheckInProcess({"H.LED", "P.LED"});
   EXPECT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "");
+  // The full ledger, its dates in no order, comes back the same: notes only.
+  const RunOutcome full = CheckInProcess({"L.LED"});
+  EXPECT_EQ(full.status, 0) << full.output;
+  EXPECT_EQ(full.output.find(": warning: "), std::string::npos) << full.output;
+  EXPECT_NE(full.output.find("L.LED: note: the ledger is full: it holds 487 entries"),
+            std::string::npos)
+      << full.output;
+  EXPECT_EQ(LinesOf(full.output).back(), "tarvelonix-check: 0 errors, 0 warnings, 5 notes");
 }
 
 TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
@@ -85,11 +93,37 @@ TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
           lines[11] +
           "\n"
           "                                                  ^\n"
-          "  mend: write the debit in columns 44 to 53 with digits and one point only\n");
+          "  mend: write the debit in columns 44 to 53 with digits and one point only\n"
+          "tarvelonix-check: 2 errors, 0 warnings, 0 notes\n");
   // The dialogue names the first of them, as the check's first error quotes it.
   const RunOutcome dialogue = RunProgram(Typed({"OLD", "H.LED"}), folder.Path());
   EXPECT_EQ(dialogue.status, 2);
   EXPECT_NE(dialogue.output.find("Correct trans no. on date: 01/05/89"), std::string::npos);
+}
+
+// --quiet shows the errors alone: no warning, no note, no summary; the
+// status is what it is without it.
+TEST(CheckProgram, QuietShowsTheErrorsOnly) {
+  TempFolder folder;
+  std::vector<std::string> refused = HouseholdLedgerLines();
+  refused[11].replace(43, 10, "    304,75");
+  folder.WriteFile("E.LED", CrLfLines(refused));
+  std::vector<std::string> changed = HouseholdLedgerLines();
+  changed[10].replace(57, 10, "   1704.05");
+  changed[10].replace(18, 7, "CHK108 ");
+  folder.WriteFile("W.LED", CrLfLines(changed));
+  const RunOutcome loud = CheckInProcess({"W.LED", "E.LED"});
+  const RunOutcome quiet = CheckInProcess({"--quiet", "W.LED", "E.LED"});
+  EXPECT_EQ(loud.status, 2);
+  EXPECT_EQ(quiet.status, 2);
+  EXPECT_EQ(LinesOf(loud.output).back(), "tarvelonix-check: 1 error, 1 warning, 1 note");
+  const std::vector<std::string> heads = FindingHeads(quiet.output);
+  ASSERT_EQ(heads.size(), 1u) << quiet.output;
+  EXPECT_EQ(StartOf(heads[0], 19), "E.LED:12:51: error:");
+  EXPECT_EQ(quiet.output.find("tarvelonix-check:"), std::string::npos) << quiet.output;
+  EXPECT_EQ(CheckInProcess({"--quiet", "W.LED"}).status, 1);
+  EXPECT_EQ(CheckInProcess({"--quiet", "W.LED"}).output, "");
+  EXPECT_EQ(CheckInProcess({"--quiet=yes", "W.LED"}).status, 64);
 }
 
 TEST(CheckProgram, OneTypoInALongLedgerIsFoundByLineAndColumn) {
@@ -110,7 +144,8 @@ TEST(CheckProgram, OneTypoInALongLedgerIsFoundByLineAndColumn) {
   const RunOutcome run = CheckProgram({"L.LED"}, folder.Path());
   EXPECT_EQ(run.status, 2);
   const std::vector<std::string> found = LinesOf(run.output);
-  ASSERT_EQ(found.size(), 4u) << run.output;
+  ASSERT_EQ(found.size(), 5u) << run.output;
+  EXPECT_EQ(found[4], "tarvelonix-check: 1 error, 0 warnings, 0 notes");
   EXPECT_EQ(found[0].substr(0, found[0].find(" (")),
             "L.LED:" + std::to_string(at + 1) + ":" + std::to_string(one + 1) +
                 ": error: the debit holds 'l', which is no digit, blank or point");
@@ -129,27 +164,30 @@ TEST(CheckProgram, EverySilentChangeIsAWarningOnItsLine) {
   const Row rows[] = {
       {"one separator before TOTALS deleted: the last entry is dropped",
        [](std::vector<std::string>& l) { l.erase(l.begin() + 12); },
-       {"H.LED:12:19: warning: an entry line stands where the two separator lines",
-        "H.LED:14:7: warning: the TOTALS line's date", "H.LED:14:44: warning: the total of debits",
-        "H.LED:14:58: warning: the final balance"}},
+       // The totals lose its debit: told with the entry, not figure by figure.
+       {"H.LED:12:19: warning: an entry line stands where the two separator lines before TOTALS "
+        "belong: it is read as a separator, and the entry is dropped for good; the totals on line "
+        "14 are worked out without it",
+        "H.LED:14:7: warning: the TOTALS line's date"}},
       {"both separators deleted: two entries dropped",
        [](std::vector<std::string>& l) { l.erase(l.begin() + 12, l.begin() + 14); },
        {"H.LED:11:19: warning: an entry line stands", "H.LED:12:19: warning: an entry line stands",
-        "H.LED:13:7: warning: the TOTALS line's date", "H.LED:13:30: warning: the total of credits",
-        "H.LED:13:44: warning: the total of debits", "H.LED:13:58: warning: the final balance"}},
+        "H.LED:13:7: warning: the TOTALS line's date"}},
       {"a debit moved into the credit column",
        [](std::vector<std::string>& l) {
          l[9] = EntryLineText("01/05/89", "D1001  ", "     45.50", "       .00", "    454.50");
        },
-       {"H.LED:10:30: warning: the credit column is not read", "H.LED:10:58: warning: the balance",
-        "H.LED:11:58: warning: the balance", "H.LED:12:58: warning: the balance",
-        "H.LED:15:44: warning: the total of debits", "H.LED:15:58: warning: the final balance"}},
+       {"H.LED:10:44: warning: the debit is 0.00, but the balances shown were worked out with a "
+        "debit of 45.50 (they move by it here); continuing the ledger works out the balances and "
+        "totals "
+        "of lines 10-15 again from 0.00",
+        "H.LED:10:30: warning: the credit column is not read"}},
       {"a header line deleted: balance 0, first entry buried",
        [](std::vector<std::string>& l) { l.erase(l.begin() + 3); },
-       {"H.LED:5:58: warning: line 5 is no BEGINNING BALANCE line",
-        "H.LED:9:7: warning: an entry line among the nine header lines",
-        "H.LED:10:58: warning: the balance", "H.LED:11:58: warning: the balance",
-        "H.LED:14:44: warning: the total of debits", "H.LED:14:58: warning: the final balance"}},
+       {"H.LED:5:58: warning: line 5 is no BEGINNING BALANCE line, yet the beginning balance is "
+        "read from its columns 58 to 67; the balances and totals of lines 10-14 are worked out "
+        "again from what is read",
+        "H.LED:9:7: warning: an entry line among the nine header lines"}},
       {"a balance changed by hand",
        [](std::vector<std::string>& l) { l[10].replace(57, 10, "   1704.05"); },
        {"H.LED:11:58: warning: the balance shows \"1704.05\"; continuing the ledger gives "
@@ -164,6 +202,12 @@ TEST(CheckProgram, EverySilentChangeIsAWarningOnItsLine) {
       {"a header line longer than 80 columns",
        [](std::vector<std::string>& l) { l[0] += std::string(50, ' ') + "and more"; },
        {"H.LED:1:81: warning: columns 81 to 93 lie beyond the 80 columns"}},
+      {"text beyond the first 1024 bytes of a header line",
+       [](std::vector<std::string>& l) { l[0] += std::string(1100, ' ') + "note   "; },
+       {"H.LED:1:81: warning: columns 81 to 1139 lie beyond the 80 columns a line keeps"}},
+      {"text beyond the first 1024 bytes of an entry line",
+       [](std::vector<std::string>& l) { l[9] += std::string(1100, ' ') + "x"; },
+       {"H.LED:10:68: warning: columns 68 to 1168 are no part of an entry line"}},
       {"an amount without a point",
        [](std::vector<std::string>& l) { l[9].replace(43, 10, "      4550"); },
        {"H.LED:10:44: warning: the debit \"4550\" is written back as \"45.50\" (with no point"}},
@@ -185,7 +229,8 @@ TEST(CheckProgram, EverySilentChangeIsAWarningOnItsLine) {
     const RunOutcome run = CheckInProcess({"H.LED"});
     EXPECT_EQ(run.status, 1) << run.output;
     const std::vector<std::string> heads = FindingHeads(run.output);
-    ASSERT_EQ(heads.size(), row.heads.size()) << run.output;
+    EXPECT_EQ(heads.size(), row.heads.size()) << run.output;
+    if (heads.size() != row.heads.size()) continue;
     for (std::size_t i = 0; i < heads.size(); ++i) {
       EXPECT_EQ(StartOf(heads[i], row.heads[i].size()), row.heads[i]);
     }
@@ -205,7 +250,13 @@ TEST(CheckProgram, LargeAmountsThatTheProgramWroteWarnOfTheirBalances) {
   EXPECT_EQ(run.status, 1) << run.output;
   const std::vector<std::string> heads = FindingHeads(run.output);
   ASSERT_FALSE(heads.empty()) << run.output;
+  // Rounded figures add up to no cause: told line by line, the first naming the run.
+  ASSERT_GE(heads.size(), 2u) << run.output;
   EXPECT_EQ(heads[0],
+            "B.LED:11:58: warning: the balances and totals shown on lines 11-14 are not those "
+            "continuing the ledger gives, and no single missing entry, changed amount or beginning "
+            "balance accounts for them; the difference begins here");
+  EXPECT_EQ(heads[1],
             "B.LED:11:58: warning: the balance shows \"2469135.00\"; continuing the ledger gives "
             "\"2469134.00\"");
 }
@@ -226,7 +277,8 @@ TEST(CheckProgram, RecoveryCopiesBesideTheLedgerAreNotes) {
   const RunOutcome run = CheckInProcess({"H.LED"});
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> found = LinesOf(run.output);
-  ASSERT_EQ(found.size(), 4u) << run.output;
+  ASSERT_EQ(found.size(), 5u) << run.output;
+  EXPECT_EQ(found[4], "tarvelonix-check: 0 errors, 0 warnings, 2 notes");
   char when[32];
   const time_t seconds = 1000000000;
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&seconds));
@@ -264,6 +316,7 @@ TEST(CheckProgram, EveryRecoveryCopyIsToldNewestFirst) {
       told.push_back(line.substr(note.size(), line.find(',') - note.size()));
   }
   EXPECT_EQ(told, expected) << run.output;
+  EXPECT_EQ(LinesOf(run.output).back(), "tarvelonix-check: 0 errors, 0 warnings, 10 notes");
 
   TempFolder linked;
   linked.WriteFile("L.LED", CrLfLines(HouseholdLedgerLines()));
@@ -272,6 +325,44 @@ TEST(CheckProgram, EveryRecoveryCopyIsToldNewestFirst) {
   const RunOutcome plain = CheckInProcess({"L.LED"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.output, "") << plain.output;
+}
+
+// The entries a copy holds that the ledger lacks are counted as entries,
+// not as places: a ledger that lost its first entry line since (and so has
+// warnings) lacks that entry and the one the copy added, not all four.
+TEST(CheckProgram, RecoveryCopyCountsTheEntriesTheLedgerTrulyLacks) {
+  TempFolder folder;
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  std::vector<std::string> more = lines;
+  more.insert(more.begin() + 12,
+              EntryLineText("01/15/89", "C      ", "     20.00", "       .00", "   1419.75"));
+  lines.erase(lines.begin() + 9);
+  folder.WriteFile("H.LED", CrLfLines(lines));
+  folder.WriteFile("H.LED.unsaved", CrLfLines(more));
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved").c_str(), times, 0), 0);
+  const RunOutcome run = CheckInProcess({"H.LED"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("H.LED.unsaved, written "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(", holds 2 entries that the ledger lacks\n"), std::string::npos)
+      << run.output;
+}
+
+// A copy written a moment ago may be one a commit in place is about to
+// remove, and is looked at again; one dated years ahead is waited for no
+// longer than that.
+TEST(CheckProgram, CopyDatedAheadOfTheClockHoldsTheCheckUpNoLonger) {
+  TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  folder.WriteFile("H.LED.unsaved", CrLfLines(HouseholdLedgerLines()));
+  const timespec ahead[2] = {{4102444800, 0}, {4102444800, 0}};  // 2100-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.PathOf("H.LED.unsaved").c_str(), ahead, 0), 0);
+  const RunOutcome run =
+      RunCommand({"timeout", "10", TARVELONIX_CHECK_BINARY, "H.LED"}, "", folder.Path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("H.LED: note: recovery copy H.LED.unsaved, written 2"),
+            std::string::npos)
+      << run.output;
 }
 
 // A copy this reader may not open is no copy the program would refuse: the
@@ -292,7 +383,7 @@ TEST(CheckProgram, RecoveryCopyThatTheReaderMayNotOpenIsToldSo) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
   const std::vector<std::string> found = LinesOf(run.output);
-  ASSERT_EQ(found.size(), 2u) << run.output;
+  ASSERT_EQ(found.size(), 3u) << run.output;
   EXPECT_EQ(StartOf(found[0], 49), "H.LED: note: recovery copy H.LED.unsaved, written");
   EXPECT_NE(found[0].find(", which cannot be read here: cannot open: access denied or file locked"),
             std::string::npos)
@@ -329,9 +420,11 @@ TEST(CheckProgram, LedgerKeepsItsBytesAndTimesAlsoWhileARunHoldsIt) {
   EXPECT_EQ(session.Finish().status, 0);
 }
 
-// The check never locks: a commit in place that holds its write lock does not
-// hold the check up, and no lock call of any kind is made.
-TEST(CheckProgram, TakesNoLockNotEvenTheShareThatWaitsOutACommit) {
+// The check waits, as the export does, while a commit in place holds its
+// write lock for the instant of the write, so it never judges half a text;
+// it takes no run's lock, so a ledger open in a run is checked all the same
+// (above), and it holds only one descriptor of the ledger at a time.
+TEST(CheckProgram, WaitsOutACommitInPlaceAndTakesNoRunsLock) {
   TempFolder folder;
   folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
   const int fd = ::open(folder.PathOf("H.LED").c_str(), O_RDWR | O_CLOEXEC);
@@ -340,18 +433,65 @@ TEST(CheckProgram, TakesNoLockNotEvenTheShareThatWaitsOutACommit) {
   exclusive.l_type = F_WRLCK;
   exclusive.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &exclusive), 0);
-  const RunOutcome run = CheckProgram({"H.LED"}, folder.Path());
-  EXPECT_EQ(run.status, 0) << run.errors;
+  // Still waiting when the timeout ends it: no finding was told meanwhile.
+  const RunOutcome held =
+      RunCommand({"timeout", "0.5", TARVELONIX_CHECK_BINARY, "H.LED"}, "", folder.Path());
+  EXPECT_EQ(held.status, 124) << held.output << held.errors;
+  EXPECT_EQ(held.output, "");
   ::close(fd);
+  EXPECT_EQ(CheckProgram({"H.LED"}, folder.Path()).status, 0);
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   std::vector<std::string> command =
-      Strace(folder.PathOf("trace"), {"-f", "-e", "trace=flock,fcntl"});
+      Strace(folder.PathOf("trace"), {"-f", "-e", "trace=flock,fcntl,openat,open,close"});
   command.push_back(TARVELONIX_CHECK_BINARY);
   command.push_back("H.LED");
   ASSERT_EQ(RunCommand(command, "", folder.Path()).status, 0);
   const std::string trace = folder.ReadFile("trace");
   EXPECT_EQ(trace.find("flock("), std::string::npos) << trace;
-  EXPECT_EQ(trace.find("LK"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("F_OFD_SETLKW, {l_type=F_RDLCK"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("F_WRLCK"), std::string::npos) << trace;
+  // Every opening of the ledger is closed before the next one.
+  int open = 0;
+  for (const std::string& line : LinesOf(trace)) {
+    if (line.find("\"H.LED\"") != std::string::npos && line.find(" = 3") != std::string::npos) {
+      ++open;
+    }
+    if (line.find("close(3)") != std::string::npos) open = 0;
+    EXPECT_LE(open, 1) << trace;
+  }
+}
+
+// A run stopped inside its commit in place, the write lock held, the copy
+// beside the ledger and the text not yet written: the check of the ledger's
+// other name waits rather than judge it or tell the copy, and once the run
+// goes on and ends, finds the ledger whole and no copy.
+TEST(CheckProgram, RunStoppedInsideItsWriteInPlaceIsWaitedOut) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  TempFolder folder;
+  std::vector<std::string> lines = HouseholdLedgerLines();
+  folder.WriteFile("H.LED", CrLfLines(lines));
+  ASSERT_EQ(::link(folder.PathOf("H.LED").c_str(), folder.PathOf("H2.LED").c_str()), 0);
+  // The ledger grows, so room is reserved first: the stop comes there.
+  const std::string script =
+      "printf 'OLD\\r\\nH.LED\\r\\n1/15/89\\r\\nD9\\r\\n1.00\\r\\nWRITE\\r\\n' | "
+      "strace -f -qq -o trace -e trace=fallocate -e inject=fallocate:signal=SIGSTOP "
+      "\"$0\" >/dev/null 2>&1 & tracer=$!\n"
+      // Stopped where the signal was injected, not at the tracer's start.
+      "for i in $(seq 200); do run=$(pgrep -P $tracer); "
+      "grep -q fallocate trace 2>/dev/null && grep -qP '^State:\\t[tT]' /proc/$run/status "
+      "2>/dev/null && break; sleep 0.05; done\n"
+      "[ -e H.LED.unsaved ] && echo copy-beside\n"
+      "timeout 1 \"$1\" H2.LED; echo \"while-stopped $?\"\n"
+      "timeout 1 \"$1\" H.LED; echo \"beside its copy $?\"\n"
+      // Whatever happened above, the run is let go on, so no stopped run stays behind.
+      "run=${run:-$(pgrep -P $tracer)}; kill -CONT $run 2>/dev/null; wait $tracer\n"
+      "\"$1\" H2.LED; echo \"after $?\"\n"
+      "\"$1\" H.LED; echo \"after $?\"\n";
+  const RunOutcome run = RunCommand(
+      {"bash", "-c", script, TARVELONIX_BINARY, TARVELONIX_CHECK_BINARY}, "", folder.Path());
+  EXPECT_EQ(run.output, "copy-beside\nwhile-stopped 124\nbeside its copy 124\nafter 0\nafter 0\n")
+      << run.errors;
+  EXPECT_EQ(folder.Listing(), "H.LED\nH2.LED\ntrace\n");
 }
 
 }  // namespace

@@ -224,8 +224,9 @@ TEST(CompanionFront, EveryProgramFailsOnANoticeTheErrorOutputRefuses) {
 
 // A program that only reads ledgers keeps no descriptor in reserve for a
 // recovery copy it can never make: the export needs the ledger's alone, one
-// at a time however many it reads, the check the ledger's twice (its reading
-// and its bytes).
+// at a time however many it reads, and the check one descriptor of the ledger
+// too (it opens its bytes only once its reading is closed), beyond the
+// standard three.
 TEST(CompanionFront, ReadersNeedNoDescriptorBeyondTheLedgersTheyRead) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
@@ -246,7 +247,7 @@ TEST(CompanionFront, ReadersNeedNoDescriptorBeyondTheLedgersTheyRead) {
   };
   const Row rows[] = {{TARVELONIX_EXPORT_BINARY, 4},
                       {TARVELONIX_EXPORT_BINARY, 4, "H.LED N.LED"},
-                      {TARVELONIX_CHECK_BINARY, 5}};
+                      {TARVELONIX_CHECK_BINARY, 4}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program + " " + row.ledgers);
     // Every descriptor the test run inherited is closed first, so that the
