@@ -288,11 +288,12 @@ bool TellOtherDelimiter(Reading& reading) {
   const std::string_view only = table.Field(0, 0);
   for (const char other : {';', '\t', ',', '|'}) {
     if (other == options.csv.delimiter || only.find(other) == std::string_view::npos) continue;
-    const std::string named = other == '\t' ? "tab" : "'" + std::string(1, other) + "'";
+    const char quoted[] = {'\'', other, '\'', '\0'};
+    const std::string_view named = other == '\t' ? std::string_view("tab") : quoted;
     reading.faults.Begin({table.Header().line, 1})
         << "the header row is one field; fields parted by "
-        << (other == '\t' ? std::string("tabs") : named) << " are read with --delimiter " << named
-        << '\n';
+        << (other == '\t' ? std::string_view("tabs") : named) << " are read with --delimiter "
+        << named << '\n';
     return true;
   }
   return false;
