@@ -59,6 +59,12 @@ std::string EncodingFault(std::string_view encoding) {
   return {};
 }
 
+std::string_view BankText::KeepReason(std::string_view reason) {
+  const std::size_t length = std::min(reason.size(), reason_.size());
+  std::copy_n(reason.begin(), length, reason_.begin());
+  return {reason_.data(), length};
+}
+
 std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_view encoding) {
   size_ = 0;
   std::string from(encoding);
@@ -76,10 +82,11 @@ std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_vie
     for (std::size_t at = 0; at < bytes.size();) {
       const auto byte = static_cast<unsigned char>(bytes[at]);
       if (byte == 0) {
-        reason_ =
-            "a NUL byte: a UTF-16 file without its byte-order mark? name its encoding with "
-            "--encoding UTF-16LE (or UTF-16BE)";
-        return CsvFault{PlaceAtEnd(bytes.substr(0, at)), reason_};
+        return CsvFault{
+            PlaceAtEnd(bytes.substr(0, at)),
+            KeepReason(
+                "a NUL byte: a UTF-16 file without its byte-order mark? name its encoding with "
+                "--encoding UTF-16LE (or UTF-16BE)")};
       }
       if (byte < 0x80) {
         ++at;
@@ -87,10 +94,11 @@ std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_vie
       }
       const std::size_t length = Utf8CharacterLength(bytes.substr(at));
       if (length == 0) {
-        reason_ =
-            "bytes that are not UTF-8: name the file's encoding with --encoding (latin1, "
-            "cp1252, ...)";
-        return CsvFault{PlaceAtEnd(bytes.substr(0, at)), reason_};
+        return CsvFault{
+            PlaceAtEnd(bytes.substr(0, at)),
+            KeepReason(
+                "bytes that are not UTF-8: name the file's encoding with --encoding (latin1, "
+                "cp1252, ...)")};
       }
       at += length;
     }
@@ -101,8 +109,7 @@ std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_vie
   }
   const Conversion conversion(from);
   if (!conversion.IsOpen()) {
-    reason_ = "--encoding " + from + ": " + EncodingFault(from);
-    return CsvFault{{1, 1}, reason_};
+    return CsvFault{{1, 1}, KeepReason("--encoding " + from + ": " + EncodingFault(from))};
   }
   // iconv's own prototype takes the input as char**, never writing through it.
   char* in = const_cast<char*>(bytes.data());
@@ -115,11 +122,13 @@ std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_vie
     const int number = errno;
     const std::string_view converted(text_.data(), size_);
     size_ = 0;
-    reason_ = number == E2BIG ? "the file is larger than its converted text can be held"
-                              : "bytes that are not " + from +
-                                    ": name the file's encoding with --encoding (latin1, cp1252, "
-                                    "UTF-16LE, ...)";
-    return CsvFault{PlaceAtEnd(converted), reason_};
+    return CsvFault{
+        PlaceAtEnd(converted),
+        KeepReason(number == E2BIG
+                       ? "the file is larger than its converted text can be held"
+                       : "bytes that are not " + from +
+                             ": name the file's encoding with --encoding (latin1, cp1252, "
+                             "UTF-16LE, ...)")};
   }
   return std::nullopt;
 }

@@ -27,9 +27,13 @@ class BankText {
   std::string_view Text() const { return {text_.data(), size_}; }
 
  private:
+  // The reason of a fault, held here so that the fault's view of it stays
+  // good; fixed, so that the text is zero from the start like the rest.
+  std::string_view KeepReason(std::string_view reason);
+
   std::array<char, MaxBankTextBytes> text_{};
   std::size_t size_ = 0;
-  std::string reason_;
+  std::array<char, 256> reason_{};
 };
 
 }  // namespace tarvelonix
