@@ -537,10 +537,11 @@ TEST(ImportProgram, EachNoteIsOneWrite) {
   const TempFolder folder;
   ASSERT_EQ(ImportAndReplay(folder, ManyRows(487), NewLedgerOptions(), "FULL.LED").status, 0);
   const std::string trace = folder.PathOf("trace.txt");
-  const RunOutcome again =
-      RunCommand({"strace", "-qq", "-e", "trace=write,writev,pwritev2", "-o", trace,
-                  TARVELONIX_IMPORT_BINARY, "--continue", "FULL.LED", "B.csv"},
-                 "", folder.Path());
+  const RunOutcome again = RunCommand(
+      {"strace", "-qq", "-e", "trace=write,writev,pwritev2", "-o", trace, "-E",
+       // A sanitized build's leak check cannot run under a tracer.
+       "ASAN_OPTIONS=detect_leaks=0", TARVELONIX_IMPORT_BINARY, "--continue", "FULL.LED", "B.csv"},
+      "", folder.Path());
   ASSERT_EQ(again.status, 0) << again.errors;
   EXPECT_EQ(Occurrences(again.errors, "\n"), 488);
   const std::string calls = folder.ReadFile("trace.txt");

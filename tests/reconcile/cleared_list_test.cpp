@@ -24,6 +24,10 @@
 namespace tarvelonix::testing {
 namespace {
 
+// A sanitized build's leak check cannot run under a tracer: the traced
+// program is told to leave it out.
+constexpr const char* NoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
 const std::string Statement =
     "Date,Description,Check number,Amount,Balance\n"
     "1989-01-05,Check,1001,-45.50,454.50\n"
@@ -78,9 +82,9 @@ TEST(ClearedList, AKillAtAnyCallOfItsWriteLeavesTheOldListOrTheNew) {
     Recorded(rehearsal);
     old = rehearsal.ReadFile("H.LED.cleared");
     const std::string trace = rehearsal.PathOf("trace.txt");
-    const RunOutcome run = RunCommand(
-        {"strace", "-qq", "-o", trace, TARVELONIX_RECONCILE_BINARY, "--record", "H.LED", "S.csv"},
-        "", rehearsal.Path());
+    const RunOutcome run = RunCommand({"strace", "-qq", "-o", trace, "-E", NoLeakCheck,
+                                       TARVELONIX_RECONCILE_BINARY, "--record", "H.LED", "S.csv"},
+                                      "", rehearsal.Path());
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     expected = rehearsal.ReadFile("H.LED.cleared");
     calls = WriteCalls(trace);
@@ -98,7 +102,7 @@ TEST(ClearedList, AKillAtAnyCallOfItsWriteLeavesTheOldListOrTheNew) {
     Recorded(here);
     const LedgerAsFound found = FindLedger(here, "H.LED");
     const RunOutcome run =
-        RunCommand({"strace", "-qq", "-o", "/dev/null", "-e",
+        RunCommand({"strace", "-qq", "-o", "/dev/null", "-E", NoLeakCheck, "-e",
                     "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.ordinal),
                     TARVELONIX_RECONCILE_BINARY, "--record", "H.LED", "S.csv"},
                    "", here.Path());
@@ -166,11 +170,12 @@ TEST(ClearedList, ASecondRecordingRunAtOnceIsRefused) {
   Recorded(folder);
   const std::string before = folder.ReadFile("H.LED.cleared");
   // The first run's rename waits a second; its report is out before it.
-  ProgramSession first(folder.Path(), {"sh", "-c",
-                                       std::string("exec strace -qq -o /dev/null -e "
-                                                   "inject=rename:delay_enter=1000000 ") +
-                                           TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
-                                       "sh"});
+  ProgramSession first(
+      folder.Path(), {"sh", "-c",
+                      std::string("exec strace -qq -o /dev/null -E ASAN_OPTIONS=detect_leaks=0 -e "
+                                  "inject=rename:delay_enter=1000000 ") +
+                          TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
+                      "sh"});
   ASSERT_TRUE(first.WaitForOutput("reconciled\n"));
   const RunOutcome second = ReconcileProgram({"--record", "H.LED", "S.csv"}, folder.Path());
   EXPECT_EQ(second.status, 1);
@@ -193,11 +198,12 @@ TEST(ClearedList, ALedgerReplacedAfterTheLockRecordsNothing) {
   Recorded(folder);
   const std::string before = folder.ReadFile("H.LED.cleared");
   folder.WriteFile("NEW.LED", CrLfLines(HouseholdLedgerLines()));
-  ProgramSession run(folder.Path(), {"sh", "-c",
-                                     std::string("exec strace -qq -o /dev/null -e "
-                                                 "inject=flock:delay_exit=1000000 ") +
-                                         TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
-                                     "sh"});
+  ProgramSession run(folder.Path(),
+                     {"sh", "-c",
+                      std::string("exec strace -qq -o /dev/null -E ASAN_OPTIONS=detect_leaks=0 -e "
+                                  "inject=flock:delay_exit=1000000 ") +
+                          TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
+                      "sh"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(::rename(folder.PathOf("NEW.LED").c_str(), folder.PathOf("H.LED").c_str()), 0);
   const RunOutcome done = run.Finish();
