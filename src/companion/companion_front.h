@@ -8,5 +8,6 @@
 #include "companion/companion_ledger.h"
 #include "companion/companion_main.h"
 #include "companion/companion_messages.h"
+#include "companion/companion_result.h"
 #include "companion/companion_status.h"
 #include "companion/ledger_bytes.h"
