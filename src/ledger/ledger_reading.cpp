@@ -110,7 +110,8 @@ std::int32_t LastEntryLine(const LineBuffer& buffer) { return buffer.lineCount -
 
 // Each entry's date and code into the table, every code a D or a C.
 bool TakeCodes(const LineBuffer& buffer, EntryTable& entries, FaultLog& faults) {
-  for (std::int32_t j = FirstEntryLine; j <= LastEntryLine(buffer); ++j) {
+  const std::int32_t lastEntryLine = LastEntryLine(buffer);
+  for (std::int32_t j = FirstEntryLine; j <= lastEntryLine; ++j) {
     const auto k = static_cast<std::size_t>(j - HeaderLineCount);
     entries.date[k].Assign(LineColumns(LineOf(buffer, j), EntryDateColumn, EntryDate::Length));
     entries.code[k].Assign(
@@ -144,7 +145,8 @@ bool FindTotalsLine(const LineBuffer& buffer, FaultLog& faults) {
 // Each amount on its entry's side, through MakeCredit and MakeDebit.
 bool TakeAmounts(const LineBuffer& buffer, EntryTable& entries, RunningTotals& totals,
                  FaultLog& faults) {
-  for (std::int32_t j = FirstEntryLine; j <= LastEntryLine(buffer); ++j) {
+  const std::int32_t lastEntryLine = LastEntryLine(buffer);
+  for (std::int32_t j = FirstEntryLine; j <= lastEntryLine; ++j) {
     const std::int32_t k = j - HeaderLineCount;
     const TransactionCode& code = entries.code[static_cast<std::size_t>(k)];
     if (!IsEntryCode(code)) continue;  // only when every fault is kept

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 
 namespace tarvelonix {
 
@@ -121,9 +120,9 @@ namespace {
 
 // The fields the amount checks hand on hold only digits, blanks and at most
 // one point (at most ten digits: exact in 64 bits and in a double). They are
-// read in one pass; none when the field holds anything else, or when its
-// value lies next to a half-way point between floats, for the whole scan.
-std::optional<ParsedAmount> ParsePlainField(std::string_view field) {
+// read in one pass into value; false, for the whole scan, when the field
+// holds anything else or its value lies next to a half-way point between floats.
+bool ParsePlainField(std::string_view field, Amount& value) {
   std::uint64_t digits = 0;
   int decimals = 0;
   bool point = false;
@@ -134,16 +133,15 @@ std::optional<ParsedAmount> ParsePlainField(std::string_view field) {
     } else if (c == '.' && !point) {
       point = true;
     } else if (c != ' ' && c != '\t') {
-      return std::nullopt;
+      return false;
     }
   }
   // No digit, or only zeros: +0.
-  if (digits == 0) return ParsedAmount{0, AmountFault::None};
-  Amount result = 0;
-  if (DigitsOverPowerOfTen(digits, point ? decimals : AmountDecimals, false, result)) {
-    return ParsedAmount{result, AmountFault::None};
+  if (digits == 0) {
+    value = 0;
+    return true;
   }
-  return std::nullopt;
+  return DigitsOverPowerOfTen(digits, point ? decimals : AmountDecimals, false, value);
 }
 
 // What the whole scan reads: the field without blanks and leading zeros, up
@@ -255,7 +253,7 @@ ParsedAmount ConvertInExtendedPrecision(const AmountDigits& digits, long exponen
 
 ParsedAmount ParseAmount(std::string_view field) {
   field = field.substr(0, AmountFieldWidth);
-  if (const std::optional<ParsedAmount> plain = ParsePlainField(field)) return *plain;
+  if (Amount plain = 0; ParsePlainField(field, plain)) return {plain, AmountFault::None};
 
   AmountCharacters in = CollectCharacters(field);
   AmountDigits digits;
