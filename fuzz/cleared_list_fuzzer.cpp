@@ -27,9 +27,9 @@ bool SameLine(const ClearedLine& a, const ClearedLine& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzzing::AsText(data, size);
-  const std::string fault = list->Parse(text);
-  if (!fault.empty()) {
+  if (const Checked<> parsed = list->Parse(text); !parsed) {
     // "LINE: reason", the line one of the text's.
+    const std::string& fault = parsed.Fail().reason;
     const std::size_t colon = fault.find(": ");
     TARVELONIX_REQUIRE(colon != std::string::npos && colon > 0);
     const long line = std::stol(fault.substr(0, colon));
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   list->FindEntries(*entries);
   const std::array<const EntryDate*, MaxLedgerLines + 1> none{};
   const std::string composed = list->Compose("H.LED", *entries, none, std::nullopt);
-  TARVELONIX_REQUIRE(again->Parse(composed).empty());
+  TARVELONIX_REQUIRE(again->Parse(composed).Ok());
   TARVELONIX_REQUIRE(again->LineCount() == list->LineCount());
   TARVELONIX_REQUIRE(again->FromDay() == list->FromDay());
   TARVELONIX_REQUIRE(again->LastClearedDay() == list->LastClearedDay());

@@ -1,7 +1,9 @@
 // TakeBankOption and the options' help.
 #include "bank/bank_options.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "bank/bank_encoding.h"
 
@@ -37,74 +39,78 @@ const std::string_view BankOptionsHelp =
     "  --balance COL           the balance after each row (Balance)\n"
     "                          COL is a header name or a column number from 1\n";
 
-std::optional<std::string> TakeBankOption(std::string_view name, std::string_view value,
-                                          BankOptions& options) {
-  const auto column = [&](std::optional<std::string_view>& into) {
+Checked<> TakeBankOption(std::string_view name, std::string_view value, BankOptions& options) {
+  const auto column = [&](std::optional<std::string_view>& into) -> Checked<> {
     const std::string_view fault = ColumnOptionFault(value);
     if (!fault.empty())
-      return std::string(name) + " " + std::string(value) + ": " + std::string(fault);
+      return Wrong{std::string(name) + " " + std::string(value) + ": " + std::string(fault)};
     into = value;
-    return std::string();
+    return Done{};
   };
-  const auto mark = [&](std::optional<std::string_view>& into) {
+  const auto mark = [&](std::optional<std::string_view>& into) -> Checked<> {
     if (value.find_first_not_of(" \t") == std::string_view::npos) {
-      return std::string(name) + " takes the text the direction column holds";
+      return Wrong{std::string(name) + " takes the text the direction column holds"};
     }
     into = value;
-    return std::string();
+    return Done{};
   };
   if (name == "--decimal-comma") {
     options.decimalComma = true;
-    return std::string();
+    return Done{};
   }
   if (name == "--encoding") {
     const std::string fault = EncodingFault(value);
-    if (!fault.empty()) return "--encoding " + std::string(value) + ": " + fault;
+    if (!fault.empty()) return Wrong{"--encoding " + std::string(value) + ": " + fault};
     options.encoding = value;
-    return std::string();
+    return Done{};
   }
   if (name == "--no-header") {
     options.csv.noHeader = true;
-    return std::string();
+    return Done{};
   }
   if (name == "--delimiter") {
     if (value == "tab" || value == "\\t") value = "\t";
     if (value.size() != 1 || value[0] == '"' || value[0] == '\r' || value[0] == '\n') {
-      return "--delimiter takes one character other than a quote or a line end, or tab";
+      return Wrong{"--delimiter takes one character other than a quote or a line end, or tab"};
     }
     options.csv.delimiter = value[0];
-    return std::string();
+    return Done{};
   }
   if (name == "--skip" || name == "--skip-end") {
     std::int32_t lines = 0;
     if (value.empty() || value.size() > 4 ||
         value.find_first_not_of("0123456789") != std::string_view::npos) {
-      return std::string(name) + " takes a number of lines from 0 to 9999, not " +
-             std::string(value);
+      return Wrong{std::string(name) + " takes a number of lines from 0 to 9999, not " +
+                   std::string(value)};
     }
     for (const char c : value) lines = lines * 10 + (c - '0');
     (name == "--skip" ? options.csv.skip : options.skipEnd) = lines;
-    return std::string();
+    return Done{};
   }
   if (name == "--skip-row") {
     const std::size_t equals = value.find('=');
     if (equals == std::string_view::npos) {
-      return "--skip-row takes COL=TEXT, the column and the text of the rows to pass over, not " +
-             std::string(value);
+      return Wrong{
+          "--skip-row takes COL=TEXT, the column and the text of the rows to pass over, not " +
+          std::string(value)};
     }
     const std::string_view fault = ColumnOptionFault(value.substr(0, equals));
-    if (!fault.empty()) return "--skip-row " + std::string(value) + ": " + std::string(fault);
+    if (!fault.empty()) {
+      return Wrong{"--skip-row " + std::string(value) + ": " + std::string(fault)};
+    }
     if (options.skipRowCount == options.skipRows.size()) {
-      return "--skip-row given more than " + std::to_string(MaxSkipRowRules) + " times";
+      return Wrong{"--skip-row given more than " + std::to_string(MaxSkipRowRules) + " times"};
     }
     options.skipRows[options.skipRowCount++] = value;
-    return std::string();
+    return Done{};
   }
   if (name == "--date-format") {
     const std::string_view fault = DateFormatFault(value);
-    if (!fault.empty()) return "--date-format " + std::string(value) + ": " + std::string(fault);
+    if (!fault.empty()) {
+      return Wrong{"--date-format " + std::string(value) + ": " + std::string(fault)};
+    }
     options.dateFormat = value;
-    return std::string();
+    return Done{};
   }
   if (name == "--date") return column(options.dateColumn);
   if (name == "--code") return column(options.codeColumn);
@@ -115,7 +121,7 @@ std::optional<std::string> TakeBankOption(std::string_view name, std::string_vie
   if (name == "--direction") return column(options.directionColumn);
   if (name == "--debit-mark") return mark(options.debitMark);
   if (name == "--credit-mark") return mark(options.creditMark);
-  return std::nullopt;
+  return Wrong{"unknown option " + std::string(name)};
 }
 
 namespace {
@@ -130,6 +136,13 @@ std::vector<std::string_view> Joined(std::initializer_list<std::string_view> own
 
 }  // namespace
 
+bool IsBankOption(std::string_view name) {
+  return std::find(std::begin(BankFlagOptions), std::end(BankFlagOptions), name) !=
+             std::end(BankFlagOptions) ||
+         std::find(std::begin(BankValueOptions), std::end(BankValueOptions), name) !=
+             std::end(BankValueOptions);
+}
+
 std::vector<std::string_view> WithBankFlags(std::initializer_list<std::string_view> own) {
   return Joined(own, BankFlagOptions);
 }
@@ -138,17 +151,18 @@ std::vector<std::string_view> WithBankValues(std::initializer_list<std::string_v
   return Joined(own, BankValueOptions);
 }
 
-std::string BankOptionsFault(const BankOptions& options) {
+Checked<> CheckBankOptions(const BankOptions& options) {
   if (options.amountColumn && (options.debitColumn || options.creditColumn)) {
-    return "--amount, or --debit and --credit: not both";
+    return Wrong{"--amount, or --debit and --credit: not both"};
   }
   if (options.directionColumn && (options.debitColumn || options.creditColumn)) {
-    return "--direction goes with an --amount column, not with --debit or --credit";
+    return Wrong{"--direction goes with an --amount column, not with --debit or --credit"};
   }
   if ((options.debitMark || options.creditMark) && !options.directionColumn) {
-    return "--debit-mark and --credit-mark name the marks of the --direction column: give it";
+    return Wrong{
+        "--debit-mark and --credit-mark name the marks of the --direction column: give it"};
   }
-  return {};
+  return Done{};
 }
 
 }  // namespace tarvelonix

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bank/bank_statement.h"
+#include "companion/companion_result.h"
 
 namespace tarvelonix {
 
@@ -25,13 +25,15 @@ inline constexpr std::string_view BankValueOptions[] = {
 std::vector<std::string_view> WithBankFlags(std::initializer_list<std::string_view> own);
 std::vector<std::string_view> WithBankValues(std::initializer_list<std::string_view> own);
 
-// For a bank option (one of the names above): the one-line reason its value
-// is wrong, or an empty text once it is taken. Nothing for any other name.
-std::optional<std::string> TakeBankOption(std::string_view name, std::string_view value,
-                                          BankOptions& options);
+// Whether the name is one of the bank options above.
+bool IsBankOption(std::string_view name);
 
-// What is wrong with the options taken together, or an empty text.
-std::string BankOptionsFault(const BankOptions& options);
+// Takes a bank option's value into options, or answers why it is wrong; a
+// name that is no bank option is wrong too.
+Checked<> TakeBankOption(std::string_view name, std::string_view value, BankOptions& options);
+
+// The options taken together, or what is wrong with them.
+Checked<> CheckBankOptions(const BankOptions& options);
 
 // The options' lines of --help, each ended by a line feed.
 extern const std::string_view BankOptionsHelp;

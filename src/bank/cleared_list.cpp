@@ -49,7 +49,7 @@ std::string ClearedLineText(const EntryDate& date, const TransactionCode& code,
   return line;
 }
 
-std::string ClearedList::Parse(std::string_view text) {
+Checked<> ClearedList::Parse(std::string_view text) {
   count_ = 0;
   fromDay_.reset();
   lastClearedDay_.reset();
@@ -65,7 +65,7 @@ std::string ClearedList::Parse(std::string_view text) {
     if (line[0] == '#') {
       if (line.substr(0, FromMark.size()) != FromMark) continue;
       fromDay_ = DayOf(line.substr(FromMark.size()));
-      if (!fromDay_) return fault + "no date after \"reconciled from\"";
+      if (!fromDay_) return Wrong{fault + "no date after \"reconciled from\""};
       continue;
     }
     const std::optional<std::int32_t> day = DayOf(line.substr(0, EntryDateWidth));
@@ -74,10 +74,10 @@ std::string ClearedList::Parse(std::string_view text) {
     if (!day || !cleared || line.substr(EntryDateWidth, Gap.size()) != Gap ||
         line.substr(CodeAt + EntryCodeWidth, Gap.size()) != Gap ||
         line.substr(ClearedAt, ClearedMark.size()) != ClearedMark) {
-      return fault + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)";
+      return Wrong{fault + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)"};
     }
     if (count_ == MaxClearedLines) {
-      return fault + "more than " + std::to_string(MaxClearedLines) + " cleared entries";
+      return Wrong{fault + "more than " + std::to_string(MaxClearedLines) + " cleared entries"};
     }
     ClearedLine& at = lines_[static_cast<std::size_t>(count_++)];
     at.line = number;
@@ -88,7 +88,7 @@ std::string ClearedList::Parse(std::string_view text) {
     at.entry = 0;
     lastClearedDay_ = std::max(lastClearedDay_.value_or(*cleared), *cleared);
   }
-  return {};
+  return Done{};
 }
 
 void ClearedList::FindEntries(const EntryTable& entries) {
@@ -183,9 +183,8 @@ int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
     return CompanionRefused;
   }
   if (!text.Exists()) return CompanionDone;
-  const std::string fault = list.Parse(text.View());
-  if (!fault.empty()) {
-    err << clearedPath << ':' << fault << '\n';
+  if (const Checked<> parsed = list.Parse(text.View()); !parsed) {
+    err << clearedPath << ':' << parsed.Fail().reason << '\n';
     return CompanionRefused;
   }
   list.FindEntries(entries);

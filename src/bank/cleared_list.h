@@ -44,8 +44,8 @@ struct ClearedLine {
 
 class ClearedList {
  public:
-  // Takes the file's text: empty when it reads, else "LINE: reason".
-  std::string Parse(std::string_view text);
+  // Takes the file's text, or answers why it is no list: "LINE: reason".
+  Checked<> Parse(std::string_view text);
   // Finds the entry each line names (date, code and amount as the ledger
   // shows them, each entry named once at the most, in the ledger's order).
   void FindEntries(const EntryTable& entries);

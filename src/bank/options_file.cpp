@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "system/descriptor.h"
 #include "system/fatal_stop.h"
@@ -28,28 +29,31 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // The file's text, or why it cannot be read.
-std::string ReadWhole(const SystemCalls& calls, const std::string& path, std::string& text) {
+Checked<std::string> ReadWhole(const SystemCalls& calls, const std::string& path) {
+  std::string text;
   const Descriptor fd(calls, Retrying([&] {
                         return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
                       }));
-  if (!fd.IsOpen()) return "cannot open: " + std::string(IoErrorText(OpeningFailure(errno)));
+  if (!fd.IsOpen()) return Wrong{"cannot open: " + std::string(IoErrorText(OpeningFailure(errno)))};
   struct stat status {};
-  if (calls.fstat(fd.Get(), &status) != 0 || S_ISDIR(status.st_mode)) return "a folder, no file";
+  if (calls.fstat(fd.Get(), &status) != 0 || S_ISDIR(status.st_mode))
+    return Wrong{"a folder, no file"};
   std::array<char, 4096> block{};
   for (;;) {
     const ssize_t got = Retrying([&] { return calls.read(fd.Get(), block.data(), block.size()); });
-    if (got < 0) return "cannot read: " + std::string(std::strerror(errno));
-    if (got == 0) return {};
+    if (got < 0) return Wrong{"cannot read: " + std::string(std::strerror(errno))};
+    if (got == 0) return text;
     text.append(block.data(), static_cast<std::size_t>(got));
     if (text.size() > MaxOptionsFileBytes) {
-      return "larger than " + std::to_string(MaxOptionsFileBytes) + " bytes, more than options";
+      return Wrong{"larger than " + std::to_string(MaxOptionsFileBytes) +
+                   " bytes, more than options"};
     }
   }
 }
 
 // The file's lines as arguments, or why one is none.
-std::string TakeLines(const std::string& name, std::string_view text,
-                      std::vector<std::string>& held) {
+Checked<> TakeLines(const std::string& name, std::string_view text,
+                    std::vector<std::string>& held) {
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -59,7 +63,7 @@ std::string TakeLines(const std::string& name, std::string_view text,
     if (line.empty() || line.front() == '#') continue;
     const std::string where = name + ":" + std::to_string(lineNumber) + ": ";
     if (line.substr(0, 2) != "--" || line.size() == 2) {
-      return where + "not an option: each line of an options file is --NAME [VALUE]";
+      return Wrong{where + "not an option: each line of an options file is --NAME [VALUE]"};
     }
     // --NAME=VALUE is one argument whatever the value holds; else the name
     // ends at the first blank and the rest of the line is its value.
@@ -68,19 +72,22 @@ std::string TakeLines(const std::string& name, std::string_view text,
     const bool joined = equals != std::string_view::npos && equals < blank;
     const std::string_view option = joined ? line : line.substr(0, blank);
     if (option.substr(0, option.find('=')) == "--options") {
-      return where + "an options file names no other";
+      return Wrong{where + "an options file names no other"};
     }
     held.emplace_back(option);
     if (!joined && blank != std::string_view::npos) held.emplace_back(Trimmed(line.substr(blank)));
   }
-  return {};
+  return Done{};
 }
 
 }  // namespace
 
-ExpandedArguments ExpandOptionsFiles(const SystemCalls& calls, int count,
-                                     const char* const* arguments) {
-  ExpandedArguments expanded;
+Checked<ExpandedArguments> ExpandOptionsFiles(const SystemCalls& calls, int count,
+                                              const char* const* arguments) {
+  // Built where it is handed back: the arguments point into the strings held,
+  // which a move of the result keeps where they are and a copy would not.
+  Checked<ExpandedArguments> result = ExpandedArguments{};
+  ExpandedArguments& expanded = result.Value();
   std::vector<const char*> own;
   std::vector<std::size_t> fileStarts;
   bool optionsEnded = false;
@@ -89,10 +96,7 @@ ExpandedArguments ExpandOptionsFiles(const SystemCalls& calls, int count,
     if (!optionsEnded && argument == "--") optionsEnded = true;
     std::string_view file;
     if (!optionsEnded && argument == "--options") {
-      if (i + 1 == count) {
-        expanded.fault = "--options needs a value";
-        return expanded;
-      }
+      if (i + 1 == count) return Wrong{"--options needs a value"};
       file = arguments[++i];
     } else if (!optionsEnded && argument.substr(0, 10) == "--options=") {
       file = argument.substr(10);
@@ -101,19 +105,14 @@ ExpandedArguments ExpandOptionsFiles(const SystemCalls& calls, int count,
       continue;
     }
     const std::string name(file);
-    std::string text;
-    const std::string fault =
-        name.empty() ? "an empty name is no file" : ReadWhole(calls, name, text);
-    if (!fault.empty()) {
-      expanded.fault = "--options " + name + ": " + fault;
-      return expanded;
-    }
-    expanded.fault = TakeLines(name, text, expanded.held);
-    if (!expanded.fault.empty()) return expanded;
+    const Checked<std::string> text =
+        name.empty() ? Wrong{"an empty name is no file"} : ReadWhole(calls, name);
+    if (!text) return Wrong{"--options " + name + ": " + text.Fail().reason};
+    if (Checked<> taken = TakeLines(name, text.Value(), expanded.held); !taken) return taken.Fail();
   }
   for (const std::string& argument : expanded.held) expanded.arguments.push_back(argument.c_str());
   expanded.arguments.insert(expanded.arguments.end(), own.begin(), own.end());
-  return expanded;
+  return result;
 }
 
 }  // namespace tarvelonix

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "companion/companion_result.h"
 #include "system/system_calls.h"
 
 namespace tarvelonix {
@@ -18,13 +19,13 @@ inline constexpr std::size_t MaxOptionsFileBytes = 64 * 1024;
 // line's own, so that the command line wins where both give an option.
 // In the file: "--name VALUE" (the value the rest of the line, blanks
 // inside kept), "--name=VALUE" or "--name"; lines beginning with # and
-// blank lines passed over.
+// blank lines passed over. Or why a file gives no options: it cannot be
+// read, or a line of it is no option.
 struct ExpandedArguments {
   std::vector<std::string> held;       // the file's arguments, owned
   std::vector<const char*> arguments;  // all of them, for ReadCommandLine
-  std::string fault;                   // empty when every file was read
 };
-ExpandedArguments ExpandOptionsFiles(const SystemCalls& calls, int count,
-                                     const char* const* arguments);
+Checked<ExpandedArguments> ExpandOptionsFiles(const SystemCalls& calls, int count,
+                                              const char* const* arguments);
 
 }  // namespace tarvelonix

@@ -12,7 +12,7 @@
 
 namespace tarvelonix {
 
-std::string TakeMatchDays(std::string_view value, std::int32_t& days) {
+Checked<std::int32_t> TakeMatchDays(std::string_view value) {
   std::int32_t taken = 0;
   bool number = !value.empty() && value.size() <= 3;
   for (const char c : value) {
@@ -20,11 +20,10 @@ std::string TakeMatchDays(std::string_view value, std::int32_t& days) {
     if (number) taken = taken * 10 + (c - '0');
   }
   if (!number || taken > MaxMatchDays) {
-    return "--days takes a number of days from 0 to " + std::to_string(MaxMatchDays) + ", not " +
-           std::string(value);
+    return Wrong{"--days takes a number of days from 0 to " + std::to_string(MaxMatchDays) +
+                 ", not " + std::string(value)};
   }
-  days = taken;
-  return {};
+  return taken;
 }
 
 std::optional<std::int32_t> EntryDay(const EntryTable& entries, std::int32_t k) {

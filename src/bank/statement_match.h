@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "bank/bank_statement.h"
+#include "companion/companion_result.h"
 #include "ledger/entry_table.h"
 
 namespace tarvelonix {
@@ -24,8 +25,8 @@ inline constexpr std::int32_t MaxMatchDays = 366;
 // once a cleared list says it is outstanding: any date a ledger can have.
 inline constexpr std::int32_t AnyMatchDistance = 400 * 366;
 
-// The value of --days as a number of days into `days`, or why it is none.
-std::string TakeMatchDays(std::string_view value, std::int32_t& days);
+// The value of --days as a number of days, or why it is none.
+Checked<std::int32_t> TakeMatchDays(std::string_view value);
 
 // An entry's date as a DayNumber, when it is a day of the calendar.
 std::optional<std::int32_t> EntryDay(const EntryTable& entries, std::int32_t k);

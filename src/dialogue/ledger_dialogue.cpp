@@ -76,9 +76,38 @@ EntryLoopResult RunWatchedEntryLoop(Console& console, Ledger& ledger, LedgerRoad
   }
 }
 
+// A text laid out whole in fixed storage from its parts, so that a notice is
+// handed on in one piece as the fatal stop's message is: the error output is
+// unbuffered, and a notice in pieces is a write for each.
+template <std::size_t Size>
+struct LaidOutText {
+  std::array<char, Size> text{};
+  std::size_t length = 0;
+  void Add(std::string_view part) {
+    const std::size_t taken = std::min(part.size(), text.size() - length);
+    std::copy_n(part.begin(), taken, text.begin() + static_cast<std::ptrdiff_t>(length));
+    length += taken;
+  }
+  void Add(std::int32_t number) {
+    char digits[12];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    (void)error;
+    Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  std::string_view View() const { return {text.data(), length}; }
+};
+
+// Room for a notice's own words around a recovery copy's path and a ledger's
+// name given twice.
+using NoticeText = LaidOutText<MaxPathLength + 2 * MaxFileNameLength + 160>;
+
 void WriteRecoveryLine(std::ostream& errorOutput, const FileUnits& files) {
   if (files.Recovery() == RecoveryState::Kept) {
-    errorOutput << "- the new ledger was kept in " << files.RecoveryPath() << "\r\n";
+    NoticeText line;
+    line.Add("- the new ledger was kept in ");
+    line.Add(files.RecoveryPath());
+    line.Add("\r\n");
+    errorOutput << line.View();
   } else if (files.Recovery() == RecoveryState::NotKept) {
     errorOutput << "- the new ledger could not be kept\r\n";
   }
@@ -105,20 +134,30 @@ void TellHelp(std::ostream& errorOutput, const Write& write) {
 void TellRecoveryCopy(std::ostream& errorOutput, std::string_view ledgerName) {
   std::array<RecoveryCopy, 1> newest;
   if (FindRecoveryCopies(RealSystemCalls(), ledgerName, newest) == 0) return;
-  TellHelp(errorOutput, [&](std::ostream& out) {
-    out << "tarvelonix: a recovery copy " << newest[0].Path() << " of "
-        << RecoveryTimeText(newest[0].time).data() << " stands beside " << ledgerName
-        << "; tarvelonix-check " << ledgerName << " tells what it holds\r\n";
-  });
+  NoticeText notice;
+  notice.Add("tarvelonix: a recovery copy ");
+  notice.Add(newest[0].Path());
+  notice.Add(" of ");
+  notice.Add(RecoveryTimeText(newest[0].time).data());
+  notice.Add(" stands beside ");
+  notice.Add(ledgerName);
+  notice.Add("; tarvelonix-check ");
+  notice.Add(ledgerName);
+  notice.Add(" tells what it holds\r\n");
+  TellHelp(errorOutput, [&](std::ostream& out) { out << notice.View(); });
 }
 
 // A ledger that can take no more entries, and how its account goes on.
 void TellFullLedger(std::ostream& errorOutput, std::string_view name, std::int32_t entries) {
-  TellHelp(errorOutput, [&](std::ostream& out) {
-    out << "tarvelonix: " << name << " holds " << entries
-        << " entries, all a ledger can; tarvelonix-export --format answers --carry " << name
-        << " starts the next one\r\n";
-  });
+  NoticeText notice;
+  notice.Add("tarvelonix: ");
+  notice.Add(name);
+  notice.Add(" holds ");
+  notice.Add(entries);
+  notice.Add(" entries, all a ledger can; tarvelonix-export --format answers --carry ");
+  notice.Add(name);
+  notice.Add(" starts the next one\r\n");
+  TellHelp(errorOutput, [&](std::ostream& out) { out << notice.View(); });
 }
 
 // Why a replay's ledger did not open, said of the ledger `name`.
@@ -184,22 +223,7 @@ void OpenReplayLedger(Console& console, FileUnits& files, Ledger& ledger, Answer
 }
 
 // How the dialogue of a replay ended, for an answer left over after it.
-struct EndedText {
-  std::array<char, 160> text{};
-  std::size_t length = 0;
-  void Add(std::string_view part) {
-    const std::size_t taken = std::min(part.size(), text.size() - length);
-    std::copy_n(part.begin(), taken, text.begin() + static_cast<std::ptrdiff_t>(length));
-    length += taken;
-  }
-  void Add(std::int32_t number) {
-    char digits[12];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-    (void)error;
-    Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  }
-  std::string_view View() const { return {text.data(), length}; }
-};
+using EndedText = LaidOutText<160>;
 
 // The entry loop of either road, the full ledger told, then the ledger
 // written when asked; a replay first makes sure no answer is left over.
@@ -222,7 +246,9 @@ void TakeEntries(Console& console, FileUnits& files, Ledger& ledger, LedgerRoad 
       ended.Add(script->Line());
       ended.Add(", as the ledger opened is full and is written back at once");
     } else {
-      ended.Add("the 487th entry on line ");
+      ended.Add("the ");
+      ended.Add(LastEntryIndex);
+      ended.Add("th entry on line ");
       ended.Add(script->Line());
       ended.Add(", where the ledger is full and is written at once");
     }

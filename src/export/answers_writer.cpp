@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "checks/amount_entry.h"
@@ -183,9 +184,10 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
   const std::int32_t count = last - first + 1;
   if (count > LastEntryIndex) {
     return refuse(LineOf(first + LastEntryIndex),
-                  "a new ledger takes 487 entries, and this is the 488th; type the ledger as "
-                  "two: tarvelonix-export --format answers --through DATE, then --carry --from "
-                  "the next day");
+                  "a new ledger takes " + std::to_string(LastEntryIndex) +
+                      " entries, and this is the " + std::to_string(LastEntryIndex + 1) +
+                      "th; type the ledger as two: tarvelonix-export --format answers --through "
+                      "DATE, then --carry --from the next day");
   }
 
   AccountHeader header;

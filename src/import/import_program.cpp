@@ -101,7 +101,7 @@ std::string OptionsFault(const Options& options) {
              options.beginningBalance) {
     return "the header options are for --new only";
   }
-  return BankOptionsFault(options.bank);
+  return ReasonOf(CheckBankOptions(options.bank));
 }
 
 // The tables in the program's fixed storage, zero from the start: a run
@@ -178,16 +178,16 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   Options options;
   Cents beginningBalance = 0;
   const auto takeOption = [&](std::string_view name, std::string_view value) -> std::string {
-    if (const std::optional<std::string> fault = TakeBankOption(name, value, options.bank)) {
-      return *fault;
-    }
+    if (IsBankOption(name)) return ReasonOf(TakeBankOption(name, value, options.bank));
     if (name == "--new") {
       options.newLedger = true;
     } else if (name == "--all") {
       options.all = true;
     } else if (name == "--days") {
       options.daysGiven = true;
-      return TakeMatchDays(value, options.days);
+      const Checked<std::int32_t> days = TakeMatchDays(value);
+      if (!days) return days.Fail().reason;
+      options.days = days.Value();
     } else if (name == "--no-balance-check") {
       // The bank's balances are then not read at all.
       options.noBalanceCheck = true;
@@ -227,10 +227,11 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     return std::string();
   };
   // The options a file holds come first, so that the command line wins.
-  const ExpandedArguments expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
-  if (!expanded.fault.empty()) return TellWrongCommandLine(program, expanded.fault, err);
+  const Checked<ExpandedArguments> expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
+  if (!expanded) return TellWrongCommandLine(program, expanded.Fail().reason, err);
+  const std::vector<const char*>& all = expanded.Value().arguments;
   CommandLine line = ReadCommandLine(
-      static_cast<int>(expanded.arguments.size()), expanded.arguments.data(),
+      static_cast<int>(all.size()), all.data(),
       WithBankFlags({"--new", "--all", "--no-balance-check"}),
       WithBankValues({"--continue", "--days", "--from", "--through", "--account-name",
                       "--account-id", "--opening-date", "--beginning-balance"}),

@@ -50,18 +50,20 @@ class FaultLog {
   std::optional<LedgerRefusal> first_;
 };
 
-}  // namespace
+LedgerLineText& LineOf(LineBuffer& buffer, std::int32_t j) {
+  return buffer.lines[static_cast<std::size_t>(j)];
+}
+const LedgerLineText& LineOf(const LineBuffer& buffer, std::int32_t j) {
+  return buffer.lines[static_cast<std::size_t>(j)];
+}
 
-std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& buffer,
-                                        EntryTable& entries, RunningTotals& totals,
-                                        LedgerFindings* findings) {
-  auto line = [&buffer](std::int32_t j) -> LedgerLineText& {
-    return buffer.lines[static_cast<std::size_t>(j)];
-  };
-  FaultLog faults(findings);
+// The steps of the reading, in its order; each answers true where the reading
+// stops (at its first fault, unless every fault is kept).
 
+// Every line into the buffer, and the unit closed.
+bool ReadLines(FileUnits& files, int unit, LineBuffer& buffer, FaultLog& faults) {
   for (std::int32_t j = 1; j <= MaxLedgerLines; ++j) {
-    if (!files.ReadLine(unit, line(j), true)) break;
+    if (!files.ReadLine(unit, LineOf(buffer, j), true)) break;
     buffer.lineCount = j;
   }
   // A line beyond what the buffer holds would be lost by the rewrite.
@@ -77,79 +79,85 @@ std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& 
   if (lineTooLong &&
       faults.Stop(LedgerRefusal::FileInError("A line longer than a ledger can hold."),
                   {FindingKind::LineTooLong, buffer.lineCount + 1, 0, 0, {}})) {
-    return faults.First();
+    return true;
   }
-  if (tooManyLines && faults.Stop(LedgerRefusal::FileInError("More lines than a ledger can hold."),
-                                  {FindingKind::TooManyLines, MaxLedgerLines + 1, 0, 0, {}})) {
-    return faults.First();
-  }
+  return tooManyLines &&
+         faults.Stop(LedgerRefusal::FileInError("More lines than a ledger can hold."),
+                     {FindingKind::TooManyLines, MaxLedgerLines + 1, 0, 0, {}});
+}
 
+// The beginning balance into balance[0]; `taken` says whether its field passed.
+bool TakeBeginningBalance(const LineBuffer& buffer, EntryTable& entries, FaultLog& faults,
+                          bool& taken) {
   // A file of fewer than 5 lines still holds code-0 characters on line 5, which
   // the field check refuses.
-  const std::optional<Amount> beginning = AmountAt(line(BalanceLineNumber), BalanceColumn);
+  const std::optional<Amount> beginning =
+      AmountAt(LineOf(buffer, BalanceLineNumber), BalanceColumn);
+  taken = beginning.has_value();
   if (beginning) {
     entries.balance[0] = *beginning;
-  } else {
-    LedgerFinding where{FindingKind::BalanceRefused, BalanceLineNumber, 0, 0, {}};
-    RefusedColumns(line(BalanceLineNumber), BalanceColumn, where);
-    if (buffer.lineCount < BalanceLineNumber) where.kind = FindingKind::TooFewLines;
-    if (faults.Stop(LedgerRefusal::FileInError(NonNumericalCharacter), where)) {
-      return faults.First();
-    }
-    entries.balance[0] = 0;
+    return false;
   }
+  LedgerFinding where{FindingKind::BalanceRefused, BalanceLineNumber, 0, 0, {}};
+  RefusedColumns(LineOf(buffer, BalanceLineNumber), BalanceColumn, where);
+  if (buffer.lineCount < BalanceLineNumber) where.kind = FindingKind::TooFewLines;
+  if (faults.Stop(LedgerRefusal::FileInError(NonNumericalCharacter), where)) return true;
+  entries.balance[0] = 0;
+  return false;
+}
 
-  if (buffer.lineCount < HeaderLineCount + TrailerLineCount) {
-    // A short file has nothing more to look at: whatever it lacks is its fault.
-    if (beginning || buffer.lineCount >= BalanceLineNumber) {
-      (void)faults.Stop(LedgerRefusal::FileInError("Too few lines for a ledger."),
-                        {FindingKind::TooFewLines, buffer.lineCount + 1, 0, 0, {}});
-    }
-    return faults.First();
-  }
-  const std::int32_t lastEntryLine = buffer.lineCount - TrailerLineCount;
+std::int32_t LastEntryLine(const LineBuffer& buffer) { return buffer.lineCount - TrailerLineCount; }
 
+// Each entry's date and code into the table, every code a D or a C.
+bool TakeCodes(const LineBuffer& buffer, EntryTable& entries, FaultLog& faults) {
+  const std::int32_t lastEntryLine = LastEntryLine(buffer);
   for (std::int32_t j = FirstEntryLine; j <= lastEntryLine; ++j) {
     const auto k = static_cast<std::size_t>(j - HeaderLineCount);
-    entries.date[k].Assign(LineColumns(line(j), EntryDateColumn, EntryDate::Length));
-    entries.code[k].Assign(LineColumns(line(j), EntryCodeColumn, TransactionCode::Length));
+    entries.date[k].Assign(LineColumns(LineOf(buffer, j), EntryDateColumn, EntryDate::Length));
+    entries.code[k].Assign(
+        LineColumns(LineOf(buffer, j), EntryCodeColumn, TransactionCode::Length));
     if (!IsEntryCode(entries.code[k]) && faults.Stop(LedgerRefusal::CodeNotDOrC(entries.date[k]),
                                                      {FindingKind::CodeNotDOrC,
                                                       j,
                                                       static_cast<std::int32_t>(EntryCodeColumn),
                                                       static_cast<std::int32_t>(EntryCodeColumn),
                                                       {}})) {
-      return faults.First();
+      return true;
     }
   }
+  return false;
+}
 
-  // The trailer is found by its place; a last line that is no TOTALS line means
-  // the file lost its end, and the last entry would be taken for it.
-  if (!SameText(LineColumns(line(buffer.lineCount), TotalsLabelColumn, TotalsLabel.size()),
-                TotalsLabel) &&
-      faults.Stop(LedgerRefusal::FileInError("TOTALS line not found."),
-                  {FindingKind::TotalsMissing,
-                   buffer.lineCount,
-                   static_cast<std::int32_t>(TotalsLabelColumn),
-                   static_cast<std::int32_t>(TotalsLabelColumn + TotalsLabel.size() - 1),
-                   {}})) {
-    return faults.First();
-  }
+// The trailer is found by its place; a last line that is no TOTALS line means
+// the file lost its end, and the last entry would be taken for it.
+bool FindTotalsLine(const LineBuffer& buffer, FaultLog& faults) {
+  return !SameText(
+             LineColumns(LineOf(buffer, buffer.lineCount), TotalsLabelColumn, TotalsLabel.size()),
+             TotalsLabel) &&
+         faults.Stop(LedgerRefusal::FileInError("TOTALS line not found."),
+                     {FindingKind::TotalsMissing,
+                      buffer.lineCount,
+                      static_cast<std::int32_t>(TotalsLabelColumn),
+                      static_cast<std::int32_t>(TotalsLabelColumn + TotalsLabel.size() - 1),
+                      {}});
+}
 
+// Each amount on its entry's side, through MakeCredit and MakeDebit.
+bool TakeAmounts(const LineBuffer& buffer, EntryTable& entries, RunningTotals& totals,
+                 FaultLog& faults) {
+  const std::int32_t lastEntryLine = LastEntryLine(buffer);
   for (std::int32_t j = FirstEntryLine; j <= lastEntryLine; ++j) {
     const std::int32_t k = j - HeaderLineCount;
     const TransactionCode& code = entries.code[static_cast<std::size_t>(k)];
     if (!IsEntryCode(code)) continue;  // only when every fault is kept
     const bool credit = IsCreditCode(code);
     const std::size_t column = credit ? CreditColumn : DebitColumn;
-    const std::optional<Amount> amount = AmountAt(line(j), column);
+    const std::optional<Amount> amount = AmountAt(LineOf(buffer, j), column);
     if (!amount) {
       LedgerFinding where{
           credit ? FindingKind::CreditRefused : FindingKind::DebitRefused, j, 0, 0, {}};
-      RefusedColumns(line(j), column, where);
-      if (faults.Stop(LedgerRefusal::FileInError(NonNumericalCharacter), where)) {
-        return faults.First();
-      }
+      RefusedColumns(LineOf(buffer, j), column, where);
+      if (faults.Stop(LedgerRefusal::FileInError(NonNumericalCharacter), where)) return true;
       continue;
     }
     if (credit) {
@@ -158,7 +166,30 @@ std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& 
       MakeDebit(entries, totals, k, *amount);
     }
   }
+  return false;
+}
 
+}  // namespace
+
+std::optional<LedgerRefusal> ReadLedger(FileUnits& files, int unit, LineBuffer& buffer,
+                                        EntryTable& entries, RunningTotals& totals,
+                                        LedgerFindings* findings) {
+  FaultLog faults(findings);
+  if (ReadLines(files, unit, buffer, faults)) return faults.First();
+  bool beginningTaken = false;
+  if (TakeBeginningBalance(buffer, entries, faults, beginningTaken)) return faults.First();
+  if (buffer.lineCount < HeaderLineCount + TrailerLineCount) {
+    // A short file has nothing more to look at: whatever it lacks is its fault.
+    if (beginningTaken || buffer.lineCount >= BalanceLineNumber) {
+      (void)faults.Stop(LedgerRefusal::FileInError("Too few lines for a ledger."),
+                        {FindingKind::TooFewLines, buffer.lineCount + 1, 0, 0, {}});
+    }
+    return faults.First();
+  }
+  if (TakeCodes(buffer, entries, faults) || FindTotalsLine(buffer, faults) ||
+      TakeAmounts(buffer, entries, totals, faults)) {
+    return faults.First();
+  }
   entries.nextEntry = buffer.lineCount - (HeaderLineCount + TrailerLineCount) + 1;
   return faults.First();
 }

@@ -256,16 +256,17 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   const CompanionProgram program = {"tarvelonix-reconcile", Usage, Help};
   Options options;
   const auto takeOption = [&](std::string_view name, std::string_view value) -> std::string {
-    if (const std::optional<std::string> fault = TakeBankOption(name, value, options.bank)) {
-      if (fault->empty()) options.bankArguments += ShellWords(name, value);
-      return *fault;
+    if (IsBankOption(name)) {
+      const Checked<> taken = TakeBankOption(name, value, options.bank);
+      if (taken) options.bankArguments += ShellWords(name, value);
+      return ReasonOf(taken);
     }
     if (name == "--record") {
       options.record = true;
     } else if (name == "--days") {
-      if (std::string fault = TakeMatchDays(value, options.reconcile.days); !fault.empty()) {
-        return fault;
-      }
+      const Checked<std::int32_t> days = TakeMatchDays(value);
+      if (!days) return days.Fail().reason;
+      options.reconcile.days = days.Value();
     } else if (name == "--through") {
       std::optional<CivilDate> date;
       if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
@@ -297,17 +298,17 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
     return std::string();
   };
   // The options a file holds come first, so that the command line wins.
-  const ExpandedArguments expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
-  if (!expanded.fault.empty()) return TellWrongCommandLine(program, expanded.fault, err);
+  const Checked<ExpandedArguments> expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
+  if (!expanded) return TellWrongCommandLine(program, expanded.Fail().reason, err);
+  const std::vector<const char*>& all = expanded.Value().arguments;
   CommandLine line =
-      ReadCommandLine(static_cast<int>(expanded.arguments.size()), expanded.arguments.data(),
-                      WithBankFlags({"--record"}),
+      ReadCommandLine(static_cast<int>(all.size()), all.data(), WithBankFlags({"--record"}),
                       WithBankValues({"--days", "--through", "--statement-balance", "--format"}),
                       takeOption, takeOperand);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
   if (line.fault.empty() && !options.statement) line.fault = "no statement named";
-  if (line.fault.empty()) line.fault = BankOptionsFault(options.bank);
+  if (line.fault.empty()) line.fault = ReasonOf(CheckBankOptions(options.bank));
   if (line.fault.empty() && options.statementBalance) {
     const BankAmount amount = ReadBankAmount(*options.statementBalance, options.bank.decimalComma);
     if (amount.blank || !amount.fault.empty()) {

@@ -1,6 +1,7 @@
-// The one result shape of the file layer: a value, or the failure that took
-// its place, which says what the run tells (the IoErrorNumber) and where the
-// system refused (the call, the step of the routine, errno).
+// The one result shape: a value, or the failure that took its place. In the
+// file layer the failure is a Failure, which says what the run tells (the
+// IoErrorNumber) and where the system refused (the call, the step of the
+// routine, errno); a caller with failures of another kind names its own.
 #pragma once
 
 #include <string_view>
@@ -21,11 +22,11 @@ struct Failure {
 // The value of a result that carries none.
 struct Done {};
 
-template <typename T = Done>
+template <typename T = Done, typename F = Failure>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : held_(std::move(value)) {}  // NOLINT: a value is a result
-  Result(Failure failure) : held_(failure) {}   // NOLINT: so is a failure
+  Result(T value) : held_(std::move(value)) {}      // NOLINT: a value is a result
+  Result(F failure) : held_(std::move(failure)) {}  // NOLINT: so is a failure
 
   bool Ok() const { return std::holds_alternative<T>(held_); }
   explicit operator bool() const { return Ok(); }
@@ -35,12 +36,12 @@ class [[nodiscard]] Result {
   const T& Value() const { return std::get<T>(held_); }
 
   // Only when not Ok().
-  const Failure& Fail() const { return std::get<Failure>(held_); }
-  // The number the run tells, 0 when the result is a value.
+  const F& Fail() const { return std::get<F>(held_); }
+  // The number the run tells, 0 when the result is a value (of a Failure only).
   IoErrorNumber Number() const { return Ok() ? 0 : Fail().number; }
 
  private:
-  std::variant<T, Failure> held_;
+  std::variant<T, F> held_;
 };
 
 }  // namespace tarvelonix

@@ -116,120 +116,128 @@ bool FitsAmountField(Amount value) {
   return FormatAmount(value)[0] != '*';
 }
 
-ParsedAmount ParseAmount(std::string_view field) {
-  field = field.substr(0, AmountFieldWidth);
-  // The fields the amount checks hand on hold only digits, blanks and at most
-  // one point (at most ten digits: exact in 64 bits and in a double). They are
-  // read in one pass; anything else takes the whole scan below.
-  std::uint64_t plainDigits = 0;
-  int plainDecimals = 0;
-  bool plainPoint = false;
-  bool plain = true;
+namespace {
+
+// The fields the amount checks hand on hold only digits, blanks and at most
+// one point (at most ten digits: exact in 64 bits and in a double). They are
+// read in one pass into value; false, for the whole scan, when the field
+// holds anything else or its value lies next to a half-way point between floats.
+bool ParsePlainField(std::string_view field, Amount& value) {
+  std::uint64_t digits = 0;
+  int decimals = 0;
+  bool point = false;
   for (const char c : field) {
     if (IsDigit(c)) {
-      plainDigits = plainDigits * 10 + static_cast<std::uint64_t>(c - '0');
-      plainDecimals += plainPoint ? 1 : 0;
-    } else if (c == '.' && !plainPoint) {
-      plainPoint = true;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      decimals += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
     } else if (c != ' ' && c != '\t') {
-      plain = false;
-      break;
+      return false;
     }
   }
-  if (plain) {
-    // No digit, or only zeros: +0.
-    if (plainDigits == 0) return {0, AmountFault::None};
-    Amount result = 0;
-    if (DigitsOverPowerOfTen(plainDigits, plainPoint ? plainDecimals : AmountDecimals, false,
-                             result)) {
-      return {result, AmountFault::None};
-    }
+  // No digit, or only zeros: +0.
+  if (digits == 0) {
+    value = 0;
+    return true;
   }
+  return DigitsOverPowerOfTen(digits, point ? decimals : AmountDecimals, false, value);
+}
 
-  char collected[AmountFieldWidth];
+// What the whole scan reads: the field without blanks and leading zeros, up
+// to a line end or a comma, and where the reading stands in it.
+struct AmountCharacters {
+  char chars[AmountFieldWidth];
   std::size_t count = 0;
+  std::size_t at = 0;
+
+  bool More() const { return at < count; }
+  char Next() const { return chars[at]; }
+};
+
+AmountCharacters CollectCharacters(std::string_view field) {
+  AmountCharacters collected;
   for (const char c : field) {
     if (c == ' ' || c == '\t') continue;
-    if (c == '0' && count == 0) continue;
+    if (c == '0' && collected.count == 0) continue;
     if (c == '\r' || c == '\n' || c == ',') break;
-    collected[count++] = c;
+    collected.chars[collected.count++] = c;
   }
+  return collected;
+}
 
-  std::size_t at = 0;
+// The sign and the digits with their point, as read.
+struct AmountDigits {
   bool negative = false;
-  if (at < count && (collected[at] == '+' || collected[at] == '-')) {
-    negative = collected[at] == '-';
-    ++at;
-  }
-  char number[AmountFieldWidth + 2];
+  char number[AmountFieldWidth + 2];  // the digits and the point, as the decimal text begins
   std::size_t numberLength = 0;
   int digitCount = 0;
   int decimalCount = 0;
   std::uint64_t digitValue = 0;  // at most ten digits: exact in 64 bits and in a double
   bool pointSeen = false;
   bool anyNonZero = false;
-  while (at < count) {
-    const char c = collected[at];
+};
+
+// The sign, then digits and at most one point: a second point ends the
+// number, unless no digit came before it.
+AmountFault ReadSignedDigits(AmountCharacters& in, AmountDigits& digits) {
+  if (in.More() && (in.Next() == '+' || in.Next() == '-')) {
+    digits.negative = in.Next() == '-';
+    ++in.at;
+  }
+  while (in.More()) {
+    const char c = in.Next();
     if (IsDigit(c)) {
-      number[numberLength++] = c;
-      ++digitCount;
-      if (pointSeen) ++decimalCount;
-      digitValue = digitValue * 10 + static_cast<std::uint64_t>(c - '0');
-      anyNonZero = anyNonZero || c != '0';
-    } else if (c == '.' && !pointSeen) {
-      number[numberLength++] = c;
-      pointSeen = true;
+      digits.number[digits.numberLength++] = c;
+      ++digits.digitCount;
+      if (digits.pointSeen) ++digits.decimalCount;
+      digits.digitValue = digits.digitValue * 10 + static_cast<std::uint64_t>(c - '0');
+      digits.anyNonZero = digits.anyNonZero || c != '0';
+    } else if (c == '.' && !digits.pointSeen) {
+      digits.number[digits.numberLength++] = c;
+      digits.pointSeen = true;
     } else if (c == '.') {
-      if (digitCount == 0) return {0, AmountFault::SecondPointBeforeDigit};
+      if (digits.digitCount == 0) return AmountFault::SecondPointBeforeDigit;
       break;  // ends the number; what follows is left over
     } else {
       break;
     }
-    ++at;
+    ++in.at;
   }
+  return AmountFault::None;
+}
 
-  long exponent = 0;
-  bool exponentGiven = false;
-  if (at < count) {
-    const char c = collected[at];
-    const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
-    if (letter || c == '+' || c == '-') {
-      exponentGiven = true;
-      ++at;
-      bool exponentNegative = c == '-';
-      if (letter && at < count && (collected[at] == '+' || collected[at] == '-')) {
-        exponentNegative = collected[at] == '-';
-        ++at;
-      }
-      int exponentDigits = 0;
-      while (at < count && IsDigit(collected[at])) {
-        if (exponent < 100000) exponent = exponent * 10 + (collected[at] - '0');
-        ++exponentDigits;
-        ++at;
-      }
-      if (exponentDigits == 0) return {0, AmountFault::CharactersAfterNumber};
-      if (exponentNegative) exponent = -exponent;
-    }
+// A written exponent: E, e, D or d with an optional sign, or a sign alone,
+// then its digits. Nothing when none begins here.
+AmountFault ReadExponent(AmountCharacters& in, long& exponent, bool& given) {
+  if (!in.More()) return AmountFault::None;
+  const char c = in.Next();
+  const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+  if (!letter && c != '+' && c != '-') return AmountFault::None;
+  given = true;
+  ++in.at;
+  bool negative = c == '-';
+  if (letter && in.More() && (in.Next() == '+' || in.Next() == '-')) {
+    negative = in.Next() == '-';
+    ++in.at;
   }
-  if (at < count) return {0, AmountFault::CharactersAfterNumber};
-  if (digitCount == 0 || !anyNonZero) return {0, AmountFault::None};
-
-  // A field without a point has two implied decimals.
-  if (!pointSeen) exponent -= AmountDecimals;
-
-  if (!exponentGiven) {
-    Amount result = 0;
-    if (DigitsOverPowerOfTen(digitValue, pointSeen ? decimalCount : AmountDecimals, negative,
-                             result)) {
-      return {result, AmountFault::None};
-    }
+  int exponentDigits = 0;
+  while (in.More() && IsDigit(in.Next())) {
+    if (exponent < 100000) exponent = exponent * 10 + (in.Next() - '0');
+    ++exponentDigits;
+    ++in.at;
   }
+  if (exponentDigits == 0) return AmountFault::CharactersAfterNumber;
+  if (negative) exponent = -exponent;
+  return AmountFault::None;
+}
 
-  // Written exponents, and the values next to a half-way point between floats:
-  // the decimal text, the digits then "e" and the exponent, converted in
-  // extended precision.
+// Written exponents, and the values next to a half-way point between floats:
+// the decimal text, the digits then "e" and the exponent, converted in
+// extended precision.
+ParsedAmount ConvertInExtendedPrecision(const AmountDigits& digits, long exponent) {
   char decimal[48];
-  char* end = std::copy_n(number, numberLength, decimal);
+  char* end = std::copy_n(digits.number, digits.numberLength, decimal);
   *end++ = 'e';
   end = std::to_chars(end, decimal + sizeof decimal - 1, exponent).ptr;
   *end = '\0';
@@ -237,8 +245,42 @@ ParsedAmount ParseAmount(std::string_view field) {
   const auto narrow = static_cast<double>(wide);
   if (!(std::fabs(narrow) <= 3.4028235e38)) return {0, AmountFault::OutOfRange};
   auto result = static_cast<Amount>(narrow);
-  if (negative) result = -result;
+  if (digits.negative) result = -result;
   return {result, AmountFault::None};
+}
+
+}  // namespace
+
+ParsedAmount ParseAmount(std::string_view field) {
+  field = field.substr(0, AmountFieldWidth);
+  if (Amount plain = 0; ParsePlainField(field, plain)) return {plain, AmountFault::None};
+
+  AmountCharacters in = CollectCharacters(field);
+  AmountDigits digits;
+  if (const AmountFault fault = ReadSignedDigits(in, digits); fault != AmountFault::None) {
+    return {0, fault};
+  }
+  long exponent = 0;
+  bool exponentGiven = false;
+  if (const AmountFault fault = ReadExponent(in, exponent, exponentGiven);
+      fault != AmountFault::None) {
+    return {0, fault};
+  }
+  if (in.More()) return {0, AmountFault::CharactersAfterNumber};
+  if (digits.digitCount == 0 || !digits.anyNonZero) return {0, AmountFault::None};
+
+  // A field without a point has two implied decimals.
+  if (!digits.pointSeen) exponent -= AmountDecimals;
+
+  if (!exponentGiven) {
+    Amount result = 0;
+    if (DigitsOverPowerOfTen(digits.digitValue,
+                             digits.pointSeen ? digits.decimalCount : AmountDecimals,
+                             digits.negative, result)) {
+      return {result, AmountFault::None};
+    }
+  }
+  return ConvertInExtendedPrecision(digits, exponent);
 }
 
 }  // namespace tarvelonix

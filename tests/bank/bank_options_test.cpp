@@ -12,20 +12,26 @@ namespace {
 TEST(BankOptions, EveryNameListedIsTakenAndHelped) {
   for (const std::string_view name : BankFlagOptions) {
     SCOPED_TRACE(std::string(name));
+    EXPECT_TRUE(IsBankOption(name));
     BankOptions options;
-    const std::optional<std::string> fault = TakeBankOption(name, {}, options);
-    ASSERT_TRUE(fault);
-    EXPECT_EQ(*fault, "");
+    EXPECT_TRUE(TakeBankOption(name, {}, options));
     EXPECT_NE(BankOptionsHelp.find(std::string(name) + " "), std::string_view::npos);
   }
   for (const std::string_view name : BankValueOptions) {
     SCOPED_TRACE(std::string(name));
+    EXPECT_TRUE(IsBankOption(name));
+    // Taken, or refused for its value: never unknown to the taking.
     BankOptions options;
-    EXPECT_TRUE(TakeBankOption(name, "1", options));
+    const Checked<> taken = TakeBankOption(name, "1", options);
+    EXPECT_TRUE(taken || taken.Fail().reason.find("unknown option") == std::string::npos)
+        << taken.Fail().reason;
     EXPECT_NE(BankOptionsHelp.find(std::string(name) + " "), std::string_view::npos);
   }
+  EXPECT_FALSE(IsBankOption("--continue"));
   BankOptions options;
-  EXPECT_FALSE(TakeBankOption("--continue", "x", options));
+  const Checked<> continued = TakeBankOption("--continue", "x", options);
+  ASSERT_FALSE(continued);
+  EXPECT_EQ(continued.Fail().reason, "unknown option --continue");
   const std::vector<std::string_view> values = WithBankValues({"--own"});
   EXPECT_EQ(values.front(), "--own");
   EXPECT_EQ(values.size(), std::size(BankValueOptions) + 1);
@@ -52,15 +58,17 @@ TEST(BankOptions, RefusesValuesItCannotUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     BankOptions options;
-    const std::optional<std::string> fault = TakeBankOption(c.name, c.value, options);
-    ASSERT_TRUE(fault);
-    EXPECT_EQ(*fault, c.fault);
+    const Checked<> taken = TakeBankOption(c.name, c.value, options);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.Fail().reason, c.fault);
   }
   BankOptions options;
   for (std::size_t i = 0; i < MaxSkipRowRules; ++i) {
-    EXPECT_EQ(TakeBankOption("--skip-row", "1=x", options), "");
+    EXPECT_TRUE(TakeBankOption("--skip-row", "1=x", options));
   }
-  EXPECT_EQ(TakeBankOption("--skip-row", "1=x", options), "--skip-row given more than 8 times");
+  const Checked<> oneMore = TakeBankOption("--skip-row", "1=x", options);
+  ASSERT_FALSE(oneMore);
+  EXPECT_EQ(oneMore.Fail().reason, "--skip-row given more than 8 times");
 }
 
 }  // namespace

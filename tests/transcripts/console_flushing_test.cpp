@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program_session.h"
@@ -334,6 +335,61 @@ TEST(ConsoleFlushing, AFatalStopsMessageIsOneWrite) {
       }
     }
     EXPECT_EQ(writes, 1) << folder.ReadFile("trace.txt");
+  }
+}
+
+// The notices that point at what helps reach the error output whole too: a
+// recovery copy left beside the ledger, and a ledger that can take no more.
+TEST(ConsoleFlushing, ANoticeIsOneWrite) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  std::vector<std::string> full = HouseholdHeaderLines();
+  for (int k = 0; k < 487; ++k) {
+    full.push_back(EntryLineText("01/05/89", "D1001", "       .00", "      1.00"));
+  }
+  full.insert(full.end(), {". ", ". ", TotalsLineText()});
+  struct Row {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string typed;
+    std::string start;  // the notice begins so, and ends the line
+  };
+  const Row rows[] = {
+      {"a recovery copy beside the ledger",
+       {{"H.LED", CrLfLines(HouseholdLedgerLines())},
+        {"H.LED.unsaved", CrLfLines(HouseholdLedgerLines())}},
+       "OLD\r\nH.LED\r\nEND\r\n",
+       "tarvelonix: a recovery copy H.LED.unsaved of "},
+      {"a full ledger",
+       {{"F.LED", CrLfLines(full)}},
+       "OLD\r\nF.LED\r\n",
+       "tarvelonix: F.LED holds 487 entries, all a ledger can; "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder(false);
+    for (const auto& [name, bytes] : row.files) folder.WriteFile(name, bytes);
+    const std::string trace = folder.PathOf("trace.txt");
+    CommandRun run;
+    run.command = Strace(trace, {"-e", "trace=write,writev", "-s", "400"});
+    run.command.emplace_back(TARVELONIX_BINARY);
+    run.folder = folder.Path();
+    const RunOutcome outcome = RunCommand(run, row.typed);
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    ASSERT_EQ(outcome.errors.rfind(row.start, 0), 0U) << outcome.errors;
+    std::istringstream lines(folder.ReadFile("trace.txt"));
+    int writes = 0;
+    bool whole = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("write(2,") == std::string::npos &&
+          line.find("writev(2,") == std::string::npos) {
+        continue;
+      }
+      ++writes;
+      whole = whole || (line.find(row.start) != std::string::npos &&
+                        line.find("\\r\\n\"") != std::string::npos);
+    }
+    EXPECT_EQ(writes, 1) << folder.ReadFile("trace.txt");
+    EXPECT_TRUE(whole) << folder.ReadFile("trace.txt");
   }
 }
 

@@ -1,0 +1,84 @@
+// The companion programs' command line, read in order up to its first fault.
+#include "companion/command_line.h"
+
+#include <algorithm>
+
+namespace tarvelonix {
+
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::initializer_list<std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand) {
+  return ReadCommandLine(count, arguments, {}, valueOptions, takeOption, takeOperand);
+}
+
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::initializer_list<std::string_view> flagOptions,
+                            std::initializer_list<std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand) {
+  return ReadCommandLine(
+      count, arguments, std::span<const std::string_view>(flagOptions.begin(), flagOptions.size()),
+      std::span<const std::string_view>(valueOptions.begin(), valueOptions.size()), takeOption,
+      takeOperand);
+}
+
+CommandLine ReadCommandLine(int count, const char* const* arguments,
+                            std::span<const std::string_view> flagOptions,
+                            std::span<const std::string_view> valueOptions,
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view argument = arguments[i];
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      if (argument.empty()) {
+        line.fault = "an empty name is no ledger";
+        return line;
+      }
+      line.fault = takeOperand(argument);
+      if (!line.fault.empty()) return line;
+      continue;
+    }
+    if (argument == "--help") {
+      line.help = true;
+      return line;
+    }
+    if (argument == "--version") {
+      line.version = true;
+      return line;
+    }
+    // --name VALUE or --name=VALUE
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    if (std::find(flagOptions.begin(), flagOptions.end(), name) != flagOptions.end()) {
+      if (equals != std::string_view::npos) {
+        line.fault = std::string(name) + " takes no value";
+        return line;
+      }
+      line.fault = takeOption(name, {});
+      if (!line.fault.empty()) return line;
+      continue;
+    }
+    if (std::find(valueOptions.begin(), valueOptions.end(), name) == valueOptions.end()) {
+      line.fault = "unknown option " + std::string(name);
+      return line;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < count) {
+      value = arguments[++i];
+    } else {
+      line.fault = std::string(name) + " needs a value";
+      return line;
+    }
+    line.fault = takeOption(name, value);
+    if (!line.fault.empty()) return line;
+  }
+  return line;
+}
+
+}  // namespace tarvelonix
