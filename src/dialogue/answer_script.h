@@ -89,12 +89,14 @@ class AnswerScript {
   void TakeDate(InputField& answer, EntryDate& date) const {
     const DateShape shape = ShapeEntryDate(answer);
     if (!shape.wellFormed) RefuseDate(answer, shape);
+    CheckDateAsWritten(shape.date);
     date = shape.date;
     answer.SetBlank();
   }
   Amount TakeAmount(InputField& answer) const {
     const ConvertedAnswer typed = ConvertTypedAmount(answer);
     if (typed.refusal != AmountRefusal::None) RefuseAmount(answer, typed.refusal);
+    CheckAmountAsWritten(typed.value);
     answer.SetBlank();
     return typed.value;
   }
@@ -107,6 +109,14 @@ class AnswerScript {
   [[noreturn]] void RefuseCode() const;
   [[noreturn]] void RefuseDate(const InputField& answer, const DateShape& shape) const;
   [[noreturn]] void RefuseAmount(const InputField& answer, AmountRefusal refusal) const;
+  // The questions pass over what they do not read without a word: a date
+  // whose separator is a digit or whose year has four, an amount with a sign,
+  // a blank inside or a character past the ninth. Typed by hand that is
+  // seldom a slip; in answers it is most often two answers swapped (an amount
+  // taken as a date), so a replay takes a date or an amount only where every
+  // character of it is read as it stands.
+  void CheckDateAsWritten(const EntryDate& date) const;
+  void CheckAmountAsWritten(Amount value) const;
   // One answer line counted and kept, blanks after it to the end of the
   // room, or the end of the answers.
   void TakeLine();
