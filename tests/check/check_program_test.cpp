@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "check/check_support.h"
 #include "support/program_session.h"
 #include "support/temp_folder.h"
@@ -69,6 +71,53 @@ TEST(CheckProgram, SoundLedgersSayNothing) {
             std::string::npos)
       << full.output;
   EXPECT_EQ(LinesOf(full.output).back(), "tarvelonix-check: 0 errors, 0 warnings, 5 notes");
+}
+
+// Replaces every `from` in `text` by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The mend of a full ledger, followed as written on the built programs,
+// begins the next ledger with the full one's final balance.
+TEST(CheckProgram, AFullLedgersMendFollowedBeginsTheNextLedger) {
+  using namespace std::chrono;
+  TempFolder folder;
+  ASSERT_EQ(
+      RunProgram(HouseholdYearAnswers(487, 2025y / January / 2), folder.Path(), {"L.LED"}).status,
+      0);
+  const RunOutcome full = CheckProgram({"L.LED"}, folder.Path());
+  const std::vector<std::string> lines = LinesOf(full.output);
+  const auto note = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("L.LED: note: the ledger is full", 0) == 0;
+  });
+  ASSERT_NE(note, lines.end()) << full.output;
+  ASSERT_NE(note + 1, lines.end());
+  const std::string lead = "  mend: carry its balance into a new ledger: ";
+  ASSERT_EQ(note[1].rfind(lead, 0), 0u) << note[1];
+  std::string commands = Replaced(note[1].substr(lead.size()), ", then ", "; ");
+  commands = Replaced(commands, "tarvelonix-export ", TARVELONIX_EXPORT_BINARY + std::string(" "));
+  commands = Replaced(commands, "tarvelonix ", TARVELONIX_BINARY + std::string(" "));
+  const RunOutcome followed = RunCommand({"/bin/sh", "-ec", commands}, "", folder.Path());
+  ASSERT_EQ(followed.status, 0) << commands << "\n" << followed.errors;
+  const std::vector<std::string> old = LinesOf(folder.ReadFile("L.LED"));
+  const std::string next = folder.ReadFile("NEXT.LED");
+  ASSERT_GT(LinesOf(next).size(), 4u) << next;
+  EXPECT_EQ(LinesOf(next)[4].substr(57, 10), old.back().substr(57, 10));
+
+  // A full ledger whose balance ends below zero cannot be carried as it is.
+  folder.WriteFile("N.LED", Fixture("long.LED"));
+  const RunOutcome below = CheckProgram({"N.LED"}, folder.Path());
+  EXPECT_EQ(below.status, 0);
+  EXPECT_NE(below.output.find("  mend: its final balance is below zero, which no new ledger can "
+                              "begin with: cut it in two at a date where the balance is not"),
+            std::string::npos)
+      << below.output;
+  EXPECT_EQ(below.output.find("--carry N.LED"), std::string::npos) << below.output;
 }
 
 TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
