@@ -89,14 +89,14 @@ class AnswerScript {
   void TakeDate(InputField& answer, EntryDate& date) const {
     const DateShape shape = ShapeEntryDate(answer);
     if (!shape.wellFormed) RefuseDate(answer, shape);
-    CheckDateAsWritten(shape.date);
+    if (!AsEntryDateWritten()) CheckDateAsWritten(shape.date);
     date = shape.date;
     answer.SetBlank();
   }
   Amount TakeAmount(InputField& answer) const {
     const ConvertedAnswer typed = ConvertTypedAmount(answer);
     if (typed.refusal != AmountRefusal::None) RefuseAmount(answer, typed.refusal);
-    CheckAmountAsWritten(typed.value);
+    if (!AsPlainAmountWritten()) CheckAmountAsWritten(typed.value);
     answer.SetBlank();
     return typed.value;
   }
@@ -117,6 +117,21 @@ class AnswerScript {
   // character of it is read as it stands.
   void CheckDateAsWritten(const EntryDate& date) const;
   void CheckAmountAsWritten(Amount value) const;
+  // The forms the answers' writers give, tested here in line: every entry's
+  // date and amount comes this way.
+  bool AsEntryDateWritten() const {
+    // MM/DD/YY: a shape already passed, so only the digits that decide the
+    // fields' widths and the two separators are left to see.
+    return answerLength_ == EntryDateWidth && IsDigit(answer_[1]) && !IsDigit(answer_[2]) &&
+           IsDigit(answer_[4]) && !IsDigit(answer_[5]) && IsDigit(answer_[7]);
+  }
+  bool AsPlainAmountWritten() const {
+    if (answerLength_ == 0 || answerLength_ > ConvertedAmountWidth) return false;
+    for (std::size_t i = 0; i < answerLength_; ++i) {
+      if (!IsDigit(answer_[i]) && answer_[i] != '.') return false;
+    }
+    return true;
+  }
   // One answer line counted and kept, blanks after it to the end of the
   // room, or the end of the answers.
   void TakeLine();
