@@ -150,6 +150,41 @@ TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
   EXPECT_NE(dialogue.output.find("Correct trans no. on date: 01/05/89"), std::string::npos);
 }
 
+// A column of digits and one point can still hold no amount the ledger can
+// show: the figure it is held as is past the column. Its mend must not ask
+// for the digits and the point it already has.
+TEST(CheckProgram, AFigurePastTheColumnIsToldByTheFigureItIsHeldAs) {
+  struct Row {
+    const char* why;
+    int line;
+    std::size_t column;
+    std::string field;
+    std::string mend;
+  };
+  const Row rows[] = {
+      {"a beginning balance that rounds up past the column", 4, 57, "9999999.99",
+       "  mend: the ledger holds 9999999.99 as 10000000.00, more than columns 58 to 67 show: "
+       "write a beginning balance below that\n"},
+      {"a debit that rounds up past the column", 9, 43, "9999999.75",
+       "  mend: the ledger holds 9999999.75 as 10000000.00, more than columns 44 to 53 show: "
+       "write a debit below that\n"},
+      {"a credit of two points", 10, 29, "  12.34.56",
+       "  mend: write the credit in columns 30 to 39 with digits and one point only\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    lines[static_cast<std::size_t>(row.line)].replace(row.column, 10, row.field);
+    folder.WriteFile("H.LED", CrLfLines(lines));
+    const RunOutcome run = CheckInProcess({"H.LED"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(row.mend), std::string::npos) << run.output;
+    // The program refuses the same ledger.
+    EXPECT_EQ(RunProgram(Typed({"OLD", "H.LED"}), folder.Path()).status, 2);
+  }
+}
+
 // --quiet shows the errors alone: no warning, no note, no summary; the
 // status is what it is without it.
 TEST(CheckProgram, QuietShowsTheErrorsOnly) {
