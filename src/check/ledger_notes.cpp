@@ -153,14 +153,21 @@ void ReportLedgerNotes(FindingOutput& out, std::string_view name, const LedgerTa
                "the first " + std::to_string(ToldDateSlips) + " are told above, each at its line");
   }
   if (count >= LastEntryIndex) {
-    out.Report({name, 0, 0, 0}, Severity::Note,
-               "the ledger is full: it holds " + std::to_string(count) +
-                   " entries, and a run takes no entry after the " +
-                   std::to_string(LastEntryIndex) + "th",
-               {},
-               "carry its balance into a new ledger: tarvelonix-export --format answers --carry "
-               "NAME " +
-                   std::string(name) + ", NAME being the new ledger's");
+    out.Report(
+        {name, 0, 0, 0}, Severity::Note,
+        "the ledger is full: it holds " + std::to_string(count) +
+            " entries, and a run takes no entry after the " + std::to_string(LastEntryIndex) + "th",
+        {},
+        // --carry names no ledger of its own: the new one is named to
+        // the replay, so the mend is the two commands as typed. A
+        // balance below zero begins no ledger: the carry would refuse.
+        tables.entries.balance[static_cast<std::size_t>(count)] < 0
+            ? "its final balance is below zero, which no new ledger can begin with: cut "
+              "it in two at a date where the balance is not, with tarvelonix-export "
+              "--format answers --through DATE and --carry --from the next day"
+            : "carry its balance into a new ledger: tarvelonix-export --format answers "
+              "--carry " +
+                  std::string(name) + " > next.txt, then tarvelonix --replay NEXT.LED < next.txt");
   }
 }
 

@@ -1,13 +1,17 @@
 // The text of each fault that makes the old road refuse a ledger.
 #include "check/refusal_report.h"
 
+#include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "check/check_text.h"
 #include "check/finding_report.h"
 #include "system/line_reader.h"
+#include "text/amount_text.h"
 #include "text/ledger_format.h"
+#include "text/text_field.h"
 
 namespace tarvelonix {
 
@@ -26,6 +30,36 @@ std::string RefusalQuote(const LedgerRefusal& refusal) {
 // "columns 30 to 39": where a field of the given width begins and ends.
 std::string ColumnSpan(std::size_t first, std::size_t width) {
   return "columns " + std::to_string(first) + " to " + std::to_string(first + width - 1);
+}
+
+// The figure a column of digits and at most one point is held as, where
+// that is past what the column shows (9999999.99 is held as 10000000.00);
+// nothing for any other column, whose characters are its fault.
+std::optional<std::string> HeldPastTheColumn(std::string_view field) {
+  int points = 0;
+  for (const char c : field) {
+    if (c == '.') {
+      ++points;
+    } else if (c != ' ' && !IsDigit(c)) {
+      return std::nullopt;
+    }
+  }
+  if (points > 1) return std::nullopt;
+  const ParsedAmount held = ParseAmount(field);
+  if (held.fault != AmountFault::None || FitsAmountField(held.value)) return std::nullopt;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(held.value));
+  return std::string(text);
+}
+
+// The mend of an amount column that holds no amount the ledger can show.
+std::string AmountMend(std::string_view field, std::string_view what, std::size_t column) {
+  if (const std::optional<std::string> held = HeldPastTheColumn(field)) {
+    return "the ledger holds " + std::string(Trimmed(field)) + " as " + *held + ", more than " +
+           ColumnSpan(column, AmountWidth) + " show: write a " + std::string(what) + " below that";
+  }
+  return "write the " + std::string(what) + " in " + ColumnSpan(column, AmountWidth) +
+         " with digits and one point only";
 }
 
 }  // namespace
@@ -73,8 +107,7 @@ void ReportRefusalFinding(FindingOutput& out, std::string_view name, const Ledge
                                 ", which is no digit, blank or point"
                           : "the beginning balance " + Quoted(Trimmed(field)) +
                                 " is no single amount the ledger can show";
-      mend = "write the beginning balance in " + ColumnSpan(BalanceColumn, AmountWidth) +
-             " with digits and one point only";
+      mend = AmountMend(field, "beginning balance", BalanceColumn);
       break;
     case FindingKind::CodeNotDOrC: {
       const std::string_view code = Trimmed(Columns(line, EntryCodeColumn, EntryCodeWidth));
@@ -109,9 +142,7 @@ void ReportRefusalFinding(FindingOutput& out, std::string_view name, const Ledge
         mend = credit ? "an amount has no sign: a debit is an entry whose code begins with D"
                       : "an amount has no sign: a credit is an entry whose code begins with C";
       } else {
-        mend = "write the " + std::string(credit ? "credit" : "debit") + " in " +
-               ColumnSpan(credit ? CreditColumn : DebitColumn, AmountWidth) +
-               " with digits and one point only";
+        mend = AmountMend(field, credit ? "credit" : "debit", credit ? CreditColumn : DebitColumn);
       }
       break;
     }

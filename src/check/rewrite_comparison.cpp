@@ -107,6 +107,15 @@ void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
              line,
              "put the " + kind + " of " + CentsText(cause.amount) + " back between lines " +
                  std::to_string(cause.previousLine) + " and " + std::to_string(after) +
+                 // An entry's amount corrected by hand together with its own
+                 // balance moves the figures after it just as a deleted
+                 // entry would: then there is nothing to put back.
+                 (cause.previousLine > HeaderLineCount
+                      ? ", unless the amount on line " + std::to_string(cause.previousLine) +
+                            " was itself corrected by " + CentsText(cause.amount) +
+                            ", its balance with it (then none: the balances after it are worked "
+                            "out again)"
+                      : std::string()) +
                  "; OLD, then WRITE, on the ledger as it is would lose it");
         break;
       }

@@ -3,7 +3,9 @@
 #include "dialogue/answer_script.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ostream>
+#include <system_error>
 
 #include "checks/amount_entry.h"
 #include "checks/entry_date.h"
@@ -23,6 +25,59 @@ bool WordInAnyCase(std::string_view answer, std::string_view word) {
   const std::string_view typed = answer.substr(0, answer.find_last_not_of(' ') + 1);
   return typed.size() == word.size() && std::equal(typed.begin(), typed.end(), word.begin(),
                                                    [](char a, char b) { return Upper(a) == b; });
+}
+
+// The answer without the blanks after it.
+std::string_view Typed(std::string_view answer) {
+  const std::size_t end = answer.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : answer.substr(0, end + 1);
+}
+
+// The digits of one date field, one or two, from `at`; false where there are
+// none or more.
+bool DateField(std::string_view typed, std::size_t& at) {
+  std::size_t digits = 0;
+  while (at < typed.size() && IsDigit(typed[at])) {
+    ++at;
+    ++digits;
+  }
+  return digits == 1 || digits == 2;
+}
+
+// Month, day and year of one or two digits each, one character not a digit
+// between them, nothing after: the date question reads every character of it.
+bool DateReadAsWritten(std::string_view typed) {
+  std::size_t at = 0;
+  for (int field = 0; field < 3; ++field) {
+    if (field > 0) {
+      if (at >= typed.size()) return false;
+      ++at;  // the separator: DateField has stopped at a character not a digit
+    }
+    if (!DateField(typed, at)) return false;
+  }
+  return at == typed.size();
+}
+
+// Digits and at most one point; the amount question reads the first
+// ConvertedAmountWidth characters, so a longer text is read as written only
+// where its whole value is the very one read.
+bool AmountReadAsWritten(std::string_view typed, Amount value) {
+  if (typed.empty()) return false;
+  for (const char c : typed) {
+    if (!IsDigit(c) && c != '.') return false;
+  }
+  if (typed.size() <= ConvertedAmountWidth) return true;
+  if (typed.find('.') == std::string_view::npos) return false;
+  Amount whole = 0;
+  const auto read =
+      std::from_chars(typed.data(), typed.data() + typed.size(), whole, std::chars_format::fixed);
+  return read.ec == std::errc() && read.ptr == typed.data() + typed.size() && whole == value;
+}
+
+// A column's figure without the blanks ahead of it.
+std::string_view Unpadded(const AmountText& text) {
+  const std::string_view view = text.View();
+  return view.substr(std::min(view.find_first_not_of(' '), view.size()));
 }
 
 }  // namespace
@@ -111,6 +166,23 @@ void AnswerScript::RefuseAmount(const InputField& answer, AmountRefusal refusal)
     default:
       Refuse({quoted.View(), " is more than the ledger's amount column can show"});
   }
+}
+
+void AnswerScript::CheckDateAsWritten(const EntryDate& date) const {
+  if (DateReadAsWritten(Typed(LastAnswer()))) return;
+  Refuse({Quote(LastAnswer()).View(),
+          " is no date as written (month, day and year of one or two digits each, as "
+          "01/05/89; the date question would read ",
+          date.View(), " of it)"});
+}
+
+void AnswerScript::CheckAmountAsWritten(Amount value) const {
+  if (AmountReadAsWritten(Typed(LastAnswer()), value)) return;
+  const AmountText read = FormatAmount(value);
+  Refuse({Quote(LastAnswer()).View(),
+          " is no amount as written (the amount question takes digits and one point, and would "
+          "read ",
+          Unpadded(read), " of it)"});
 }
 
 void AnswerScript::ExpectNoMore(std::string_view ended) {

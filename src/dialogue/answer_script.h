@@ -89,12 +89,14 @@ class AnswerScript {
   void TakeDate(InputField& answer, EntryDate& date) const {
     const DateShape shape = ShapeEntryDate(answer);
     if (!shape.wellFormed) RefuseDate(answer, shape);
+    if (!AsEntryDateWritten()) CheckDateAsWritten(shape.date);
     date = shape.date;
     answer.SetBlank();
   }
   Amount TakeAmount(InputField& answer) const {
     const ConvertedAnswer typed = ConvertTypedAmount(answer);
     if (typed.refusal != AmountRefusal::None) RefuseAmount(answer, typed.refusal);
+    if (!AsPlainAmountWritten()) CheckAmountAsWritten(typed.value);
     answer.SetBlank();
     return typed.value;
   }
@@ -107,6 +109,29 @@ class AnswerScript {
   [[noreturn]] void RefuseCode() const;
   [[noreturn]] void RefuseDate(const InputField& answer, const DateShape& shape) const;
   [[noreturn]] void RefuseAmount(const InputField& answer, AmountRefusal refusal) const;
+  // The questions pass over what they do not read without a word: a date
+  // whose separator is a digit or whose year has four, an amount with a sign,
+  // a blank inside or a character past the ninth. Typed by hand that is
+  // seldom a slip; in answers it is most often two answers swapped (an amount
+  // taken as a date), so a replay takes a date or an amount only where every
+  // character of it is read as it stands.
+  void CheckDateAsWritten(const EntryDate& date) const;
+  void CheckAmountAsWritten(Amount value) const;
+  // The forms the answers' writers give, tested here in line: every entry's
+  // date and amount comes this way.
+  bool AsEntryDateWritten() const {
+    // MM/DD/YY: a shape already passed, so only the digits that decide the
+    // fields' widths and the two separators are left to see.
+    return answerLength_ == EntryDateWidth && IsDigit(answer_[1]) && !IsDigit(answer_[2]) &&
+           IsDigit(answer_[4]) && !IsDigit(answer_[5]) && IsDigit(answer_[7]);
+  }
+  bool AsPlainAmountWritten() const {
+    if (answerLength_ == 0 || answerLength_ > ConvertedAmountWidth) return false;
+    for (std::size_t i = 0; i < answerLength_; ++i) {
+      if (!IsDigit(answer_[i]) && answer_[i] != '.') return false;
+    }
+    return true;
+  }
   // One answer line counted and kept, blanks after it to the end of the
   // room, or the end of the answers.
   void TakeLine();

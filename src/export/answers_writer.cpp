@@ -125,13 +125,16 @@ class Replay {
 };
 
 // The first text that types back the very value, or nothing. Tried in turn:
-// the column as it stands (when it has a point, since typing reads a text
-// without one otherwise), the amount as the ledger writes it, and the
+// the column as it stands (when it has a point and no blank inside, since
+// typing reads a text without one otherwise), the amount as the ledger writes it, and the
 // shortest decimal that is this very single-precision value, for a value the
 // written digits round.
 std::optional<std::string> TypedAmount(Replay& probe, std::string_view column, Amount value) {
   const std::string_view shown = TrimBlanks(column);
-  if (shown.find('.') != std::string_view::npos && probe.Gives(shown, value)) {
+  // A column with a blank inside ("500 .00") may type back its value, but a
+  // replay takes only an amount every character of which is read.
+  if (shown.find('.') != std::string_view::npos && shown.find(' ') == std::string_view::npos &&
+      probe.Gives(shown, value)) {
     return std::string(shown);
   }
   const AmountText written = FormatAmount(value);

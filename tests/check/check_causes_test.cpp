@@ -3,6 +3,7 @@
 // lines it reaches, instead of one warning per changed balance.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -56,6 +57,7 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
     const char* why;
     std::function<void(std::vector<std::string>&)> edit;
     std::vector<std::string> heads;  // every finding's first line
+    std::string mend = "";           // what a mend line must say, if anything
   };
   // Where continuing the ledger as it is loses an entry, no mend may say "none".
   const auto losesAnEntry = [](const std::string& why) {
@@ -67,6 +69,21 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
        {"R.LED:27:58: warning: an entry of 99.95 seems to be missing between lines 26 and 27 "
         "(the balances shown on lines 27-299 move by it); continuing the ledger drops it for "
         "good: put it back with its date and code"}},
+      // Corrected with its own balance, the amount makes the same figures as
+      // an entry of the difference deleted after it: the mend that puts one
+      // back must say when there is none to put back.
+      {"the debit 2450.00 on line 99 corrected to 24.50 with its own balance",
+       [](std::vector<std::string>& l) {
+         l[98].replace(43, 10, "     24.50");
+         char balance[16];
+         std::snprintf(balance, sizeof balance, "%10.2f",
+                       std::stod(l[98].substr(57, 10)) + 2425.50);
+         l[98].replace(57, 10, balance);
+       },
+       {"R.LED:100:58: warning: an entry of 2425.50 seems to be missing between lines 99 and 100"},
+       "mend: put the debit of 2425.50 back between lines 99 and 100, unless the amount on line "
+       "99 was itself corrected by 2425.50, its balance with it (then none: the balances after "
+       "it are worked out again)"},
       {"the debit 2450.00 on line 99 changed in place to 24.50",
        [](std::vector<std::string>& l) { l[98].replace(43, 10, "     24.50"); },
        {"R.LED:99:44: warning: the debit is 24.50, but the balances shown were worked out with a "
@@ -142,6 +159,9 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
     }
     for (std::size_t i = 0; i < std::min(heads.size(), row.heads.size()); ++i) {
       EXPECT_EQ(heads[i].substr(0, row.heads[i].size()), row.heads[i]);
+    }
+    if (!row.mend.empty()) {
+      EXPECT_NE(run.output.find(row.mend), std::string::npos) << run.output;
     }
   }
 }

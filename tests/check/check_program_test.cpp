@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "check/check_support.h"
 #include "support/program_session.h"
 #include "support/temp_folder.h"
@@ -71,6 +73,53 @@ TEST(CheckProgram, SoundLedgersSayNothing) {
   EXPECT_EQ(LinesOf(full.output).back(), "tarvelonix-check: 0 errors, 0 warnings, 5 notes");
 }
 
+// Replaces every `from` in `text` by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The mend of a full ledger, followed as written on the built programs,
+// begins the next ledger with the full one's final balance.
+TEST(CheckProgram, AFullLedgersMendFollowedBeginsTheNextLedger) {
+  using namespace std::chrono;
+  TempFolder folder;
+  ASSERT_EQ(
+      RunProgram(HouseholdYearAnswers(487, 2025y / January / 2), folder.Path(), {"L.LED"}).status,
+      0);
+  const RunOutcome full = CheckProgram({"L.LED"}, folder.Path());
+  const std::vector<std::string> lines = LinesOf(full.output);
+  const auto note = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("L.LED: note: the ledger is full", 0) == 0;
+  });
+  ASSERT_NE(note, lines.end()) << full.output;
+  ASSERT_NE(note + 1, lines.end());
+  const std::string lead = "  mend: carry its balance into a new ledger: ";
+  ASSERT_EQ(note[1].rfind(lead, 0), 0u) << note[1];
+  std::string commands = Replaced(note[1].substr(lead.size()), ", then ", "; ");
+  commands = Replaced(commands, "tarvelonix-export ", TARVELONIX_EXPORT_BINARY + std::string(" "));
+  commands = Replaced(commands, "tarvelonix ", TARVELONIX_BINARY + std::string(" "));
+  const RunOutcome followed = RunCommand({"/bin/sh", "-ec", commands}, "", folder.Path());
+  ASSERT_EQ(followed.status, 0) << commands << "\n" << followed.errors;
+  const std::vector<std::string> old = LinesOf(folder.ReadFile("L.LED"));
+  const std::string next = folder.ReadFile("NEXT.LED");
+  ASSERT_GT(LinesOf(next).size(), 4u) << next;
+  EXPECT_EQ(LinesOf(next)[4].substr(57, 10), old.back().substr(57, 10));
+
+  // A full ledger whose balance ends below zero cannot be carried as it is.
+  folder.WriteFile("N.LED", Fixture("long.LED"));
+  const RunOutcome below = CheckProgram({"N.LED"}, folder.Path());
+  EXPECT_EQ(below.status, 0);
+  EXPECT_NE(below.output.find("  mend: its final balance is below zero, which no new ledger can "
+                              "begin with: cut it in two at a date where the balance is not"),
+            std::string::npos)
+      << below.output;
+  EXPECT_EQ(below.output.find("--carry N.LED"), std::string::npos) << below.output;
+}
+
 TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
   TempFolder folder;
   std::vector<std::string> lines = HouseholdLedgerLines();
@@ -99,6 +148,41 @@ TEST(CheckProgram, TwoFaultsAreBothNamedWithTheProgramsOwnRefusal) {
   const RunOutcome dialogue = RunProgram(Typed({"OLD", "H.LED"}), folder.Path());
   EXPECT_EQ(dialogue.status, 2);
   EXPECT_NE(dialogue.output.find("Correct trans no. on date: 01/05/89"), std::string::npos);
+}
+
+// A column of digits and one point can still hold no amount the ledger can
+// show: the figure it is held as is past the column. Its mend must not ask
+// for the digits and the point it already has.
+TEST(CheckProgram, AFigurePastTheColumnIsToldByTheFigureItIsHeldAs) {
+  struct Row {
+    const char* why;
+    int line;
+    std::size_t column;
+    std::string field;
+    std::string mend;
+  };
+  const Row rows[] = {
+      {"a beginning balance that rounds up past the column", 4, 57, "9999999.99",
+       "  mend: the ledger holds 9999999.99 as 10000000.00, more than columns 58 to 67 show: "
+       "write a beginning balance below that\n"},
+      {"a debit that rounds up past the column", 9, 43, "9999999.75",
+       "  mend: the ledger holds 9999999.75 as 10000000.00, more than columns 44 to 53 show: "
+       "write a debit below that\n"},
+      {"a credit of two points", 10, 29, "  12.34.56",
+       "  mend: write the credit in columns 30 to 39 with digits and one point only\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempFolder folder;
+    std::vector<std::string> lines = HouseholdLedgerLines();
+    lines[static_cast<std::size_t>(row.line)].replace(row.column, 10, row.field);
+    folder.WriteFile("H.LED", CrLfLines(lines));
+    const RunOutcome run = CheckInProcess({"H.LED"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(row.mend), std::string::npos) << run.output;
+    // The program refuses the same ledger.
+    EXPECT_EQ(RunProgram(Typed({"OLD", "H.LED"}), folder.Path()).status, 2);
+  }
 }
 
 // --quiet shows the errors alone: no warning, no note, no summary; the

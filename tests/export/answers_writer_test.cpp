@@ -127,6 +127,11 @@ TEST(AnswersExport, HandEditedHeaderGivesWhatContinuingTheLedgerGives) {
       {"a header line longer than 80 columns",
        [](std::vector<std::string>& l) { l[1] += std::string(60, ' ') + "kept by hand"; },
        "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n500.00\n", ""},
+      // The question would read the same value, but a replay takes only an
+      // amount read as written.
+      {"a beginning balance with a blank before its point",
+       [](std::vector<std::string>& l) { l[4].replace(57, 10, "   500 .00"); },
+       "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n500.00\n", "5"},
       {"a balance of more digits than the ledger shows",
        [](std::vector<std::string>& l) { l[4].replace(57, 10, "123456.781"); },
        "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/02/89\n123456.781\n", "5"},
@@ -152,7 +157,8 @@ TEST(AnswersExport, HandEditedHeaderGivesWhatContinuingTheLedgerGives) {
     }
     EXPECT_EQ(noted, row.notedLines);
 
-    ASSERT_EQ(RunProgram(answers.output, folder.Path(), {"R.LED"}).status, 0);
+    const RunOutcome replay = RunProgram(answers.output, folder.Path(), {"--replay", "R.LED"});
+    ASSERT_EQ(replay.status, 0) << replay.errors;
     folder.WriteFile("C.LED", bytes);
     ASSERT_EQ(RunProgram(Typed({"OLD", "C.LED", "WRITE"}), folder.Path()).status, 0);
     EXPECT_EQ(FromFirstEntry(folder.ReadFile("R.LED")), FromFirstEntry(folder.ReadFile("C.LED")));
@@ -444,7 +450,8 @@ TEST(AnswersExport, RandomHandEditedHeadersReplayAsTheContinuedLedger) {
     EXPECT_TRUE(check.status == 0 || check.status == 1) << check.output << check.errors;
     const RunOutcome answers = ExportInProcess({"--format", "answers", "H.LED"});
     ASSERT_EQ(answers.status, 0) << answers.errors;
-    ASSERT_EQ(RunProgram(answers.output, folder.Path(), {"R.LED"}).status, 0);
+    const RunOutcome replay = RunProgram(answers.output, folder.Path(), {"--replay", "R.LED"});
+    ASSERT_EQ(replay.status, 0) << replay.errors;
     const std::vector<std::string> written = Trimmed(folder.ReadFile("C.LED"));
     const std::vector<std::string> replayed = Trimmed(folder.ReadFile("R.LED"));
     EXPECT_EQ(FromFirstEntry(folder.ReadFile("R.LED")), FromFirstEntry(folder.ReadFile("C.LED")));

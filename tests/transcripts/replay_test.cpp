@@ -108,6 +108,32 @@ TEST_F(Replay, SoundAnswersGiveTheLedgerBackAsAPlainRunDoes) {
   EXPECT_EQ(plain.ReadFile("NEW.LED"), Household);
 }
 
+// Every form of a date or an amount that the questions read as it is written
+// is taken by a replay as by the plain dialogue, to the same ledger.
+TEST_F(Replay, DatesAndAmountsReadAsWrittenAreTakenAsThePlainDialogueTakesThem) {
+  const struct {
+    const char* date;
+    const char* amount;
+  } rows[] = {
+      {"1/5/89", "45.5"},  {"1 5 89", "45.50   "},  {"1.5.89", ".50"},
+      {"01-05-89", "500"}, {"12/3/9", "123456789"}, {"01/05/89  ", "1234567.75"},
+      {"1/23/4", "0"},     {"01/05/89", "."},       {"01/5/89", "12."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.date) + " " + row.amount);
+    const std::string typed = LfLines({"NEW", "", "HOUSEHOLD ACCOUNT", "ACCT 1001", "01/02/89",
+                                       row.amount, row.date, "D1", row.amount, "WRITE"});
+    TempFolder replayed(false);
+    const RunOutcome replay = RunProgram(typed, replayed.Path(), {"--replay", "NEW.LED"});
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(replay.errors, "");
+    TempFolder plain(false);
+    const RunOutcome run = RunProgram(typed, plain.Path(), {"NEW.LED"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(replayed.ReadFile("NEW.LED"), plain.ReadFile("NEW.LED"));
+  }
+}
+
 TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft) {
   struct Row {
     const char* why;
@@ -125,23 +151,58 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
   const Row rows[] = {
       {"a code deleted", erase(7), 8,
        "\"45.50\" is no transaction code (it must begin with C or D)", 0, "Re-enter trans.code."},
-      {"an amount deleted", erase(8), 10,
-       "\"CDEP1\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
-       "Error in date."},
+      // The next date taken as the amount: stopped at the line of the slip.
+      {"an amount deleted", erase(8), 9,
+       "\"01/09/89\" is no amount as written (the amount question takes digits and one point, "
+       "and would read 10989.00 of it)",
+       0, "Error in date."},
       {"a date deleted", erase(6), 7,
        "\"D1001\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
        "Error in date."},
-      {"the account name deleted", erase(2), 7,
-       "\"D1001\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
-       "Error in date."},
-      {"a code line duplicated", [](Answers& a) { a.insert(a.begin() + 10, a[10]); }, 14,
-       "\"01/12/89\" is no transaction code (it must begin with C or D)", 0,
-       "Re-enter trans.code."},
+      {"the account name deleted", erase(2), 6,
+       "\"01/05/89\" is no amount as written (the amount question takes digits and one point, "
+       "and would read 10589.00 of it)",
+       0, "Error in date."},
+      {"a code line duplicated", [](Answers& a) { a.insert(a.begin() + 10, a[10]); }, 12,
+       "\"CDEP1\" is no amount as written (the amount question takes digits and one point, and "
+       "would read 1.00 of it)",
+       0, "Re-enter trans.code."},
       {"a date line duplicated", [](Answers& a) { a.insert(a.begin() + 9, a[9]); }, 11,
        "\"01/09/89\" is no transaction code (it must begin with C or D)", 0,
        "Re-enter trans.code."},
       {"a code and its amount swapped", [](Answers& a) { std::swap(a[7], a[8]); }, 8,
        "\"45.50\" is no transaction code (it must begin with C or D)", 0, "Re-enter trans.code."},
+      // Answers the dialogue takes without a word, but reads otherwise than
+      // they are written: a slip there would be a wrong ledger kept.
+      {"an amount and the next date swapped", [](Answers& a) { std::swap(a[11], a[12]); }, 12,
+       "\"01/12/89\" is no amount as written (the amount question takes digits and one point, "
+       "and would read 11289.00 of it)",
+       0, ""},
+      {"the opening date and the beginning balance swapped",
+       [](Answers& a) { std::swap(a[4], a[5]); }, 6,
+       "\"01/02/89\" is no amount as written (the amount question takes digits and one point, "
+       "and would read 10289.00 of it)",
+       0, ""},
+      {"an amount with a blank inside", [](Answers& a) { a[8] = "4 5.50"; }, 9,
+       "\"4 5.50\" is no amount as written (the amount question takes digits and one point, "
+       "and would read 4.00 of it)",
+       0, ""},
+      {"an amount with a sign", [](Answers& a) { a[8] = "-45.50"; }, 9,
+       "\"-45.50\" is no amount as written (the amount question takes digits and one point, "
+       "and would read 45.50 of it)",
+       0, ""},
+      {"an amount longer than the question reads", [](Answers& a) { a[8] = "1234567.89"; }, 9,
+       "\"1234567.89\" is no amount as written (the amount question takes digits and one "
+       "point, and would read 1234568.00 of it)",
+       0, ""},
+      {"a year of four digits", [](Answers& a) { a[9] = "01/09/1989"; }, 10,
+       "\"01/09/1989\" is no date as written (month, day and year of one or two digits each, "
+       "as 01/05/89; the date question would read 01/09/19 of it)",
+       0, ""},
+      {"a date typed without separators", [](Answers& a) { a[9] = "01091989"; }, 10,
+       "\"01091989\" is no date as written (month, day and year of one or two digits each, "
+       "as 01/05/89; the date question would read 01/91/89 of it)",
+       0, ""},
       {"a blank line inserted before a date", [](Answers& a) { a.insert(a.begin() + 9, ""); }, 10,
        "\"\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
        "Error in date."},
