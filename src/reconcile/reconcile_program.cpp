@@ -3,6 +3,7 @@
 #include "reconcile/reconcile_program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <optional>
@@ -63,6 +64,7 @@ struct Options {
   std::optional<std::string_view> ledger;
   std::optional<std::string_view> statement;
   std::optional<std::string_view> statementBalance;
+  std::string_view through;  // --through as given
 };
 
 // The tables in the program's fixed storage, zero from the start: a run
@@ -95,15 +97,35 @@ std::string ShellWords(std::string_view name, std::string_view value) {
   return words;
 }
 
-// The commands that enter the rows the ledger lacks.
-std::string ImportCommand(const Options& options) {
-  std::string command = "tarvelonix-import --continue " + ShellWord(*options.ledger);
+// Whether the statement can be read again by name: a pipe, a FIFO or the
+// standard input is gone once this run has read it.
+bool ReadableAgain(const SystemCalls& calls, std::string_view statement) {
+  struct stat status {};
+  return statement != "-" && calls.stat(std::string(statement).c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+// A name as an operand: after "--" where it would be taken for an option.
+std::string OperandWord(std::string_view name) {
+  return (name.substr(0, 1) == "-" ? "-- " : "") + ShellWord(name);
+}
+
+// The commands that enter the rows the ledger lacks: the import with the
+// same bank options and days, up to the same last day, then its answers
+// replayed, so that an answer the dialogue would ask again stops the run
+// with nothing written rather than shifting every answer after it.
+std::string ImportCommand(const SystemCalls& calls, const Options& options,
+                          std::string_view through) {
+  const bool asFile = ReadableAgain(calls, *options.statement);
+  std::string command = asFile ? "" : "save the statement as a file, then: ";
+  command += "tarvelonix-import --continue " + ShellWord(*options.ledger);
   command += options.bankArguments;
   if (options.reconcile.days != DefaultMatchDays) {
     command += " --days " + std::to_string(options.reconcile.days);
   }
-  return command + " " + ShellWord(*options.statement) + " > answers.txt; tarvelonix " +
-         ShellWord(*options.ledger) + " < answers.txt";
+  if (!through.empty()) command += " --through " + ShellWord(through);
+  return command + " " + (asFile ? OperandWord(*options.statement) : "STATEMENT.csv") +
+         " > answers.txt && tarvelonix --replay " + OperandWord(*options.ledger) + " < answers.txt";
 }
 
 // A ledger's first line: the mark, then the account's label.
@@ -232,7 +254,7 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
 
   Reconciliation* const result = &storage.result;
   Reconcile(ledger->entries, *statement, options.reconcile, *result);
-  const std::string importCommand = ImportCommand(options);
+  const std::string importCommand = ImportCommand(calls, options, options.through);
   const ReportContext context{clearedPath, options.reconcile.cleared, importCommand};
   const std::string report = options.csv
                                  ? ReconcileCsv(ledger->entries, *statement, *result)
@@ -276,6 +298,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       if (!date)
         return "--through takes a date as MM/DD/YY or YYYY-MM-DD, not " + std::string(value);
       options.reconcile.throughDay = DayNumber(*date);
+      options.through = value;
     } else if (name == "--statement-balance") {
       options.statementBalance = value;
     } else {  // --format

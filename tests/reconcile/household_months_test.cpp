@@ -202,7 +202,8 @@ TEST_F(HouseholdMonths, EachMonthImportsOnlyWhatIsNewAndReconciles) {
   report = Reconcile("mar.csv");
   EXPECT_EQ(report.status, 1) << report.output;
   const std::string command =
-      "tarvelonix-import --continue H.LED mar.csv > answers.txt; tarvelonix H.LED < answers.txt";
+      "tarvelonix-import --continue H.LED mar.csv > answers.txt && tarvelonix --replay H.LED < "
+      "answers.txt";
   EXPECT_EQ(LinesFrom(report.output, "to enter"),
             std::vector<std::string>{"to enter the 1 row the ledger lacks: " + command});
   EXPECT_EQ(LinesFrom(report.output, "difference"), std::vector<std::string>{"difference -15.00"});

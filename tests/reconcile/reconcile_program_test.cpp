@@ -42,7 +42,7 @@ std::string Closing(const std::string& date, const std::string& statement,
 
 const std::string EnterOneRow =
     "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED S.csv > "
-    "answers.txt; tarvelonix H.LED < answers.txt\n";
+    "answers.txt && tarvelonix --replay H.LED < answers.txt\n";
 
 TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
   struct Case {
@@ -95,7 +95,8 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
            "difference -2.50\n"
            "  hint: the statement's row on line 5 (01/31/89 D 2.50) equals the difference\n"
            "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --date Date "
-           "--code 'Check number' S.csv > answers.txt; tarvelonix H.LED < answers.txt\n"},
+           "--code 'Check number' S.csv > answers.txt && tarvelonix --replay H.LED < "
+           "answers.txt\n"},
       {"newest first, two rows on the last day: the balance after the bank's last",
        "Date,Description,Check number,Amount,Balance\n"
        "1989-01-12,Check,1002,-304.75,1389.75\n"
@@ -136,7 +137,7 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
            "  hint: the statement's row on line 3 (01/11/89 CDeposi 1250.00) equals the "
            "difference\n"
            "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --days 1 "
-           "S.csv > answers.txt; tarvelonix H.LED < answers.txt\n"},
+           "S.csv > answers.txt && tarvelonix --replay H.LED < answers.txt\n"},
       {"balances 10.00 apart and no item listed",
        Replaced(FullStatement, "1399.75\n", "1409.75\n"),
        {},
@@ -406,6 +407,91 @@ TEST(ReconcileProgram, AnImportedLedgerMatchesItsOwnStatement) {
   const RunOutcome outcome = ReconcileProgram({"FULL.LED", "S.csv"}, folder.Path());
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), "matched: 487");
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
+
+namespace tarvelonix::testing {
+namespace {
+
+// The last line of a report that begins with `start`, or "".
+std::string LineFrom(const std::string& report, const std::string& start) {
+  std::string found;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(start, 0) == 0) found = line;
+  }
+  return found;
+}
+
+// The command the report gives for the rows the ledger lacks, run as a
+// person would paste it into a shell: it enters those rows and no other, so
+// that the same reconcile then says "reconciled". The options come from a
+// file whose name holds a blank, one of them a value with a blank, and the
+// statement runs past --through.
+TEST(ReconcileProgram, TheCommandThatEntersTheLackingRowsRunsAsPrinted) {
+  const TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  folder.WriteFile("my bank.opts",
+                   "# the bank's own words\n--skip-row Description=Pending hold\n"
+                   "--code Check number\n");
+  folder.WriteFile("S.csv", FullStatement +
+                                "1989-01-20,Service charge,,-2.50,1397.25\n"
+                                "1989-01-21,Pending hold,,-9.00,1397.25\n"
+                                "1989-02-03,Interest,,1.00,1398.25\n");
+  const std::vector<std::string> arguments = {"--options", "my bank.opts", "--through",
+                                              "01/31/89",  "H.LED",        "S.csv"};
+  RunOutcome report = ReconcileProgram(arguments, folder.Path());
+  ASSERT_EQ(report.status, 1) << report.output << report.errors;
+  const std::string lead = "to enter the 1 row the ledger lacks: ";
+  const std::string enter = LineFrom(report.output, lead);
+  ASSERT_NE(enter, "") << report.output;
+  const std::string command = enter.substr(lead.size());
+  // Replayed, so that an answer the dialogue would ask again stops the run
+  // with nothing written; and only once the import has written its answers.
+  EXPECT_NE(command.find("&& tarvelonix --replay H.LED < answers.txt"), std::string::npos)
+      << command;
+
+  const std::string programs = std::string(TARVELONIX_IMPORT_BINARY);
+  const RunOutcome entered = RunCommand(
+      {"bash", "-c",
+       "PATH=" + programs.substr(0, programs.rfind('/')) + ":$PATH; " + command + " >/dev/null"},
+      "", folder.Path());
+  ASSERT_EQ(entered.status, 0) << command << "\n" << entered.errors;
+  EXPECT_EQ(LineFrom(entered.errors, "tarvelonix-import: "),
+            "tarvelonix-import: 3 rows left out, 1 to enter");
+  report = ReconcileProgram(arguments, folder.Path());
+  EXPECT_EQ(report.status, 0) << report.output << report.errors;
+  EXPECT_EQ(LineFrom(report.output, "reconciled"), "reconciled");
+}
+
+// A statement read from a pipe is gone once read: the report asks for it
+// as a file, and names no pipe in the command.
+TEST(ReconcileProgram, AStatementFromAPipeIsAskedForAsAFileToEnterItsRows) {
+  const TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const std::string statement = FullStatement + "1989-01-31,Service charge,,-2.50,1397.25\n";
+  const std::string lead = "to enter the 1 row the ledger lacks: ";
+  const std::string asFile =
+      lead +
+      "save the statement as a file, then: tarvelonix-import --continue H.LED STATEMENT.csv > "
+      "answers.txt && tarvelonix --replay H.LED < answers.txt";
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+  };
+  const std::string program = TARVELONIX_RECONCILE_BINARY;
+  const Case cases[] = {
+      {"the standard input", {program, "H.LED", "-"}},
+      {"a process substitution", {"bash", "-c", program + " H.LED <(cat)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome report = RunCommand(c.command, statement, folder.Path());
+    EXPECT_EQ(report.status, 1) << report.errors;
+    EXPECT_EQ(LineFrom(report.output, lead), asFile);
+  }
 }
 
 }  // namespace
