@@ -226,5 +226,46 @@ TEST_F(HouseholdMonths, EachMonthImportsOnlyWhatIsNewAndReconciles) {
             "tarvelonix-import: 6 rows left out, 0 to enter\n");
 }
 
+// A check written in January and still outstanding when February's download
+// is continued: the bank's balance lacks it, and the cleared list says it is
+// outstanding, so the balances agree with the ledger's once it is counted.
+// A row that neither download has is still found by the bank's balances.
+TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
+  Write({"01/03/25", "D101", "45.10", "01/20/25", "D103", "75"}, true);
+  ImportMonth("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                           {"2025-01-06", "Check", "101", -4510},
+                                           {"2025-01-31", "Service fee", "", -500}}));
+  const RunOutcome january = Reconcile("jan.csv");
+  ASSERT_EQ(january.status, 0) << january.output << january.errors;
+
+  const std::vector<BankLine> february = {{"2025-01-31", "Service fee", "", -500},
+                                          {"2025-02-03", "Salary", "", 200000},
+                                          {"2025-02-04", "Card GROCER", "", -1000}};
+  struct Case {
+    const char* name;
+    long opening;  // the bank's balance before the download's first row
+    int status;
+    std::string last;  // the last line of the error output
+  };
+  const Case cases[] = {
+      {"the balances follow from the ledger's less the check outstanding", 295490, 0,
+       "tarvelonix-import: 1 row left out, 2 to enter"},
+      {"a row of 12.00 on no download", 295490 - 1200, 2,
+       "feb.csv:3: the file's balance on line 3 implies a beginning balance of 2937.90; the "
+       "ledger's final balance less what is outstanding is 2949.90 (--no-balance-check reads the "
+       "file without the check)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.WriteFile("feb.csv", Download(c.opening, february));
+    const RunOutcome imported = ImportProgram({"--continue", "H.LED", "feb.csv"}, folder_.Path());
+    EXPECT_EQ(imported.status, c.status) << imported.errors;
+    const std::vector<std::string> lines = LinesFrom(imported.errors, "");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.last);
+    EXPECT_EQ(imported.output.empty(), c.status != 0);
+  }
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing
