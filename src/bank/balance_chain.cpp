@@ -30,6 +30,15 @@ std::int32_t FirstBreak(const BankStatement& statement, bool backwards) {
   return 0;
 }
 
+// How a message names the ledger's side of a continued chain.
+constexpr std::string_view FinalBalance = "the ledger's final balance is";
+constexpr std::string_view WithoutOutstanding =
+    "the ledger's final balance less its entries outstanding is";
+constexpr std::string_view WithoutKnown =
+    "the ledger's final balance less the file's rows it has is";
+constexpr std::string_view WithoutKnownOrOutstanding =
+    "the ledger's final balance less the file's rows it has and its entries outstanding is";
+
 // How far apart the ledger's single-precision balance and the bank's may be.
 Cents Tolerance(Cents cents) {
   const double units = std::fabs(static_cast<double>(cents)) / 100.0;
@@ -48,22 +57,36 @@ bool RunsBackwards(const BankStatement& statement) {
 }
 
 std::optional<ChainStart> ContinuedChainStart(const BankStatement& statement,
-                                              const std::int32_t* knownAt, Cents finalBalance) {
+                                              const std::int32_t* knownAt, Cents finalBalance,
+                                              Cents outstanding) {
   const bool backwards = RunsBackwards(statement);
   std::int32_t lastKnown = 0;
   bool newSeen = false;
+  bool knownAfterNew = false;
+  // The rows the ledger has, which its final balance already counts.
+  Cents known = 0;
   for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
     const std::int32_t r = RowAt(statement, backwards, i);
     if (knownAt[r] == 0) {
       newSeen = true;
-    } else if (newSeen) {
-      return std::nullopt;
+      continue;
+    }
+    known += Signed(statement.Row(r));
+    if (newSeen) {
+      knownAfterNew = true;
     } else {
       lastKnown = r;
     }
   }
   if (!newSeen) return std::nullopt;
-  return ChainStart{finalBalance, "the ledger's final balance is", lastKnown};
+  // A row the ledger lacks before one it has (booked late, or an old entry
+  // taken for a new row): the bank's balance before the file's first row is
+  // the ledger's without every row of the file it has.
+  const Cents start = finalBalance - outstanding - (knownAfterNew ? known : 0);
+  if (knownAfterNew) {
+    return ChainStart{start, outstanding == 0 ? WithoutKnown : WithoutKnownOrOutstanding, 0};
+  }
+  return ChainStart{start, outstanding == 0 ? FinalBalance : WithoutOutstanding, lastKnown};
 }
 
 std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view name,

@@ -27,12 +27,15 @@ struct ChainStart {
 // their dates run.
 bool RunsBackwards(const BankStatement& statement);
 
-// The start of a continued ledger's chain: its final balance, after the
-// last row of the file it already has (`knownAt[row]` non-zero for those).
-// Nothing when no row is new, or when new rows come before rows it has, so
-// that no balance in the file is the ledger's.
+// The start of a continued ledger's chain: its final balance less
+// `outstanding` (what it counts that the bank has not booked yet: entries no
+// row is, debits negative), after the last row of the file it already has
+// (`knownAt[row]` non-zero for those). When new rows come before rows it
+// has, the start is before the file's first row, and those rows are taken
+// off too. Nothing when no row is new.
 std::optional<ChainStart> ContinuedChainStart(const BankStatement& statement,
-                                              const std::int32_t* knownAt, Cents finalBalance);
+                                              const std::int32_t* knownAt, Cents finalBalance,
+                                              Cents outstanding = 0);
 
 // Checks the chain of the file's balances, each break told on `out` as
 // "NAME:LINE: TEXT" naming the figures. With `start`, the first balance too

@@ -168,22 +168,31 @@ bool RowsFit(std::string_view bankName, const BankStatement& statement, const Im
   return false;
 }
 
-// The balance the bank shows for the ledger: its final balance less the
-// entries the cleared list says are still outstanding (from the day
-// reconciling began, never cleared, and no row of this file), which the
-// bank has not booked yet. Without a list nothing is known to be outstanding.
-Cents BankViewOfLedger(const EntryTable& entries, const ClearedList* cleared,
-                       const ImportChoice& choice) {
-  Cents balance = CentsOf(entries.balance[static_cast<std::size_t>(entries.nextEntry - 1)]);
-  if (cleared == nullptr || !cleared->FromDay()) return balance;
+// What the ledger's final balance counts that the bank's does not: the
+// entries the bank has not booked yet (debits as negative). Those are the
+// entries no row of this file is, from the day reconciling began where a
+// cleared list says it and the list does not hold them; without a list,
+// from the file's first day (a check written in its days and not cashed yet).
+Cents Outstanding(const EntryTable& entries, const BankStatement& statement,
+                  const ClearedList* cleared, const ImportChoice& choice) {
+  Cents balance = 0;
+  std::optional<std::int32_t> from;
+  if (cleared != nullptr && cleared->FromDay()) {
+    from = cleared->FromDay();
+  } else {
+    for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+      from = std::min(from.value_or(statement.Row(r).day), statement.Row(r).day);
+    }
+  }
+  if (!from) return 0;
   for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const std::optional<std::int32_t> day = EntryDay(entries, k);
-    if (choice.entryTaken[static_cast<std::size_t>(k)] || cleared->LineOfEntry(k) != 0 || !day ||
-        *day < *cleared->FromDay()) {
+    if (choice.entryTaken[static_cast<std::size_t>(k)] ||
+        (cleared != nullptr && cleared->LineOfEntry(k) != 0) || !day || *day < *from) {
       continue;
     }
     const Cents cents = CentsOf(EntryAmount(entries, k));
-    balance += IsCreditCode(entries.code[static_cast<std::size_t>(k)]) ? -cents : cents;
+    balance += IsCreditCode(entries.code[static_cast<std::size_t>(k)]) ? cents : -cents;
   }
   return balance;
 }
@@ -295,14 +304,14 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr,
              options.days, cleared, *choice);
   if (!options.noBalanceCheck) {
-    std::optional<ChainStart> start =
+    const std::optional<ChainStart> start =
         options.newLedger
             ? std::optional<ChainStart>(ChainStart{beginningBalance, "--beginning-balance says", 0})
-            : ContinuedChainStart(*statement, choice->knownAt.data(),
-                                  BankViewOfLedger(ledger->entries, cleared, *choice));
-    if (start && !options.newLedger && cleared != nullptr && cleared->FromDay()) {
-      start->said = "the ledger's final balance less what is outstanding is";
-    }
+            : ContinuedChainStart(
+                  *statement, choice->knownAt.data(),
+                  CentsOf(ledger->entries
+                              .balance[static_cast<std::size_t>(ledger->entries.nextEntry - 1)]),
+                  Outstanding(ledger->entries, *statement, cleared, *choice));
     if (CheckBalanceChain(*statement, bankName, start, err) > 0) return CompanionRefused;
   }
   if (options.continued) TellLeftOut(program, bankName, *statement, *choice, err);

@@ -252,7 +252,8 @@ TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
        "tarvelonix-import: 1 row left out, 2 to enter"},
       {"a row of 12.00 on no download", 295490 - 1200, 2,
        "feb.csv:3: the file's balance on line 3 implies a beginning balance of 2937.90; the "
-       "ledger's final balance less what is outstanding is 2949.90 (--no-balance-check reads the "
+       "ledger's final balance less its entries outstanding is 2949.90 (--no-balance-check reads "
+       "the "
        "file without the check)"},
   };
   for (const Case& c : cases) {
