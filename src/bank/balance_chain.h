@@ -3,6 +3,7 @@
 // bank did them, and the first from the balance the ledger starts from.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -26,6 +27,17 @@ struct ChainStart {
 // direction in which every balance follows from the one before, else as
 // their dates run.
 bool RunsBackwards(const BankStatement& statement);
+
+// The rows in the order the bank did them, order.row[1] to
+// order.row[count]: the file's order, or its reverse where RunsBackwards; and
+// within one day, that day's rows the other way round where only so do their
+// balances follow from the one before (a file by date whose days each run
+// newest first). The import enters, and the reconcile closes, in this order.
+struct BankOrder {
+  std::array<std::int32_t, MaxBankRows + 1> row{};
+  std::int32_t count = 0;
+};
+void OrderAsTheBankDid(const BankStatement& statement, BankOrder& order);
 
 // The start of a continued ledger's chain: its final balance less
 // `outstanding` (what it counts that the bank has not booked yet: entries no

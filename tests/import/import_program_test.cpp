@@ -460,6 +460,36 @@ TEST(ImportProgram, OneDayNewestFirstImportsAndReconcilesByTheBanksBalances) {
       << reconciled.output;
 }
 
+// A file by date whose days each run newest first, as the bank's balances
+// show: each day is entered, and the statement closed, in the bank's order.
+// Two days of two rows: the first day in the file's order breaks the chain
+// at once, the second only from the first day's last balance on.
+TEST(ImportProgram, DaysWhoseRowsRunNewestFirstInAFileByDate) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Amount,Balance\n2024-03-01,Rent,-20.00,70.00\n"
+      "2024-03-01,Coffee,-10.00,90.00\n2024-03-02,Gas,-5.00,60.00\n"
+      "2024-03-02,Tea,-5.00,65.00\n";
+  RunOutcome replay;
+  const RunOutcome imported = ImportAndReplay(folder, bank, NewLedgerOptions(), "H.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  ASSERT_EQ(replay.status, 0) << replay.errors;
+  const std::vector<std::string> codes = {"DCoffee", "DRent", "DTea", "DGas"};
+  std::size_t at = 0;
+  for (const std::string& code : codes) {
+    SCOPED_TRACE(code);
+    const std::size_t found = imported.output.find(code, at);
+    EXPECT_NE(found, std::string::npos) << imported.output;
+    at = found;
+  }
+  const RunOutcome reconciled = ReconcileProgram({"H.LED", "B.csv"}, folder.Path());
+  EXPECT_EQ(reconciled.status, 0) << reconciled.output;
+  EXPECT_NE(
+      reconciled.output.find("balance on 03/02/24:\n  statement                         60.00\n"),
+      std::string::npos)
+      << reconciled.output;
+}
+
 TEST(ImportProgram, AReimportAddsOnlyTheRowsTheLedgerLacks) {
   const TempFolder folder;
   RunOutcome replay;
