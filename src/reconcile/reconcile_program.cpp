@@ -211,14 +211,16 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
       program, *options.ledger, *ledger, err, nullptr, nullptr, ReadingLock::WaitForWriter, calls);
   if (reading.refusal) {
     // A ledger is refused at its first line when it is a bank's file, which
-    // has the delimiter there; given where the ledger belongs, it is told so.
+    // has the delimiter there, or, of another delimiter, stands where a
+    // ledger given as the statement belongs; told so.
     std::array<char, 256> room{};
     const std::string_view first = FirstBytes(calls, *options.ledger, room);
+    std::array<char, 256> other{};
+    const bool swapped = LooksLikeLedger(FirstBytes(calls, *options.statement, other));
     if (!LooksLikeLedger(first) &&
-        first.substr(0, first.find('\n')).find(options.bank.csv.delimiter) != std::string::npos) {
-      std::array<char, 256> other{};
-      return TellWrongKind(program, options, true,
-                           LooksLikeLedger(FirstBytes(calls, *options.statement, other)), err);
+        (swapped ||
+         first.substr(0, first.find('\n')).find(options.bank.csv.delimiter) != std::string::npos)) {
+      return TellWrongKind(program, options, true, swapped, err);
     }
     TellRefusal(err, *reading.refusal);
   }

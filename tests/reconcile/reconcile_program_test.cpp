@@ -319,6 +319,7 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
   folder.WriteFile("BAD.LED", CrLfLines(bad));
   folder.WriteFile("S.csv", FullStatement);
   folder.WriteFile("T.csv", "Date,Amount\n1989-02-30,1\n");
+  folder.WriteFile("E.csv", "Datum;Bedrag\n1989-01-05;-45,50\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -334,6 +335,12 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        "tarvelonix-reconcile: S.csv is a bank's file, not a ledger: the ledger comes first: "
        "tarvelonix-reconcile H.LED S.csv\n"},
       {{"S.csv", "T.csv"}, 64, "tarvelonix-reconcile: S.csv is a bank's file, not a ledger\n"},
+      // A bank's file of semicolons, its delimiter not given: the ledger
+      // beside it tells the swap.
+      {{"E.csv", "H.LED"},
+       64,
+       "tarvelonix-reconcile: E.csv is a bank's file, not a ledger: the ledger comes first: "
+       "tarvelonix-reconcile H.LED E.csv\n"},
       {{"H.LED", "BAD.LED"}, 64, "tarvelonix-reconcile: BAD.LED is a ledger, not a bank's file\n"},
       {{"H.LED", "NONE.csv"}, 2, "tarvelonix-reconcile: NONE.csv: cannot open: file not found\n"},
       {{"H.LED"}, 64, "tarvelonix-reconcile: no statement named\n"},
