@@ -154,7 +154,9 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "matched: 2\n"
        "in the ledger, not on the statement: 1\n"
        "  line  12  01/12/89  D1002         304.75\n"
-       "on the statement, not in the ledger: 0\n"},
+       "on the statement, not in the ledger: 0\n"
+       "balance not compared: the statement shows no balance on its last day; give "
+       "--statement-balance AMOUNT\n"},
       {"through a date before the last row",
        FullStatement,
        {"--through", "1989-01-09"},
@@ -198,7 +200,9 @@ TEST(ReconcileProgram, SameAmountsOnNearbyDatesAreAllMatched) {
   EXPECT_EQ(run.output,
             "matched: 2\n"
             "in the ledger, not on the statement: 0\n"
-            "on the statement, not in the ledger: 0\n");
+            "on the statement, not in the ledger: 0\n"
+            "balance not compared: the statement shows no balance on its last day; give "
+            "--statement-balance AMOUNT\n");
 }
 
 // The hints that pair an entry the statement lacks with a row the ledger
