@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -89,11 +91,14 @@ std::string ShellWord(std::string_view word) {
   return quoted + "'";
 }
 
-// " --name VALUE", or " --name" for an option that stands alone.
+// " --name VALUE", or " --name" for an option that stands alone (every
+// bank flag).
 std::string ShellWords(std::string_view name, std::string_view value) {
   std::string words(1, ' ');
   words.append(ShellWord(name));
-  if (name != "--decimal-comma") words.append(1, ' ').append(ShellWord(value));
+  const bool flag = std::find(std::begin(BankFlagOptions), std::end(BankFlagOptions), name) !=
+                    std::end(BankFlagOptions);
+  if (!flag) words.append(1, ' ').append(ShellWord(value));
   return words;
 }
 

@@ -438,43 +438,64 @@ std::string LineFrom(const std::string& report, const std::string& start) {
 
 // The command the report gives for the rows the ledger lacks, run as a
 // person would paste it into a shell: it enters those rows and no other, so
-// that the same reconcile then says "reconciled". The options come from a
-// file whose name holds a blank, one of them a value with a blank, and the
-// statement runs past --through.
+// that the same reconcile then says "reconciled". The options from a file
+// whose name holds a blank, one of them a value with a blank, with a
+// statement that runs past --through; and a file without a header, the flag
+// given on its own.
 TEST(ReconcileProgram, TheCommandThatEntersTheLackingRowsRunsAsPrinted) {
-  const TempFolder folder;
-  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
-  folder.WriteFile("my bank.opts",
-                   "# the bank's own words\n--skip-row Description=Pending hold\n"
-                   "--code Check number\n");
-  folder.WriteFile("S.csv", FullStatement +
-                                "1989-01-20,Service charge,,-2.50,1397.25\n"
-                                "1989-01-21,Pending hold,,-9.00,1397.25\n"
-                                "1989-02-03,Interest,,1.00,1398.25\n");
-  const std::vector<std::string> arguments = {"--options", "my bank.opts", "--through",
-                                              "01/31/89",  "H.LED",        "S.csv"};
-  RunOutcome report = ReconcileProgram(arguments, folder.Path());
-  ASSERT_EQ(report.status, 1) << report.output << report.errors;
-  const std::string lead = "to enter the 1 row the ledger lacks: ";
-  const std::string enter = LineFrom(report.output, lead);
-  ASSERT_NE(enter, "") << report.output;
-  const std::string command = enter.substr(lead.size());
-  // Replayed, so that an answer the dialogue would ask again stops the run
-  // with nothing written; and only once the import has written its answers.
-  EXPECT_NE(command.find("&& tarvelonix --replay H.LED < answers.txt"), std::string::npos)
-      << command;
-
+  const std::string rows =
+      "1989-01-20,Service charge,,-2.50,1397.25\n"
+      "1989-01-21,Pending hold,,-9.00,1397.25\n"
+      "1989-02-03,Interest,,1.00,1398.25\n";
+  struct Case {
+    const char* name;
+    std::string statement;
+    std::vector<std::string> options;
+    std::string counts;  // the import's last line
+  };
+  const Case cases[] = {
+      {"an options file and --through",
+       FullStatement + rows,
+       {"--options", "my bank.opts", "--through", "01/31/89"},
+       "tarvelonix-import: 3 rows left out, 1 to enter"},
+      {"no header",
+       FullStatement.substr(FullStatement.find('\n') + 1) +
+           "1989-01-20,Service charge,,-2.50,1397.25\n",
+       {"--no-header", "--date", "1", "--code", "3", "--amount", "4", "--balance", "5"},
+       "tarvelonix-import: 3 rows left out, 1 to enter"},
+  };
   const std::string programs = std::string(TARVELONIX_IMPORT_BINARY);
-  const RunOutcome entered = RunCommand(
-      {"bash", "-c",
-       "PATH=" + programs.substr(0, programs.rfind('/')) + ":$PATH; " + command + " >/dev/null"},
-      "", folder.Path());
-  ASSERT_EQ(entered.status, 0) << command << "\n" << entered.errors;
-  EXPECT_EQ(LineFrom(entered.errors, "tarvelonix-import: "),
-            "tarvelonix-import: 3 rows left out, 1 to enter");
-  report = ReconcileProgram(arguments, folder.Path());
-  EXPECT_EQ(report.status, 0) << report.output << report.errors;
-  EXPECT_EQ(LineFrom(report.output, "reconciled"), "reconciled");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+    folder.WriteFile("my bank.opts",
+                     "# the bank's own words\n--skip-row Description=Pending hold\n"
+                     "--code Check number\n");
+    folder.WriteFile("S.csv", c.statement);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"H.LED", "S.csv"});
+    RunOutcome report = ReconcileProgram(arguments, folder.Path());
+    ASSERT_EQ(report.status, 1) << report.output << report.errors;
+    const std::string lead = "to enter the 1 row the ledger lacks: ";
+    const std::string enter = LineFrom(report.output, lead);
+    ASSERT_NE(enter, "") << report.output;
+    const std::string command = enter.substr(lead.size());
+    // Replayed, so that an answer the dialogue would ask again stops the run
+    // with nothing written; and only once the import has written its answers.
+    EXPECT_NE(command.find("&& tarvelonix --replay H.LED < answers.txt"), std::string::npos)
+        << command;
+
+    const RunOutcome entered = RunCommand(
+        {"bash", "-c",
+         "PATH=" + programs.substr(0, programs.rfind('/')) + ":$PATH; " + command + " >/dev/null"},
+        "", folder.Path());
+    ASSERT_EQ(entered.status, 0) << command << "\n" << entered.errors;
+    EXPECT_EQ(LineFrom(entered.errors, "tarvelonix-import: "), c.counts);
+    report = ReconcileProgram(arguments, folder.Path());
+    EXPECT_EQ(report.status, 0) << report.output << report.errors;
+    EXPECT_EQ(LineFrom(report.output, "reconciled"), "reconciled");
+  }
 }
 
 // A statement read from a pipe is gone once read: the report asks for it
