@@ -303,6 +303,10 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   }
   ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr,
              options.days, cleared, *choice);
+  // The rows left out are told before the bank's balances are checked: a
+  // balance that does not follow then shows which row was taken for an
+  // entry it is not.
+  if (options.continued) TellLeftOut(program, bankName, *statement, *choice, err);
   if (!options.noBalanceCheck) {
     const std::optional<ChainStart> start =
         options.newLedger
@@ -314,7 +318,6 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
                   Outstanding(ledger->entries, *statement, cleared, *choice));
     if (CheckBalanceChain(*statement, bankName, start, err) > 0) return CompanionRefused;
   }
-  if (options.continued) TellLeftOut(program, bankName, *statement, *choice, err);
   if (!RowsFit(bankName, *statement, *choice, entriesBefore, err)) return CompanionRefused;
 
   NewLedgerAnswers header;

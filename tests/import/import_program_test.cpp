@@ -282,6 +282,8 @@ TEST(ImportProgram, RowsTheLedgerHasAfterOneItLacksAreCheckedByTheBanksBalances)
        "Date,Description,Check number,Amount,Balance\n2025-03-01,Salary,,1250.00,2296.30\n"
        "2025-03-02,Rent,1007,-300.50,1995.80\n",
        2,
+       "tarvelonix-import: B.csv:3: 03/02/25 D 300.50: left out: the ledger has it on line 11, "
+       "365 days earlier\n"
        "B.csv:2: the file's balance on line 2 implies a beginning balance of 1046.30; the "
        "ledger's final balance less the file's rows it has is 1346.80 (--no-balance-check reads "
        "the file without the check)\n"},
