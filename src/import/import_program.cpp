@@ -315,7 +315,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
                   *statement, choice->knownAt.data(),
                   CentsOf(ledger->entries
                               .balance[static_cast<std::size_t>(ledger->entries.nextEntry - 1)]),
-                  Outstanding(ledger->entries, *statement, cleared, *choice));
+                  options.all ? 0 : Outstanding(ledger->entries, *statement, cleared, *choice));
     if (CheckBalanceChain(*statement, bankName, start, err) > 0) return CompanionRefused;
   }
   if (!RowsFit(bankName, *statement, *choice, entriesBefore, err)) return CompanionRefused;

@@ -244,13 +244,17 @@ TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
   struct Case {
     const char* name;
     long opening;  // the bank's balance before the download's first row
+    bool all;      // --all: the fee the ledger has entered again
     int status;
     std::string last;  // the last line of the error output
   };
   const Case cases[] = {
-      {"the balances follow from the ledger's less the check outstanding", 295490, 0,
+      {"the balances follow from the ledger's less the check outstanding", 295490, false, 0,
        "tarvelonix-import: 1 row left out, 2 to enter"},
-      {"a row of 12.00 on no download", 295490 - 1200, 2,
+      {"with --all, the fee twice: the balances say so", 295490, true, 2,
+       "feb.csv:2: the file's balance on line 2 implies a beginning balance of 2954.90; the "
+       "ledger's final balance is 2874.90 (--no-balance-check reads the file without the check)"},
+      {"a row of 12.00 on no download", 295490 - 1200, false, 2,
        "feb.csv:3: the file's balance on line 3 implies a beginning balance of 2937.90; the "
        "ledger's final balance less its entries outstanding is 2949.90 (--no-balance-check reads "
        "the "
@@ -259,7 +263,9 @@ TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     folder_.WriteFile("feb.csv", Download(c.opening, february));
-    const RunOutcome imported = ImportProgram({"--continue", "H.LED", "feb.csv"}, folder_.Path());
+    std::vector<std::string> arguments = {"--continue", "H.LED", "feb.csv"};
+    if (c.all) arguments.insert(arguments.begin(), "--all");
+    const RunOutcome imported = ImportProgram(arguments, folder_.Path());
     EXPECT_EQ(imported.status, c.status) << imported.errors;
     const std::vector<std::string> lines = LinesFrom(imported.errors, "");
     ASSERT_FALSE(lines.empty());
