@@ -119,8 +119,7 @@ std::string OperandWord(std::string_view name) {
 // same bank options and days, up to the same last day, then its answers
 // replayed, so that an answer the dialogue would ask again stops the run
 // with nothing written rather than shifting every answer after it.
-std::string ImportCommand(const SystemCalls& calls, const Options& options,
-                          std::string_view through) {
+std::string ImportCommand(const SystemCalls& calls, const Options& options) {
   const bool asFile = ReadableAgain(calls, *options.statement);
   std::string command = asFile ? "" : "save the statement as a file, then: ";
   command += "tarvelonix-import --continue " + ShellWord(*options.ledger);
@@ -128,7 +127,7 @@ std::string ImportCommand(const SystemCalls& calls, const Options& options,
   if (options.reconcile.days != DefaultMatchDays) {
     command += " --days " + std::to_string(options.reconcile.days);
   }
-  if (!through.empty()) command += " --through " + ShellWord(through);
+  if (!options.through.empty()) command += " --through " + ShellWord(options.through);
   return command + " " + (asFile ? OperandWord(*options.statement) : "STATEMENT.csv") +
          " > answers.txt && tarvelonix --replay " + OperandWord(*options.ledger) + " < answers.txt";
 }
@@ -261,7 +260,7 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
 
   Reconciliation* const result = &storage.result;
   Reconcile(ledger->entries, *statement, options.reconcile, *result);
-  const std::string importCommand = ImportCommand(calls, options, options.through);
+  const std::string importCommand = ImportCommand(calls, options);
   const ReportContext context{clearedPath, options.reconcile.cleared, importCommand};
   const std::string report = options.csv
                                  ? ReconcileCsv(ledger->entries, *statement, *result)
