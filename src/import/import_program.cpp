@@ -316,7 +316,17 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
                   CentsOf(ledger->entries
                               .balance[static_cast<std::size_t>(ledger->entries.nextEntry - 1)]),
                   options.all ? 0 : Outstanding(ledger->entries, *statement, cleared, *choice));
-    if (CheckBalanceChain(*statement, bankName, start, err) > 0) return CompanionRefused;
+    if (CheckBalanceChain(*statement, bankName, start, err) > 0) {
+      // A row left out for an entry it is not (a second coffee of the same
+      // price two days on, a check number used again) breaks the chain as a
+      // lost row does; passing the check over would lose it for good.
+      if (options.continued && choice->leftOut > 0) {
+        err << bankName
+            << ": a row left out above may be one the ledger lacks: a smaller --days, or "
+               "--all, enters it\n";
+      }
+      return CompanionRefused;
+    }
   }
   if (!RowsFit(bankName, *statement, *choice, entriesBefore, err)) return CompanionRefused;
 

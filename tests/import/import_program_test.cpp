@@ -286,7 +286,9 @@ TEST(ImportProgram, RowsTheLedgerHasAfterOneItLacksAreCheckedByTheBanksBalances)
        "365 days earlier\n"
        "B.csv:2: the file's balance on line 2 implies a beginning balance of 1046.30; the "
        "ledger's final balance less the file's rows it has is 1346.80 (--no-balance-check reads "
-       "the file without the check)\n"},
+       "the file without the check)\n"
+       "B.csv: a row left out above may be one the ledger lacks: a smaller --days, or --all, "
+       "enters it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

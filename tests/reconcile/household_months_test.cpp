@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -246,7 +247,7 @@ TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
     long opening;  // the bank's balance before the download's first row
     bool all;      // --all: the fee the ledger has entered again
     int status;
-    std::string last;  // the last line of the error output
+    std::string told;  // a line of the error output
   };
   const Case cases[] = {
       {"the balances follow from the ledger's less the check outstanding", 295490, false, 0,
@@ -268,8 +269,7 @@ TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
     const RunOutcome imported = ImportProgram(arguments, folder_.Path());
     EXPECT_EQ(imported.status, c.status) << imported.errors;
     const std::vector<std::string> lines = LinesFrom(imported.errors, "");
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), c.last);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.told), lines.end()) << imported.errors;
     EXPECT_EQ(imported.output.empty(), c.status != 0);
   }
 }
