@@ -277,6 +277,15 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   if (!line.fault.empty()) return TellWrongCommandLine(program, line.fault, err);
 
   const std::string_view bankName = *options.bankFile;
+  // A ledger where the bank's file belongs: the two names swapped, or the
+  // ledger named twice; told before its lines are read as rows.
+  if (FileLooksLikeLedger(calls, bankName)) {
+    std::string fault = std::string(bankName) + " is a ledger, not a bank's file";
+    if (options.continued && !FileLooksLikeLedger(calls, *options.continued)) {
+      fault += ": the ledger comes after --continue";
+    }
+    return TellWrongCommandLine(program, fault, err);
+  }
   const int read = ReadStatementFile(program, calls, bankName, options.bank, storage.bankFile, err);
   if (read != CompanionDone) return read;
   const BankStatement* const statement = &storage.bankFile.statement;

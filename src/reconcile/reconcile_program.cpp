@@ -132,13 +132,6 @@ std::string ImportCommand(const SystemCalls& calls, const Options& options) {
          " > answers.txt && tarvelonix --replay " + OperandWord(*options.ledger) + " < answers.txt";
 }
 
-// A ledger's first line: the mark, then the account's label.
-bool LooksLikeLedger(std::string_view bytes) {
-  const std::size_t label = HeaderLabelColumn - 1;
-  return !bytes.empty() && bytes[0] == LineMark &&
-         bytes.substr(label, AccountLabel.size()) == AccountLabel;
-}
-
 // The first bytes of the file at `name`, as many as `room` holds.
 std::string_view FirstBytes(const SystemCalls& calls, std::string_view name,
                             std::array<char, 256>& room) {

@@ -817,8 +817,14 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--new", "--account-name", "A", "--account-id", "B", "--opening-date", "03/01/24",
         "--beginning-balance", "-5", "B.csv"},
        "--beginning-balance -5: an amount of 0 or more"},
+      // A ledger where the bank's file belongs, the names swapped or not.
+      {{"--continue", "S.csv", "H.LED"},
+       "H.LED is a ledger, not a bank's file: the ledger comes after --continue"},
+      {{"--continue", "H.LED", "H.LED"}, "H.LED is a ledger, not a bank's file"},
   };
   const TempFolder folder;
+  folder.WriteFile("H.LED", ThreeRowLedger);
+  folder.WriteFile("S.csv", "Date,Amount\n2024-03-01,1\n");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
     const RunOutcome outcome = ImportProgram(row.arguments, folder.Path());
