@@ -43,6 +43,10 @@ bool LooksLikeLedger(std::string_view bytes) {
 bool FileLooksLikeLedger(const SystemCalls& calls, std::string_view name) {
   if (name == "-") return false;
   const std::string path(name);
+  // Looked at by name first: even opening a FIFO would let its writer go on
+  // and then find no reader once this look closes it.
+  struct stat named {};
+  if (calls.stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
   const Descriptor fd(calls, Retrying([&] {
                         return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
                       }));
