@@ -2,6 +2,7 @@
 // carried from one row that shows it to the next.
 #include "bank/balance_chain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -30,6 +31,32 @@ std::int32_t FirstBreak(const BankStatement& statement, bool backwards) {
   return 0;
 }
 
+// Whether the rows order[from..to) follow from `carried` (none: from the
+// first that shows a balance), in that order or reversed; `carried` then
+// is the balance after them.
+bool Follows(const BankStatement& statement, const std::int32_t* order, std::int32_t from,
+             std::int32_t to, bool reversed, std::optional<Cents>& carried) {
+  std::optional<Cents> at = carried;
+  for (std::int32_t i = 0; i < to - from; ++i) {
+    const BankRow& row = statement.Row(order[reversed ? to - 1 - i : from + i]);
+    if (at) *at += Signed(row);
+    if (!row.hasBalance) continue;
+    if (at && *at != row.balance) return false;
+    at = row.balance;
+  }
+  carried = at;
+  return true;
+}
+
+// How a message names the ledger's side of a continued chain.
+constexpr std::string_view FinalBalance = "the ledger's final balance is";
+constexpr std::string_view WithoutOutstanding =
+    "the ledger's final balance less its entries outstanding is";
+constexpr std::string_view WithoutKnown =
+    "the ledger's final balance less the file's rows it has is";
+constexpr std::string_view WithoutKnownOrOutstanding =
+    "the ledger's final balance less the file's rows it has and its entries outstanding is";
+
 // How far apart the ledger's single-precision balance and the bank's may be.
 Cents Tolerance(Cents cents) {
   const double units = std::fabs(static_cast<double>(cents)) / 100.0;
@@ -47,29 +74,78 @@ bool RunsBackwards(const BankStatement& statement) {
   return statement.Row(1).day > statement.Row(rows).day;
 }
 
-std::optional<ChainStart> ContinuedChainStart(const BankStatement& statement,
-                                              const std::int32_t* knownAt, Cents finalBalance) {
+void OrderAsTheBankDid(const BankStatement& statement, BankOrder& order) {
   const bool backwards = RunsBackwards(statement);
+  const std::int32_t rows = statement.RowCount();
+  order.count = rows;
+  std::int32_t* const walk = order.row.data() + 1;
+  for (std::int32_t i = 0; i < rows; ++i) walk[i] = RowAt(statement, backwards, i + 1);
+  // Day by day: a day whose balances follow only the other way round is
+  // taken so (a file by date whose days each run newest first).
+  std::optional<Cents> carried;
+  for (std::int32_t from = 0; from < rows;) {
+    std::int32_t to = from + 1;
+    while (to < rows && statement.Row(walk[to]).day == statement.Row(walk[from]).day) ++to;
+    std::optional<Cents> forward = carried;
+    std::optional<Cents> reversed = carried;
+    if (Follows(statement, walk, from, to, false, forward)) {
+      carried = forward;
+    } else if (Follows(statement, walk, from, to, true, reversed)) {
+      std::reverse(walk + from, walk + to);
+      carried = reversed;
+    } else {
+      // A break either way stays where it is, for the check to tell; the
+      // walk goes on from the last balance shown.
+      for (std::int32_t i = from; i < to; ++i) {
+        const BankRow& row = statement.Row(walk[i]);
+        if (carried) *carried += Signed(row);
+        if (row.hasBalance) carried = row.balance;
+      }
+    }
+    from = to;
+  }
+}
+
+std::optional<ChainStart> ContinuedChainStart(const BankStatement& statement,
+                                              const std::int32_t* knownAt, Cents finalBalance,
+                                              Cents outstanding) {
+  BankOrder order;
+  OrderAsTheBankDid(statement, order);
   std::int32_t lastKnown = 0;
   bool newSeen = false;
+  bool knownAfterNew = false;
+  // The rows the ledger has, which its final balance already counts.
+  Cents known = 0;
   for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
-    const std::int32_t r = RowAt(statement, backwards, i);
+    const std::int32_t r = order.row[static_cast<std::size_t>(i)];
     if (knownAt[r] == 0) {
       newSeen = true;
-    } else if (newSeen) {
-      return std::nullopt;
+      continue;
+    }
+    known += Signed(statement.Row(r));
+    if (newSeen) {
+      knownAfterNew = true;
     } else {
       lastKnown = r;
     }
   }
   if (!newSeen) return std::nullopt;
-  return ChainStart{finalBalance, "the ledger's final balance is", lastKnown};
+  // A row the ledger lacks before one it has (booked late, or an old entry
+  // taken for a new row): the bank's balance before the file's first row is
+  // the ledger's without every row of the file it has.
+  const Cents start = finalBalance - outstanding - (knownAfterNew ? known : 0);
+  if (knownAfterNew) {
+    return ChainStart{start, outstanding == 0 ? WithoutKnown : WithoutKnownOrOutstanding, 0};
+  }
+  return ChainStart{start, outstanding == 0 ? FinalBalance : WithoutOutstanding, lastKnown};
 }
 
 std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view name,
                                const std::optional<ChainStart>& start, std::ostream& out) {
   if (!statement.HasBalanceColumn()) return 0;
-  const bool backwards = RunsBackwards(statement);
+  BankOrder order;
+  OrderAsTheBankDid(statement, order);
+  const auto rowAt = [&order](std::int32_t i) { return order.row[static_cast<std::size_t>(i)]; };
   std::int32_t breaks = 0;
   CentsText a;
   CentsText b;
@@ -78,7 +154,7 @@ std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view 
   std::optional<Cents> carried;
   std::int32_t carriedLine = 0;
   for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
-    const BankRow& row = statement.Row(RowAt(statement, backwards, i));
+    const BankRow& row = statement.Row(rowAt(i));
     if (carried) *carried += Signed(row);
     if (!row.hasBalance) continue;
     if (carried && *carried != row.balance) {
@@ -96,13 +172,13 @@ std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view 
   std::int32_t first = 1;
   if (start->after != 0) {
     for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
-      if (RowAt(statement, backwards, i) == start->after) first = i + 1;
+      if (rowAt(i) == start->after) first = i + 1;
     }
     if (first > statement.RowCount()) return 0;
   }
   Cents before = 0;
   for (std::int32_t i = first; i <= statement.RowCount(); ++i) {
-    const BankRow& row = statement.Row(RowAt(statement, backwards, i));
+    const BankRow& row = statement.Row(rowAt(i));
     before += Signed(row);
     if (!row.hasBalance) continue;
     const Cents implied = row.balance - before;

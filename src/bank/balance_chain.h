@@ -3,6 +3,7 @@
 // bank did them, and the first from the balance the ledger starts from.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -27,12 +28,26 @@ struct ChainStart {
 // their dates run.
 bool RunsBackwards(const BankStatement& statement);
 
-// The start of a continued ledger's chain: its final balance, after the
-// last row of the file it already has (`knownAt[row]` non-zero for those).
-// Nothing when no row is new, or when new rows come before rows it has, so
-// that no balance in the file is the ledger's.
+// The rows in the order the bank did them, order.row[1] to
+// order.row[count]: the file's order, or its reverse where RunsBackwards; and
+// within one day, that day's rows the other way round where only so do their
+// balances follow from the one before (a file by date whose days each run
+// newest first). The import enters, and the reconcile closes, in this order.
+struct BankOrder {
+  std::array<std::int32_t, MaxBankRows + 1> row{};
+  std::int32_t count = 0;
+};
+void OrderAsTheBankDid(const BankStatement& statement, BankOrder& order);
+
+// The start of a continued ledger's chain: its final balance less
+// `outstanding` (what it counts that the bank has not booked yet: entries no
+// row is, debits negative), after the last row of the file it already has
+// (`knownAt[row]` non-zero for those). When new rows come before rows it
+// has, the start is before the file's first row, and those rows are taken
+// off too. Nothing when no row is new.
 std::optional<ChainStart> ContinuedChainStart(const BankStatement& statement,
-                                              const std::int32_t* knownAt, Cents finalBalance);
+                                              const std::int32_t* knownAt, Cents finalBalance,
+                                              Cents outstanding = 0);
 
 // Checks the chain of the file's balances, each break told on `out` as
 // "NAME:LINE: TEXT" naming the figures. With `start`, the first balance too

@@ -1,8 +1,15 @@
 // ReadStatementFile: the bank file's bytes, then its rows.
 #include "bank/statement_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
 #include <ostream>
 #include <string>
+
+#include "system/descriptor.h"
+#include "text/ledger_format.h"
 
 namespace tarvelonix {
 
@@ -25,6 +32,31 @@ int ReadStatementFile(const CompanionProgram& program, const SystemCalls& calls,
     return CompanionRefused;
   }
   return CompanionDone;
+}
+
+bool LooksLikeLedger(std::string_view bytes) {
+  const std::size_t label = HeaderLabelColumn - 1;
+  return !bytes.empty() && bytes[0] == LineMark &&
+         bytes.substr(label, AccountLabel.size()) == AccountLabel;
+}
+
+bool FileLooksLikeLedger(const SystemCalls& calls, std::string_view name) {
+  if (name == "-") return false;
+  const std::string path(name);
+  // Looked at by name first: even opening a FIFO would let its writer go on
+  // and then find no reader once this look closes it.
+  struct stat named {};
+  if (calls.stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  const Descriptor fd(calls, Retrying([&] {
+                        return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+                      }));
+  struct stat status {};
+  if (!fd.IsOpen() || calls.fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  std::array<char, 256> room{};
+  const ssize_t got = Retrying([&] { return calls.read(fd.Get(), room.data(), room.size()); });
+  return got > 0 && LooksLikeLedger({room.data(), static_cast<std::size_t>(got)});
 }
 
 }  // namespace tarvelonix

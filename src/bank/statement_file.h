@@ -34,4 +34,12 @@ struct StatementFile {
                                     std::string_view name, const BankOptions& options,
                                     StatementFile& file, std::ostream& err);
 
+// Whether `bytes` begin as a ledger does (its first line's mark, then the
+// account's label): a ledger given where a bank's file belongs.
+bool LooksLikeLedger(std::string_view bytes);
+
+// Whether the regular file at `name` begins as a ledger does. A pipe, a
+// FIFO or `-` is never looked at, since a look would take its bytes.
+bool FileLooksLikeLedger(const SystemCalls& calls, std::string_view name);
+
 }  // namespace tarvelonix

@@ -168,6 +168,35 @@ bool RowsFit(std::string_view bankName, const BankStatement& statement, const Im
   return false;
 }
 
+// What the ledger's final balance counts that the bank's does not: the
+// entries the bank has not booked yet (debits as negative). Those are the
+// entries no row of this file is, from the day reconciling began where a
+// cleared list says it and the list does not hold them; without a list,
+// from the file's first day (a check written in its days and not cashed yet).
+Cents Outstanding(const EntryTable& entries, const BankStatement& statement,
+                  const ClearedList* cleared, const ImportChoice& choice) {
+  Cents balance = 0;
+  std::optional<std::int32_t> from;
+  if (cleared != nullptr && cleared->FromDay()) {
+    from = cleared->FromDay();
+  } else {
+    for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+      from = std::min(from.value_or(statement.Row(r).day), statement.Row(r).day);
+    }
+  }
+  if (!from) return 0;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    if (choice.entryTaken[static_cast<std::size_t>(k)] ||
+        (cleared != nullptr && cleared->LineOfEntry(k) != 0) || !day || *day < *from) {
+      continue;
+    }
+    const Cents cents = CentsOf(EntryAmount(entries, k));
+    balance += IsCreditCode(entries.code[static_cast<std::size_t>(k)]) ? cents : -cents;
+  }
+  return balance;
+}
+
 }  // namespace
 
 int RunImport(int argumentCount, const char* const* arguments, std::ostream& out, std::ostream& err,
@@ -249,6 +278,15 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   if (!line.fault.empty()) return TellWrongCommandLine(program, line.fault, err);
 
   const std::string_view bankName = *options.bankFile;
+  // A ledger where the bank's file belongs: the two names swapped, or the
+  // ledger named twice; told before its lines are read as rows.
+  if (FileLooksLikeLedger(calls, bankName)) {
+    std::string fault = std::string(bankName) + " is a ledger, not a bank's file";
+    if (options.continued && !FileLooksLikeLedger(calls, *options.continued)) {
+      fault += ": the ledger comes after --continue";
+    }
+    return TellWrongCommandLine(program, fault, err);
+  }
   const int read = ReadStatementFile(program, calls, bankName, options.bank, storage.bankFile, err);
   if (read != CompanionDone) return read;
   const BankStatement* const statement = &storage.bankFile.statement;
@@ -275,6 +313,10 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
   }
   ChooseRows(*statement, options.continued && !options.all ? &ledger->entries : nullptr,
              options.days, cleared, *choice);
+  // The rows left out are told before the bank's balances are checked: a
+  // balance that does not follow then shows which row was taken for an
+  // entry it is not.
+  if (options.continued) TellLeftOut(program, bankName, *statement, *choice, err);
   if (!options.noBalanceCheck) {
     const std::optional<ChainStart> start =
         options.newLedger
@@ -282,10 +324,20 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
             : ContinuedChainStart(
                   *statement, choice->knownAt.data(),
                   CentsOf(ledger->entries
-                              .balance[static_cast<std::size_t>(ledger->entries.nextEntry - 1)]));
-    if (CheckBalanceChain(*statement, bankName, start, err) > 0) return CompanionRefused;
+                              .balance[static_cast<std::size_t>(ledger->entries.nextEntry - 1)]),
+                  options.all ? 0 : Outstanding(ledger->entries, *statement, cleared, *choice));
+    if (CheckBalanceChain(*statement, bankName, start, err) > 0) {
+      // A row left out for an entry it is not (a second coffee of the same
+      // price two days on, a check number used again) breaks the chain as a
+      // lost row does; passing the check over would lose it for good.
+      if (options.continued && choice->leftOut > 0) {
+        err << bankName
+            << ": a row left out above may be one the ledger lacks: a smaller --days, or "
+               "--all, enters it\n";
+      }
+      return CompanionRefused;
+    }
   }
-  if (options.continued) TellLeftOut(program, bankName, *statement, *choice, err);
   if (!RowsFit(bankName, *statement, *choice, entriesBefore, err)) return CompanionRefused;
 
   NewLedgerAnswers header;

@@ -57,7 +57,7 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::
                 const ClearedList* cleared, ImportChoice& choice) {
   const std::int32_t rows = statement.RowCount();
   // Newest first as the bank's balances show, else as the dates run.
-  const bool backwards = RunsBackwards(statement);
+  OrderAsTheBankDid(statement, choice.bankOrder);
   choice.count = 0;
   choice.leftOut = 0;
   choice.knownAt.fill(0);
@@ -89,7 +89,7 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::
     if (cleared != nullptr) PairOlderOutstanding(statement, *entries, *cleared, choice);
   }
   for (std::int32_t i = 0; i < rows; ++i) {
-    const std::int32_t r = backwards ? rows - i : i + 1;
+    const std::int32_t r = choice.bankOrder.row[static_cast<std::size_t>(i + 1)];
     if (choice.knownAt[static_cast<std::size_t>(r)] == 0) {
       choice.order[static_cast<std::size_t>(choice.count++)] = r;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bank/balance_chain.h"
 #include "bank/bank_statement.h"
 #include "bank/cleared_list.h"
 #include "bank/statement_match.h"
@@ -28,6 +29,7 @@ struct ImportChoice {
   // The match's working storage.
   std::array<bool, MaxLedgerLines + 1> entryTaken{};
   std::array<bool, MaxBankRows + 1> allRows{};
+  BankOrder bankOrder;
   MatchScope scope;
   StatementPairs pairs;
   StatementMatcher matcher;

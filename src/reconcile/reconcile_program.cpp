@@ -3,8 +3,11 @@
 #include "reconcile/reconcile_program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -63,6 +66,7 @@ struct Options {
   std::optional<std::string_view> ledger;
   std::optional<std::string_view> statement;
   std::optional<std::string_view> statementBalance;
+  std::string_view through;  // --through as given
 };
 
 // The tables in the program's fixed storage, zero from the start: a run
@@ -87,30 +91,45 @@ std::string ShellWord(std::string_view word) {
   return quoted + "'";
 }
 
-// " --name VALUE", or " --name" for an option that stands alone.
+// " --name VALUE", or " --name" for an option that stands alone (every
+// bank flag).
 std::string ShellWords(std::string_view name, std::string_view value) {
   std::string words(1, ' ');
   words.append(ShellWord(name));
-  if (name != "--decimal-comma") words.append(1, ' ').append(ShellWord(value));
+  const bool flag = std::find(std::begin(BankFlagOptions), std::end(BankFlagOptions), name) !=
+                    std::end(BankFlagOptions);
+  if (!flag) words.append(1, ' ').append(ShellWord(value));
   return words;
 }
 
-// The commands that enter the rows the ledger lacks.
-std::string ImportCommand(const Options& options) {
-  std::string command = "tarvelonix-import --continue " + ShellWord(*options.ledger);
+// Whether the statement can be read again by name: a pipe, a FIFO or the
+// standard input is gone once this run has read it.
+bool ReadableAgain(const SystemCalls& calls, std::string_view statement) {
+  struct stat status {};
+  return statement != "-" && calls.stat(std::string(statement).c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+// A name as an operand: after "--" where it would be taken for an option.
+std::string OperandWord(std::string_view name) {
+  return (name.substr(0, 1) == "-" ? "-- " : "") + ShellWord(name);
+}
+
+// The commands that enter the rows the ledger lacks: the import with the
+// same bank options and days, up to the same last day, then its answers
+// replayed, so that an answer the dialogue would ask again stops the run
+// with nothing written rather than shifting every answer after it.
+std::string ImportCommand(const SystemCalls& calls, const Options& options) {
+  const bool asFile = ReadableAgain(calls, *options.statement);
+  std::string command = asFile ? "" : "save the statement as a file, then: ";
+  command += "tarvelonix-import --continue " + ShellWord(*options.ledger);
   command += options.bankArguments;
   if (options.reconcile.days != DefaultMatchDays) {
     command += " --days " + std::to_string(options.reconcile.days);
   }
-  return command + " " + ShellWord(*options.statement) + " > answers.txt; tarvelonix " +
-         ShellWord(*options.ledger) + " < answers.txt";
-}
-
-// A ledger's first line: the mark, then the account's label.
-bool LooksLikeLedger(std::string_view bytes) {
-  const std::size_t label = HeaderLabelColumn - 1;
-  return !bytes.empty() && bytes[0] == LineMark &&
-         bytes.substr(label, AccountLabel.size()) == AccountLabel;
+  if (!options.through.empty()) command += " --through " + ShellWord(options.through);
+  return command + " " + (asFile ? OperandWord(*options.statement) : "STATEMENT.csv") +
+         " > answers.txt && tarvelonix --replay " + OperandWord(*options.ledger) + " < answers.txt";
 }
 
 // The first bytes of the file at `name`, as many as `room` holds.
@@ -189,14 +208,16 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
       program, *options.ledger, *ledger, err, nullptr, nullptr, ReadingLock::WaitForWriter, calls);
   if (reading.refusal) {
     // A ledger is refused at its first line when it is a bank's file, which
-    // has the delimiter there; given where the ledger belongs, it is told so.
+    // has the delimiter there, or, of another delimiter, stands where a
+    // ledger given as the statement belongs; told so.
     std::array<char, 256> room{};
     const std::string_view first = FirstBytes(calls, *options.ledger, room);
+    std::array<char, 256> other{};
+    const bool swapped = LooksLikeLedger(FirstBytes(calls, *options.statement, other));
     if (!LooksLikeLedger(first) &&
-        first.substr(0, first.find('\n')).find(options.bank.csv.delimiter) != std::string::npos) {
-      std::array<char, 256> other{};
-      return TellWrongKind(program, options, true,
-                           LooksLikeLedger(FirstBytes(calls, *options.statement, other)), err);
+        (swapped ||
+         first.substr(0, first.find('\n')).find(options.bank.csv.delimiter) != std::string::npos)) {
+      return TellWrongKind(program, options, true, swapped, err);
     }
     TellRefusal(err, *reading.refusal);
   }
@@ -232,7 +253,7 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
 
   Reconciliation* const result = &storage.result;
   Reconcile(ledger->entries, *statement, options.reconcile, *result);
-  const std::string importCommand = ImportCommand(options);
+  const std::string importCommand = ImportCommand(calls, options);
   const ReportContext context{clearedPath, options.reconcile.cleared, importCommand};
   const std::string report = options.csv
                                  ? ReconcileCsv(ledger->entries, *statement, *result)
@@ -277,6 +298,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       if (!date)
         return "--through takes a date as MM/DD/YY or YYYY-MM-DD, not " + std::string(value);
       options.reconcile.throughDay = DayNumber(*date);
+      options.through = value;
     } else if (name == "--statement-balance") {
       options.statementBalance = value;
     } else {  // --format

@@ -269,7 +269,14 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
                                       (result.rowsLacking == 1 ? " row" : " rows") +
                                       " the ledger lacks: " + std::string(context.importCommand) +
                                       "\n";
-  if (!result.balanceCompared) return text + enter;
+  // Without the bank's figure nothing says the ledger's balance is right,
+  // however well the rows match: told, never "reconciled".
+  if (!result.balanceCompared) {
+    return text +
+           "balance not compared: the statement shows no balance on its last day; give "
+           "--statement-balance AMOUNT\n" +
+           enter;
+  }
 
   text += ClosingLines(result);
   if (result.Reconciled()) return text + "reconciled\n";

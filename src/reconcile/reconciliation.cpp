@@ -49,7 +49,7 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
   std::int32_t lastDay = Earliest;
   const std::int32_t rows = statement.RowCount();
   // Newest first as the bank's own balances show, else as the dates run.
-  const bool backwards = RunsBackwards(statement);
+  OrderAsTheBankDid(statement, result.bankOrder);
   for (std::int32_t r = 1; r <= rows; ++r) {
     const BankRow& row = statement.Row(r);
     if (row.day > through) continue;
@@ -59,7 +59,7 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
   }
   StatementSpan span;
   for (std::int32_t i = 0; i < rows; ++i) {
-    const std::int32_t r = backwards ? rows - i : i + 1;
+    const std::int32_t r = result.bankOrder.row[static_cast<std::size_t>(i + 1)];
     const BankRow& row = statement.Row(r);
     if (row.day == lastDay && row.hasBalance) span.balanceRow = r;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "bank/balance_chain.h"
 #include "bank/bank_statement.h"
 #include "bank/cleared_list.h"
 #include "bank/statement_match.h"
@@ -61,6 +62,7 @@ struct Reconciliation {
   std::array<std::optional<std::int32_t>, MaxLedgerLines + 1> entryDay{};
   std::array<bool, MaxLedgerLines + 1> olderEntries{};
   MatchScope scope;
+  BankOrder bankOrder;
   StatementPairs pairs;
   StatementMatcher matcher;
 

@@ -94,9 +94,20 @@ TEST_F(BalanceChainTest, AContinuedLedgerStartsAfterTheRowsItHas) {
   EXPECT_NE(out.str().find("implies a beginning balance of 150.00; the ledger's final balance "
                            "is 151.00"),
             std::string::npos);
-  // A new row before one the ledger has: no balance of the file is the ledger's.
+  // A new row before one the ledger has: the start is before the file's
+  // first row, the ledger's balance (79.50 with the second row) without it.
   std::int32_t interleaved[3] = {0, 0, 11};
-  EXPECT_FALSE(ContinuedChainStart(*statement_, interleaved, 15000));
+  const std::optional<ChainStart> before = ContinuedChainStart(*statement_, interleaved, 7950);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->after, 0);
+  EXPECT_EQ(before->cents, 10000);
+  std::ostringstream sound;
+  EXPECT_EQ(CheckBalanceChain(*statement_, "B.csv", before, sound), 0) << sound.str();
+  EXPECT_EQ(CheckBalanceChain(*statement_, "B.csv",
+                              ContinuedChainStart(*statement_, interleaved, 8050), sound),
+            1);
+  EXPECT_FALSE(
+      ContinuedChainStart(*statement_, std::array<std::int32_t, 3>{0, 10, 11}.data(), 15000));
 }
 
 }  // namespace

@@ -253,6 +253,57 @@ TEST(ImportProgram, TheBanksBalancesCheckTheImport) {
   ExpectLedgerAsFound(folder, "H.LED", found);
 }
 
+// Rows the ledger has after a row it lacks: the bank's balance before the
+// file's first row is the ledger's less those rows. A row the bank booked
+// late, dated before the last one the ledger has, follows; a check of a
+// number and amount the ledger had a year before, taken for that old entry,
+// leaves the bank's balances a row short and is refused.
+TEST(ImportProgram, RowsTheLedgerHasAfterOneItLacksAreCheckedByTheBanksBalances) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Check number,Amount,Balance\n2024-03-01,Salary,,1250.00,1350.00\n"
+      "2024-03-02,Rent,1007,-300.50,1049.50\n2024-03-05,Coffee,,-3.2,1046.30\n";
+  ASSERT_EQ(ImportAndReplay(folder, bank, NewLedgerOptions(), "H.LED").status, 0);
+  struct Case {
+    const char* name;
+    std::string file;
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a transfer booked late, before the coffee the ledger has",
+       "Date,Description,Check number,Amount,Balance\n2024-03-04,Transfer in,,10.00,1059.50\n"
+       "2024-03-05,Coffee,,-3.2,1056.30\n2024-03-06,Gas,,-40,1016.30\n",
+       0,
+       "tarvelonix-import: B.csv:3: 03/05/24 D 3.20: left out: the ledger has it on line 12, the "
+       "same day\n"
+       "tarvelonix-import: 1 row left out, 2 to enter\n"},
+      {"next year's rent check of the same number and amount",
+       "Date,Description,Check number,Amount,Balance\n2025-03-01,Salary,,1250.00,2296.30\n"
+       "2025-03-02,Rent,1007,-300.50,1995.80\n",
+       2,
+       "tarvelonix-import: B.csv:3: 03/02/25 D 300.50: left out: the ledger has it on line 11, "
+       "365 days earlier\n"
+       "B.csv:2: the file's balance on line 2 implies a beginning balance of 1046.30; the "
+       "ledger's final balance less the file's rows it has is 1346.80 (--no-balance-check reads "
+       "the file without the check)\n"
+       "B.csv: a row left out above may be one the ledger lacks: a smaller --days, or --all, "
+       "enters it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.WriteFile("X.LED", folder.ReadFile("H.LED"));
+    RunOutcome replay;
+    const RunOutcome imported =
+        ImportAndReplay(folder, c.file, {"--continue", "H.LED"}, "X.LED", &replay);
+    EXPECT_EQ(imported.status, c.status);
+    EXPECT_EQ(imported.errors, c.errors);
+    if (c.status == 0) {
+      EXPECT_EQ(replay.status, 0) << replay.errors;
+    }
+  }
+}
+
 // A bank's format written once in a file of options; the command line wins.
 TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
   const TempFolder folder;
@@ -410,6 +461,36 @@ TEST(ImportProgram, OneDayNewestFirstImportsAndReconcilesByTheBanksBalances) {
       << reconciled.output;
   EXPECT_NE(reconciled.output.find("  the ledger                       300.00\nreconciled\n"),
             std::string::npos)
+      << reconciled.output;
+}
+
+// A file by date whose days each run newest first, as the bank's balances
+// show: each day is entered, and the statement closed, in the bank's order.
+// Two days of two rows: the first day in the file's order breaks the chain
+// at once, the second only from the first day's last balance on.
+TEST(ImportProgram, DaysWhoseRowsRunNewestFirstInAFileByDate) {
+  const TempFolder folder;
+  const std::string bank =
+      "Date,Description,Amount,Balance\n2024-03-01,Rent,-20.00,70.00\n"
+      "2024-03-01,Coffee,-10.00,90.00\n2024-03-02,Gas,-5.00,60.00\n"
+      "2024-03-02,Tea,-5.00,65.00\n";
+  RunOutcome replay;
+  const RunOutcome imported = ImportAndReplay(folder, bank, NewLedgerOptions(), "H.LED", &replay);
+  ASSERT_EQ(imported.status, 0) << imported.errors;
+  ASSERT_EQ(replay.status, 0) << replay.errors;
+  const std::vector<std::string> codes = {"DCoffee", "DRent", "DTea", "DGas"};
+  std::size_t at = 0;
+  for (const std::string& code : codes) {
+    SCOPED_TRACE(code);
+    const std::size_t found = imported.output.find(code, at);
+    EXPECT_NE(found, std::string::npos) << imported.output;
+    at = found;
+  }
+  const RunOutcome reconciled = ReconcileProgram({"H.LED", "B.csv"}, folder.Path());
+  EXPECT_EQ(reconciled.status, 0) << reconciled.output;
+  EXPECT_NE(
+      reconciled.output.find("balance on 03/02/24:\n  statement                         60.00\n"),
+      std::string::npos)
       << reconciled.output;
 }
 
@@ -737,8 +818,14 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--new", "--account-name", "A", "--account-id", "B", "--opening-date", "03/01/24",
         "--beginning-balance", "-5", "B.csv"},
        "--beginning-balance -5: an amount of 0 or more"},
+      // A ledger where the bank's file belongs, the names swapped or not.
+      {{"--continue", "S.csv", "H.LED"},
+       "H.LED is a ledger, not a bank's file: the ledger comes after --continue"},
+      {{"--continue", "H.LED", "H.LED"}, "H.LED is a ledger, not a bank's file"},
   };
   const TempFolder folder;
+  folder.WriteFile("H.LED", ThreeRowLedger);
+  folder.WriteFile("S.csv", "Date,Amount\n2024-03-01,1\n");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
     const RunOutcome outcome = ImportProgram(row.arguments, folder.Path());

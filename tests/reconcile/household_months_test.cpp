@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -202,7 +203,8 @@ TEST_F(HouseholdMonths, EachMonthImportsOnlyWhatIsNewAndReconciles) {
   report = Reconcile("mar.csv");
   EXPECT_EQ(report.status, 1) << report.output;
   const std::string command =
-      "tarvelonix-import --continue H.LED mar.csv > answers.txt; tarvelonix H.LED < answers.txt";
+      "tarvelonix-import --continue H.LED mar.csv > answers.txt && tarvelonix --replay H.LED < "
+      "answers.txt";
   EXPECT_EQ(LinesFrom(report.output, "to enter"),
             std::vector<std::string>{"to enter the 1 row the ledger lacks: " + command});
   EXPECT_EQ(LinesFrom(report.output, "difference"), std::vector<std::string>{"difference -15.00"});
@@ -223,6 +225,53 @@ TEST_F(HouseholdMonths, EachMonthImportsOnlyWhatIsNewAndReconciles) {
   const std::string again = ImportMonth("mar.csv", March);
   EXPECT_EQ(again.substr(again.rfind("tarvelonix-import: ")),
             "tarvelonix-import: 6 rows left out, 0 to enter\n");
+}
+
+// A check written in January and still outstanding when February's download
+// is continued: the bank's balance lacks it, and the cleared list says it is
+// outstanding, so the balances agree with the ledger's once it is counted.
+// A row that neither download has is still found by the bank's balances.
+TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
+  Write({"01/03/25", "D101", "45.10", "01/20/25", "D103", "75"}, true);
+  ImportMonth("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                           {"2025-01-06", "Check", "101", -4510},
+                                           {"2025-01-31", "Service fee", "", -500}}));
+  const RunOutcome january = Reconcile("jan.csv");
+  ASSERT_EQ(january.status, 0) << january.output << january.errors;
+
+  const std::vector<BankLine> february = {{"2025-01-31", "Service fee", "", -500},
+                                          {"2025-02-03", "Salary", "", 200000},
+                                          {"2025-02-04", "Card GROCER", "", -1000}};
+  struct Case {
+    const char* name;
+    long opening;  // the bank's balance before the download's first row
+    bool all;      // --all: the fee the ledger has entered again
+    int status;
+    std::string told;  // a line of the error output
+  };
+  const Case cases[] = {
+      {"the balances follow from the ledger's less the check outstanding", 295490, false, 0,
+       "tarvelonix-import: 1 row left out, 2 to enter"},
+      {"with --all, the fee twice: the balances say so", 295490, true, 2,
+       "feb.csv:2: the file's balance on line 2 implies a beginning balance of 2954.90; the "
+       "ledger's final balance is 2874.90 (--no-balance-check reads the file without the check)"},
+      {"a row of 12.00 on no download", 295490 - 1200, false, 2,
+       "feb.csv:3: the file's balance on line 3 implies a beginning balance of 2937.90; the "
+       "ledger's final balance less its entries outstanding is 2949.90 (--no-balance-check reads "
+       "the "
+       "file without the check)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.WriteFile("feb.csv", Download(c.opening, february));
+    std::vector<std::string> arguments = {"--continue", "H.LED", "feb.csv"};
+    if (c.all) arguments.insert(arguments.begin(), "--all");
+    const RunOutcome imported = ImportProgram(arguments, folder_.Path());
+    EXPECT_EQ(imported.status, c.status) << imported.errors;
+    const std::vector<std::string> lines = LinesFrom(imported.errors, "");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.told), lines.end()) << imported.errors;
+    EXPECT_EQ(imported.output.empty(), c.status != 0);
+  }
 }
 
 }  // namespace

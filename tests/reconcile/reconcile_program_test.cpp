@@ -42,7 +42,7 @@ std::string Closing(const std::string& date, const std::string& statement,
 
 const std::string EnterOneRow =
     "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED S.csv > "
-    "answers.txt; tarvelonix H.LED < answers.txt\n";
+    "answers.txt && tarvelonix --replay H.LED < answers.txt\n";
 
 TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
   struct Case {
@@ -95,7 +95,8 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
            "difference -2.50\n"
            "  hint: the statement's row on line 5 (01/31/89 D 2.50) equals the difference\n"
            "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --date Date "
-           "--code 'Check number' S.csv > answers.txt; tarvelonix H.LED < answers.txt\n"},
+           "--code 'Check number' S.csv > answers.txt && tarvelonix --replay H.LED < "
+           "answers.txt\n"},
       {"newest first, two rows on the last day: the balance after the bank's last",
        "Date,Description,Check number,Amount,Balance\n"
        "1989-01-12,Check,1002,-304.75,1389.75\n"
@@ -136,7 +137,7 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
            "  hint: the statement's row on line 3 (01/11/89 CDeposi 1250.00) equals the "
            "difference\n"
            "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --days 1 "
-           "S.csv > answers.txt; tarvelonix H.LED < answers.txt\n"},
+           "S.csv > answers.txt && tarvelonix --replay H.LED < answers.txt\n"},
       {"balances 10.00 apart and no item listed",
        Replaced(FullStatement, "1399.75\n", "1409.75\n"),
        {},
@@ -153,7 +154,9 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
        "matched: 2\n"
        "in the ledger, not on the statement: 1\n"
        "  line  12  01/12/89  D1002         304.75\n"
-       "on the statement, not in the ledger: 0\n"},
+       "on the statement, not in the ledger: 0\n"
+       "balance not compared: the statement shows no balance on its last day; give "
+       "--statement-balance AMOUNT\n"},
       {"through a date before the last row",
        FullStatement,
        {"--through", "1989-01-09"},
@@ -197,7 +200,9 @@ TEST(ReconcileProgram, SameAmountsOnNearbyDatesAreAllMatched) {
   EXPECT_EQ(run.output,
             "matched: 2\n"
             "in the ledger, not on the statement: 0\n"
-            "on the statement, not in the ledger: 0\n");
+            "on the statement, not in the ledger: 0\n"
+            "balance not compared: the statement shows no balance on its last day; give "
+            "--statement-balance AMOUNT\n");
 }
 
 // The hints that pair an entry the statement lacks with a row the ledger
@@ -318,6 +323,7 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
   folder.WriteFile("BAD.LED", CrLfLines(bad));
   folder.WriteFile("S.csv", FullStatement);
   folder.WriteFile("T.csv", "Date,Amount\n1989-02-30,1\n");
+  folder.WriteFile("E.csv", "Datum;Bedrag\n1989-01-05;-45,50\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -333,6 +339,12 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        "tarvelonix-reconcile: S.csv is a bank's file, not a ledger: the ledger comes first: "
        "tarvelonix-reconcile H.LED S.csv\n"},
       {{"S.csv", "T.csv"}, 64, "tarvelonix-reconcile: S.csv is a bank's file, not a ledger\n"},
+      // A bank's file of semicolons, its delimiter not given: the ledger
+      // beside it tells the swap.
+      {{"E.csv", "H.LED"},
+       64,
+       "tarvelonix-reconcile: E.csv is a bank's file, not a ledger: the ledger comes first: "
+       "tarvelonix-reconcile H.LED E.csv\n"},
       {{"H.LED", "BAD.LED"}, 64, "tarvelonix-reconcile: BAD.LED is a ledger, not a bank's file\n"},
       {{"H.LED", "NONE.csv"}, 2, "tarvelonix-reconcile: NONE.csv: cannot open: file not found\n"},
       {{"H.LED"}, 64, "tarvelonix-reconcile: no statement named\n"},
@@ -406,6 +418,112 @@ TEST(ReconcileProgram, AnImportedLedgerMatchesItsOwnStatement) {
   const RunOutcome outcome = ReconcileProgram({"FULL.LED", "S.csv"}, folder.Path());
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), "matched: 487");
+}
+
+}  // namespace
+}  // namespace tarvelonix::testing
+
+namespace tarvelonix::testing {
+namespace {
+
+// The last line of a report that begins with `start`, or "".
+std::string LineFrom(const std::string& report, const std::string& start) {
+  std::string found;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(start, 0) == 0) found = line;
+  }
+  return found;
+}
+
+// The command the report gives for the rows the ledger lacks, run as a
+// person would paste it into a shell: it enters those rows and no other, so
+// that the same reconcile then says "reconciled". The options from a file
+// whose name holds a blank, one of them a value with a blank, with a
+// statement that runs past --through; and a file without a header, the flag
+// given on its own.
+TEST(ReconcileProgram, TheCommandThatEntersTheLackingRowsRunsAsPrinted) {
+  const std::string rows =
+      "1989-01-20,Service charge,,-2.50,1397.25\n"
+      "1989-01-21,Pending hold,,-9.00,1397.25\n"
+      "1989-02-03,Interest,,1.00,1398.25\n";
+  struct Case {
+    const char* name;
+    std::string statement;
+    std::vector<std::string> options;
+    std::string counts;  // the import's last line
+  };
+  const Case cases[] = {
+      {"an options file and --through",
+       FullStatement + rows,
+       {"--options", "my bank.opts", "--through", "01/31/89"},
+       "tarvelonix-import: 3 rows left out, 1 to enter"},
+      {"no header",
+       FullStatement.substr(FullStatement.find('\n') + 1) +
+           "1989-01-20,Service charge,,-2.50,1397.25\n",
+       {"--no-header", "--date", "1", "--code", "3", "--amount", "4", "--balance", "5"},
+       "tarvelonix-import: 3 rows left out, 1 to enter"},
+  };
+  const std::string programs = std::string(TARVELONIX_IMPORT_BINARY);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+    folder.WriteFile("my bank.opts",
+                     "# the bank's own words\n--skip-row Description=Pending hold\n"
+                     "--code Check number\n");
+    folder.WriteFile("S.csv", c.statement);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"H.LED", "S.csv"});
+    RunOutcome report = ReconcileProgram(arguments, folder.Path());
+    ASSERT_EQ(report.status, 1) << report.output << report.errors;
+    const std::string lead = "to enter the 1 row the ledger lacks: ";
+    const std::string enter = LineFrom(report.output, lead);
+    ASSERT_NE(enter, "") << report.output;
+    const std::string command = enter.substr(lead.size());
+    // Replayed, so that an answer the dialogue would ask again stops the run
+    // with nothing written; and only once the import has written its answers.
+    EXPECT_NE(command.find("&& tarvelonix --replay H.LED < answers.txt"), std::string::npos)
+        << command;
+
+    const RunOutcome entered = RunCommand(
+        {"bash", "-c",
+         "PATH=" + programs.substr(0, programs.rfind('/')) + ":$PATH; " + command + " >/dev/null"},
+        "", folder.Path());
+    ASSERT_EQ(entered.status, 0) << command << "\n" << entered.errors;
+    EXPECT_EQ(LineFrom(entered.errors, "tarvelonix-import: "), c.counts);
+    report = ReconcileProgram(arguments, folder.Path());
+    EXPECT_EQ(report.status, 0) << report.output << report.errors;
+    EXPECT_EQ(LineFrom(report.output, "reconciled"), "reconciled");
+  }
+}
+
+// A statement read from a pipe is gone once read: the report asks for it
+// as a file, and names no pipe in the command.
+TEST(ReconcileProgram, AStatementFromAPipeIsAskedForAsAFileToEnterItsRows) {
+  const TempFolder folder;
+  folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+  const std::string statement = FullStatement + "1989-01-31,Service charge,,-2.50,1397.25\n";
+  const std::string lead = "to enter the 1 row the ledger lacks: ";
+  const std::string asFile =
+      lead +
+      "save the statement as a file, then: tarvelonix-import --continue H.LED STATEMENT.csv > "
+      "answers.txt && tarvelonix --replay H.LED < answers.txt";
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+  };
+  const std::string program = TARVELONIX_RECONCILE_BINARY;
+  const Case cases[] = {
+      {"the standard input", {program, "H.LED", "-"}},
+      {"a process substitution", {"bash", "-c", program + " H.LED <(cat)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome report = RunCommand(c.command, statement, folder.Path());
+    EXPECT_EQ(report.status, 1) << report.errors;
+    EXPECT_EQ(LineFrom(report.output, lead), asFile);
+  }
 }
 
 }  // namespace
