@@ -1,10 +1,13 @@
-// BankText::Decode: the file's bytes through iconv into fixed storage, or
-// checked as UTF-8 where they are UTF-8 already.
+// BankText: the file's bytes through iconv a piece at a time (its state
+// carried from one piece to the next), or checked as UTF-8 where they are
+// UTF-8 already.
 #include "bank/bank_encoding.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "text/text_field.h"
 
@@ -15,71 +18,159 @@ namespace {
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LittleMark = "\xFF\xFE";
 constexpr std::string_view Utf16BigMark = "\xFE\xFF";
+const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
 
-// An open conversion, closed on every way out.
-class Conversion {
- public:
-  explicit Conversion(const std::string& from) : handle_(::iconv_open("UTF-8", from.c_str())) {}
-  ~Conversion() {
-    if (IsOpen()) ::iconv_close(handle_);
+// The longest a character of any encoding takes.
+constexpr std::size_t LongestCharacter = 8;
+
+// The first bytes of a UTF-8 character whose rest is still to come: some
+// continuation makes them whole (the second byte's range depends on the
+// first: E0 A0, ED 80, F0 90, F4 80).
+bool IsCutCharacter(std::string_view rest) {
+  if (rest.size() >= 4) return false;
+  for (const std::string_view more : {"\x80\x80\x80", "\x90\x80\x80", "\xA0\x80\x80"}) {
+    const std::string whole = std::string(rest) + std::string(more.substr(rest.size() - 1));
+    if (Utf8CharacterLength(whole) > rest.size()) return true;
   }
-  Conversion(const Conversion&) = delete;
-  Conversion& operator=(const Conversion&) = delete;
-  bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t Get() const { return handle_; }
-
- private:
-  iconv_t handle_;
-};
-
-// The line and column of the end of `text`, the way the CSV reader counts:
-// CR LF, LF and a CR alone end a line, the UTF-8 mark takes no column.
-FilePlace PlaceAtEnd(std::string_view text) {
-  FilePlace place{1, 1};
-  std::size_t lineStart = text.substr(0, Utf8Mark.size()) == Utf8Mark ? Utf8Mark.size() : 0;
-  for (std::size_t i = lineStart; i < text.size(); ++i) {
-    const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-    if (text[i] == '\n' || (text[i] == '\r' && !crLf)) {
-      ++place.line;
-      lineStart = i + 1;
-    }
-  }
-  place.column = static_cast<std::int32_t>(text.size() - lineStart + 1);
-  return place;
+  return false;
 }
 
 }  // namespace
 
 std::string EncodingFault(std::string_view encoding) {
   if (encoding.empty()) return "an encoding is named as iconv names it: latin1, cp1252, UTF-16";
-  const Conversion conversion{std::string(encoding)};
-  if (!conversion.IsOpen()) {
+  const iconv_t conversion = ::iconv_open("UTF-8", std::string(encoding).c_str());
+  if (conversion == NoConversion) {
     return "an encoding this system does not convert from (iconv --list names those it does)";
   }
+  ::iconv_close(conversion);
   return {};
 }
 
-std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_view encoding) {
-  size_ = 0;
-  std::string from(encoding);
-  if (from.empty()) {
-    if (bytes.substr(0, 2) == Utf16LittleMark && bytes.substr(0, 3) != Utf8Mark) {
-      from = "UTF-16LE";
-      bytes.remove_prefix(2);
-    } else if (bytes.substr(0, 2) == Utf16BigMark) {
-      from = "UTF-16BE";
-      bytes.remove_prefix(2);
-    }
+void BankText::EndConversion() {
+  if (conversion_ != nullptr) ::iconv_close(static_cast<iconv_t>(conversion_));
+  conversion_ = nullptr;
+}
+
+void BankText::Begin(ByteSource& bytes, std::string_view encoding) {
+  EndConversion();
+  bytes_ = &bytes;
+  encoding_ = std::string(encoding);
+  started_ = false;
+  converting_ = false;
+  bytesEnded_ = false;
+  inStart_ = inEnd_ = 0;
+  end_ = {1, 1};
+  atStart_ = true;
+  carriageReturnLast_ = false;
+  fault_.reset();
+}
+
+// More bytes from the source after those waiting; false when it stopped.
+bool BankText::Fill() {
+  if (inStart_ > 0) {
+    std::memmove(in_.data(), in_.data() + inStart_, inEnd_ - inStart_);
+    inEnd_ -= inStart_;
+    inStart_ = 0;
   }
-  if (from.empty()) {
-    // UTF-8 as it stands: every byte a part of a whole character.
-    for (std::size_t at = 0; at < bytes.size();) {
+  while (!bytesEnded_ && inEnd_ + BankReadBytes <= in_.size()) {
+    const std::optional<std::string_view> piece = bytes_->NextBytes();
+    if (!piece) return false;
+    if (piece->empty()) {
+      bytesEnded_ = true;
+      break;
+    }
+    // A piece is at most BankReadBytes, so it always fits after the bytes
+    // that wait.
+    std::memcpy(in_.data() + inEnd_, piece->data(), piece->size());
+    inEnd_ += piece->size();
+    // The first piece is made long enough to show a byte-order mark.
+    if (started_ || inEnd_ >= Utf8Mark.size()) break;
+  }
+  return true;
+}
+
+// The text handed on, its end counted the way the CSV reader counts places:
+// CR LF, LF and a CR alone end a line, the UTF-8 mark takes no column.
+std::optional<std::string_view> BankText::Told(std::string_view text) {
+  std::size_t from = 0;
+  if (atStart_) {
+    atStart_ = false;
+    if (text.substr(0, Utf8Mark.size()) == Utf8Mark) from = Utf8Mark.size();
+  }
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' && carriageReturnLast_) {
+      // The LF of a CR LF: the line was counted at its CR.
+      end_.column = 1;
+    } else if (c == '\n' || c == '\r') {
+      ++end_.line;
+      end_.column = 1;
+    } else {
+      ++end_.column;
+    }
+    carriageReturnLast_ = c == '\r';
+  }
+  return text;
+}
+
+std::optional<std::string_view> BankText::Stop(std::string reason) {
+  reason_ = std::move(reason);
+  fault_ = CsvFault{end_, reason_};
+  bytesEnded_ = true;
+  inStart_ = inEnd_ = 0;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> BankText::NextText() {
+  // A piece may convert to nothing (a character cut by its end): the next
+  // one is read then, so that an empty piece always means the end.
+  for (;;) {
+    const std::optional<std::string_view> text = Step();
+    if (!text || !text->empty() || (bytesEnded_ && inStart_ == inEnd_)) return text;
+  }
+}
+
+std::optional<std::string_view> BankText::Step() {
+  if (fault_) return std::nullopt;
+  if (!Fill()) return std::nullopt;
+  std::string_view bytes(in_.data() + inStart_, inEnd_ - inStart_);
+  if (!started_) {
+    started_ = true;
+    std::string from = encoding_;
+    if (from.empty()) {
+      if (bytes.substr(0, 2) == Utf16LittleMark && bytes.substr(0, 3) != Utf8Mark) {
+        from = "UTF-16LE";
+        inStart_ += 2;
+      } else if (bytes.substr(0, 2) == Utf16BigMark) {
+        from = "UTF-16BE";
+        inStart_ += 2;
+      }
+    }
+    if (!from.empty()) {
+      const iconv_t conversion = ::iconv_open("UTF-8", from.c_str());
+      if (conversion == NoConversion) {
+        end_ = {1, 1};
+        return Stop("--encoding " + from + ": " + EncodingFault(from));
+      }
+      conversion_ = conversion;
+      converting_ = true;
+      encoding_ = from;
+    }
+    bytes = std::string_view(in_.data() + inStart_, inEnd_ - inStart_);
+  }
+  if (bytes.empty()) return std::string_view();
+  if (!converting_) {
+    // UTF-8 as it stands: every byte a part of a whole character; one cut by
+    // the end of the piece waits for the rest of it.
+    std::size_t at = 0;
+    while (at < bytes.size()) {
       const auto byte = static_cast<unsigned char>(bytes[at]);
       if (byte == 0) {
-        reason_ =
+        Told(bytes.substr(0, at));
+        return Stop(
             "a NUL byte: a UTF-16 file without its byte-order mark? name its encoding with "
-            "--encoding UTF-16LE (or UTF-16BE)";
-        return CsvFault{PlaceAtEnd(bytes.substr(0, at)), reason_};
+            "--encoding UTF-16LE (or UTF-16BE)");
       }
       if (byte < 0x80) {
         ++at;
@@ -87,41 +178,40 @@ std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_vie
       }
       const std::size_t length = Utf8CharacterLength(bytes.substr(at));
       if (length == 0) {
-        reason_ =
+        if (!bytesEnded_ && IsCutCharacter(bytes.substr(at))) break;
+        Told(bytes.substr(0, at));
+        return Stop(
             "bytes that are not UTF-8: name the file's encoding with --encoding (latin1, "
-            "cp1252, ...)";
-        return CsvFault{PlaceAtEnd(bytes.substr(0, at)), reason_};
+            "cp1252, ...)");
       }
       at += length;
     }
-    if (bytes.size() > text_.size()) bytes = bytes.substr(0, text_.size());
-    std::copy(bytes.begin(), bytes.end(), text_.begin());
-    size_ = bytes.size();
-    return std::nullopt;
-  }
-  const Conversion conversion(from);
-  if (!conversion.IsOpen()) {
-    reason_ = "--encoding " + from + ": " + EncodingFault(from);
-    return CsvFault{{1, 1}, reason_};
+    std::memcpy(out_.data(), bytes.data(), at);
+    inStart_ += at;
+    return Told(std::string_view(out_.data(), at));
   }
   // iconv's own prototype takes the input as char**, never writing through it.
-  char* in = const_cast<char*>(bytes.data());
+  char* in = in_.data() + inStart_;
   std::size_t inLeft = bytes.size();
-  char* out = text_.data();
-  std::size_t outLeft = text_.size();
-  const std::size_t done = ::iconv(conversion.Get(), &in, &inLeft, &out, &outLeft);
-  size_ = text_.size() - outLeft;
+  char* out = out_.data();
+  std::size_t outLeft = out_.size();
+  const std::size_t done = ::iconv(static_cast<iconv_t>(conversion_), &in, &inLeft, &out, &outLeft);
+  const int number = errno;
+  inStart_ = static_cast<std::size_t>(in - in_.data());
+  const std::string_view converted(out_.data(), out_.size() - outLeft);
   if (done == static_cast<std::size_t>(-1)) {
-    const int number = errno;
-    const std::string_view converted(text_.data(), size_);
-    size_ = 0;
-    reason_ = number == E2BIG ? "the file is larger than its converted text can be held"
-                              : "bytes that are not " + from +
-                                    ": name the file's encoding with --encoding (latin1, cp1252, "
-                                    "UTF-16LE, ...)";
-    return CsvFault{PlaceAtEnd(converted), reason_};
+    // A character cut by the end of the piece, or a full output, is
+    // carried on to the next piece; only a byte that is no character, or
+    // a file that ends inside one, stops the text.
+    const bool goesOn =
+        number == E2BIG || (number == EINVAL && !bytesEnded_ && inLeft < LongestCharacter);
+    if (!goesOn) {
+      Told(converted);
+      return Stop("bytes that are not " + encoding_ +
+                  ": name the file's encoding with --encoding (latin1, cp1252, UTF-16LE, ...)");
+    }
   }
-  return std::nullopt;
+  return Told(converted);
 }
 
 }  // namespace tarvelonix

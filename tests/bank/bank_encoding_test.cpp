@@ -1,6 +1,7 @@
 // A bank file's text in UTF-8: converted from the encoding named or shown
 // by a byte-order mark, or checked as it stands; every byte that is not of
-// the encoding refused where it stands, never dropped.
+// the encoding refused where it stands, never dropped; the same whichever
+// way the bytes are cut into pieces, a character or a CR LF cut in two.
 #include "bank/bank_encoding.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,32 @@
 
 namespace tarvelonix {
 namespace {
+
+// The pieces the bytes are handed on in: one byte, two, three, seven, a
+// read buffer's worth.
+constexpr std::size_t PieceSizes[] = {1, 2, 3, 7, BankReadBytes};
+
+struct Decoded {
+  std::string text;
+  std::optional<CsvFault> fault;
+};
+
+Decoded Decode(BankText& text, const std::string& bytes, const char* encoding, std::size_t piece) {
+  HeldBytes held(bytes, piece);
+  text.Begin(held, encoding);
+  Decoded decoded;
+  for (;;) {
+    const std::optional<std::string_view> next = text.NextText();
+    if (!next) {
+      decoded.fault = text.StopFault();
+      // A stop is always told: a source held in memory never fails.
+      if (!decoded.fault) decoded.fault = CsvFault{{0, 0}, "stopped without a fault"};
+      return decoded;
+    }
+    if (next->empty()) return decoded;
+    decoded.text.append(*next);
+  }
+}
 
 TEST(BankEncoding, ConvertsEachEncodingToTheSameText) {
   if (!EncodingFault("cp1252").empty()) GTEST_SKIP() << "this system's iconv lacks cp1252";
@@ -47,10 +74,12 @@ TEST(BankEncoding, ConvertsEachEncodingToTheSameText) {
   };
   const auto text = std::make_unique<BankText>();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::optional<CsvFault> fault = text->Decode(c.bytes, c.encoding);
-    ASSERT_FALSE(fault) << fault->reason;
-    EXPECT_EQ(text->Text(), c.text);
+    for (const std::size_t piece : PieceSizes) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      const Decoded decoded = Decode(*text, c.bytes, c.encoding, piece);
+      ASSERT_FALSE(decoded.fault) << decoded.fault->reason;
+      EXPECT_EQ(decoded.text, c.text);
+    }
   }
 }
 
@@ -99,12 +128,14 @@ TEST(BankEncoding, RefusesEveryByteNotOfTheEncodingWhereItStands) {
   };
   const auto text = std::make_unique<BankText>();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::optional<CsvFault> fault = text->Decode(c.bytes, c.encoding);
-    ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->place.line, c.place.line);
-    EXPECT_EQ(fault->place.column, c.place.column);
-    EXPECT_EQ(fault->reason, c.reason);
+    for (const std::size_t piece : PieceSizes) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      const std::optional<CsvFault> fault = Decode(*text, c.bytes, c.encoding, piece).fault;
+      ASSERT_TRUE(fault);
+      EXPECT_EQ(fault->place.line, c.place.line);
+      EXPECT_EQ(fault->place.column, c.place.column);
+      EXPECT_EQ(fault->reason, c.reason);
+    }
   }
 }
 
