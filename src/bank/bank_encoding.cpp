@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "text/text_field.h"
 
@@ -55,7 +56,8 @@ void BankText::EndConversion() {
 void BankText::Begin(ByteSource& bytes, std::string_view encoding) {
   EndConversion();
   bytes_ = &bytes;
-  encoding_ = std::string(encoding);
+  encodingSize_ = std::min(encoding.size(), encoding_.size());
+  std::copy_n(encoding.data(), encodingSize_, encoding_.data());
   started_ = false;
   converting_ = false;
   bytesEnded_ = false;
@@ -64,6 +66,7 @@ void BankText::Begin(ByteSource& bytes, std::string_view encoding) {
   atStart_ = true;
   carriageReturnLast_ = false;
   fault_.reset();
+  pending_.reset();
 }
 
 // More bytes from the source after those waiting; false when it stopped.
@@ -114,12 +117,25 @@ std::optional<std::string_view> BankText::Told(std::string_view text) {
   return text;
 }
 
-std::optional<std::string_view> BankText::Stop(std::string reason) {
-  reason_ = std::move(reason);
-  fault_ = CsvFault{end_, reason_};
+// The text up to a byte not of the encoding is handed on first, and the
+// fault only at the next call: the reader tells whatever fault of its own
+// comes earlier in the file, however the bytes were cut into pieces.
+std::optional<std::string_view> BankText::StopAfter(std::string_view text,
+                                                    const std::string& reason) {
+  const std::optional<std::string_view> told = Told(text);
+  const std::size_t size = std::min(reason.size(), reason_.size());
+  std::copy_n(reason.data(), size, reason_.data());
+  pending_ = CsvFault{end_, std::string_view(reason_.data(), size)};
   bytesEnded_ = true;
   inStart_ = inEnd_ = 0;
+  if (!text.empty()) return told;
+  fault_ = std::exchange(pending_, std::nullopt);
   return std::nullopt;
+}
+
+std::size_t BankText::Copied(std::string_view bytes) {
+  std::memcpy(out_.data(), bytes.data(), bytes.size());
+  return bytes.size();
 }
 
 std::optional<std::string_view> BankText::NextText() {
@@ -132,12 +148,13 @@ std::optional<std::string_view> BankText::NextText() {
 }
 
 std::optional<std::string_view> BankText::Step() {
+  if (pending_) fault_ = std::exchange(pending_, std::nullopt);
   if (fault_) return std::nullopt;
   if (!Fill()) return std::nullopt;
   std::string_view bytes(in_.data() + inStart_, inEnd_ - inStart_);
   if (!started_) {
     started_ = true;
-    std::string from = encoding_;
+    std::string from = Encoding();
     if (from.empty()) {
       if (bytes.substr(0, 2) == Utf16LittleMark && bytes.substr(0, 3) != Utf8Mark) {
         from = "UTF-16LE";
@@ -151,11 +168,12 @@ std::optional<std::string_view> BankText::Step() {
       const iconv_t conversion = ::iconv_open("UTF-8", from.c_str());
       if (conversion == NoConversion) {
         end_ = {1, 1};
-        return Stop("--encoding " + from + ": " + EncodingFault(from));
+        return StopAfter({}, "--encoding " + from + ": " + EncodingFault(from));
       }
       conversion_ = conversion;
       converting_ = true;
-      encoding_ = from;
+      encodingSize_ = std::min(from.size(), encoding_.size());
+      std::copy_n(from.data(), encodingSize_, encoding_.data());
     }
     bytes = std::string_view(in_.data() + inStart_, inEnd_ - inStart_);
   }
@@ -167,8 +185,8 @@ std::optional<std::string_view> BankText::Step() {
     while (at < bytes.size()) {
       const auto byte = static_cast<unsigned char>(bytes[at]);
       if (byte == 0) {
-        Told(bytes.substr(0, at));
-        return Stop(
+        return StopAfter(
+            std::string_view(out_.data(), Copied(bytes.substr(0, at))),
             "a NUL byte: a UTF-16 file without its byte-order mark? name its encoding with "
             "--encoding UTF-16LE (or UTF-16BE)");
       }
@@ -179,16 +197,15 @@ std::optional<std::string_view> BankText::Step() {
       const std::size_t length = Utf8CharacterLength(bytes.substr(at));
       if (length == 0) {
         if (!bytesEnded_ && IsCutCharacter(bytes.substr(at))) break;
-        Told(bytes.substr(0, at));
-        return Stop(
+        return StopAfter(
+            std::string_view(out_.data(), Copied(bytes.substr(0, at))),
             "bytes that are not UTF-8: name the file's encoding with --encoding (latin1, "
             "cp1252, ...)");
       }
       at += length;
     }
-    std::memcpy(out_.data(), bytes.data(), at);
     inStart_ += at;
-    return Told(std::string_view(out_.data(), at));
+    return Told(std::string_view(out_.data(), Copied(bytes.substr(0, at))));
   }
   // iconv's own prototype takes the input as char**, never writing through it.
   char* in = in_.data() + inStart_;
@@ -206,9 +223,10 @@ std::optional<std::string_view> BankText::Step() {
     const bool goesOn =
         number == E2BIG || (number == EINVAL && !bytesEnded_ && inLeft < LongestCharacter);
     if (!goesOn) {
-      Told(converted);
-      return Stop("bytes that are not " + encoding_ +
-                  ": name the file's encoding with --encoding (latin1, cp1252, UTF-16LE, ...)");
+      return StopAfter(
+          converted,
+          "bytes that are not " + Encoding() +
+              ": name the file's encoding with --encoding (latin1, cp1252, UTF-16LE, ...)");
     }
   }
   return Told(converted);

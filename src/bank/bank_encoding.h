@@ -39,12 +39,16 @@ class BankText final : public TextSource {
  private:
   bool Fill();
   std::optional<std::string_view> Step();
-  std::optional<std::string_view> Stop(std::string reason);
+  std::optional<std::string_view> StopAfter(std::string_view text, const std::string& reason);
+  std::size_t Copied(std::string_view bytes);
+  std::string Encoding() const { return {encoding_.data(), encodingSize_}; }
   std::optional<std::string_view> Told(std::string_view text);
   void EndConversion();
 
   ByteSource* bytes_ = nullptr;
-  std::string encoding_;
+  // The encoding converted from, as iconv names it.
+  std::array<char, 64> encoding_{};
+  std::size_t encodingSize_ = 0;
   bool started_ = false;
   bool converting_ = false;
   bool bytesEnded_ = false;
@@ -60,7 +64,8 @@ class BankText final : public TextSource {
   bool atStart_ = true;
   bool carriageReturnLast_ = false;
   std::optional<CsvFault> fault_;
-  std::string reason_;
+  std::optional<CsvFault> pending_;
+  std::array<char, 256> reason_{};
 };
 
 }  // namespace tarvelonix
