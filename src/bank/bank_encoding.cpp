@@ -97,7 +97,7 @@ bool BankText::Fill() {
 // CR LF, LF and a CR alone end a line, the UTF-8 mark takes no column.
 std::optional<std::string_view> BankText::Told(std::string_view text) {
   std::size_t from = 0;
-  if (atStart_) {
+  if (atStart_ && !text.empty()) {
     atStart_ = false;
     if (text.substr(0, Utf8Mark.size()) == Utf8Mark) from = Utf8Mark.size();
   }

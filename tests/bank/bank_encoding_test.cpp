@@ -117,6 +117,14 @@ TEST(BankEncoding, RefusesEveryByteNotOfTheEncodingWhereItStands) {
        {2, 2},
        "bytes that are not cp1252: name the file's encoding with --encoding (latin1, cp1252, "
        "UTF-16LE, ...)"},
+      // The mark converted takes no column, even where it comes in a piece
+      // after one that converted to nothing.
+      {"a mark converted, a NUL, then half a character",
+       std::string("\xFF\xFE\xFF\xFE\0\0,5\n", 9),
+       "",
+       {1, 5},
+       "bytes that are not UTF-16LE: name the file's encoding with --encoding (latin1, cp1252, "
+       "UTF-16LE, ...)"},
       {"half a UTF-16 character at the end",
        std::string("\xFF\xFE"
                    "a\0b",
