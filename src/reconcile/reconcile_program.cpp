@@ -64,6 +64,7 @@ struct Options {
   std::optional<std::string_view> ledger;
   std::optional<std::string_view> statement;
   std::optional<std::string_view> statementBalance;
+  std::optional<std::string_view> through;  // as given, for the import command
 };
 
 // The tables in the program's fixed storage, zero from the start: a run
@@ -103,6 +104,8 @@ std::string ImportCommand(const Options& options) {
   if (options.reconcile.days != DefaultMatchDays) {
     command += " --days " + std::to_string(options.reconcile.days);
   }
+  // The days of a long download go with its --from.
+  if (options.bank.fromDay && options.through) command += ShellWords("--through", *options.through);
   return command + " " + ShellWord(*options.statement) + " > answers.txt; tarvelonix " +
          ShellWord(*options.ledger) + " < answers.txt";
 }
@@ -285,6 +288,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
         options.bankArguments += ShellWords(name, value);
       } else {
         options.reconcile.throughDay = DayNumber(*date);
+        options.through = value;
         options.bank.uncountedAfterDay = options.reconcile.throughDay;
       }
     } else if (name == "--statement-balance") {
