@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -101,19 +102,22 @@ std::optional<std::string_view> BankText::Told(std::string_view text) {
     atStart_ = false;
     if (text.substr(0, Utf8Mark.size()) == Utf8Mark) from = Utf8Mark.size();
   }
+  // Where the last line of the piece begins, if a line ends in it.
+  std::optional<std::size_t> lineStart;
   for (std::size_t i = from; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\n' && carriageReturnLast_) {
-      // The LF of a CR LF: the line was counted at its CR.
-      end_.column = 1;
-    } else if (c == '\n' || c == '\r') {
-      ++end_.line;
-      end_.column = 1;
-    } else {
-      ++end_.column;
-    }
-    carriageReturnLast_ = c == '\r';
+    if (c != '\n' && c != '\r') continue;
+    const bool afterCarriageReturn = i > from ? text[i - 1] == '\r' : carriageReturnLast_;
+    // The LF of a CR LF: the line was counted at its CR.
+    if (c == '\r' || !afterCarriageReturn) ++end_.line;
+    lineStart = i + 1;
   }
+  if (lineStart) {
+    end_.column = static_cast<std::int32_t>(text.size() - *lineStart + 1);
+  } else {
+    end_.column += static_cast<std::int32_t>(text.size() - from);
+  }
+  if (text.size() > from) carriageReturnLast_ = text.back() == '\r';
   return text;
 }
 
@@ -131,11 +135,6 @@ std::optional<std::string_view> BankText::StopAfter(std::string_view text,
   if (!text.empty()) return told;
   fault_ = std::exchange(pending_, std::nullopt);
   return std::nullopt;
-}
-
-std::size_t BankText::Copied(std::string_view bytes) {
-  std::memcpy(out_.data(), bytes.data(), bytes.size());
-  return bytes.size();
 }
 
 std::optional<std::string_view> BankText::NextText() {
@@ -183,10 +182,20 @@ std::optional<std::string_view> BankText::Step() {
     // the end of the piece waits for the rest of it.
     std::size_t at = 0;
     while (at < bytes.size()) {
+      // Eight bytes at a time while they are ASCII and none of them NUL.
+      constexpr std::uint64_t High = 0x8080808080808080U;
+      constexpr std::uint64_t Low = 0x0101010101010101U;
+      std::uint64_t word = 0;
+      while (at + sizeof word <= bytes.size()) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if ((word & High) != 0 || ((word - Low) & ~word & High) != 0) break;
+        at += sizeof word;
+      }
+      if (at == bytes.size()) break;
       const auto byte = static_cast<unsigned char>(bytes[at]);
       if (byte == 0) {
         return StopAfter(
-            std::string_view(out_.data(), Copied(bytes.substr(0, at))),
+            bytes.substr(0, at),
             "a NUL byte: a UTF-16 file without its byte-order mark? name its encoding with "
             "--encoding UTF-16LE (or UTF-16BE)");
       }
@@ -198,14 +207,16 @@ std::optional<std::string_view> BankText::Step() {
       if (length == 0) {
         if (!bytesEnded_ && IsCutCharacter(bytes.substr(at))) break;
         return StopAfter(
-            std::string_view(out_.data(), Copied(bytes.substr(0, at))),
+            bytes.substr(0, at),
             "bytes that are not UTF-8: name the file's encoding with --encoding (latin1, "
             "cp1252, ...)");
       }
       at += length;
     }
     inStart_ += at;
-    return Told(std::string_view(out_.data(), Copied(bytes.substr(0, at))));
+    // Handed on where they stand: they wait there until the reader asks for
+    // the next piece.
+    return Told(bytes.substr(0, at));
   }
   // iconv's own prototype takes the input as char**, never writing through it.
   char* in = in_.data() + inStart_;

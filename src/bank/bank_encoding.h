@@ -40,7 +40,6 @@ class BankText final : public TextSource {
   bool Fill();
   std::optional<std::string_view> Step();
   std::optional<std::string_view> StopAfter(std::string_view text, const std::string& reason);
-  std::size_t Copied(std::string_view bytes);
   std::string Encoding() const { return {encoding_.data(), encodingSize_}; }
   std::optional<std::string_view> Told(std::string_view text);
   void EndConversion();

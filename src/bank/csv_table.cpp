@@ -67,6 +67,18 @@ class Cursor {
     return piece_.substr(at_);
   }
   void Skip(std::size_t count) { at_ += count; }
+  // The bytes from here to the first that `stops` (or the piece's end),
+  // taken; empty where the next byte stops, or at the end.
+  template <typename Stops>
+  std::string_view TakeRun(Stops stops) {
+    if (at_ == piece_.size() && !Refill()) return {};
+    std::size_t end = at_;
+    while (end < piece_.size() && !stops(piece_[end])) ++end;
+    const std::string_view run = piece_.substr(at_, end - at_);
+    at_ = end;
+    taken_ += run.size();
+    return run;
+  }
   std::uint64_t Taken() const { return taken_; }
   bool Stopped() const { return stopped_; }
 
@@ -207,6 +219,17 @@ std::optional<CsvFault> CsvTable::Read(TextSource& source, const CsvOptions& opt
         quoted = true;
         text.Take();
         for (;;) {
+          // The bytes that need no look, at once.
+          for (std::string_view run =
+                   text.TakeRun([](char b) { return b == '"' || b == '\n' || b == '\r'; });
+               !run.empty();
+               run = text.TakeRun([](char b) { return b == '"' || b == '\n' || b == '\r'; })) {
+            if (used_ - field.offset + run.size() > MaxBankFieldBytes) {
+              return stopped(field.place, TooLong);
+            }
+            std::memcpy(text_.data() + used_, run.data(), run.size());
+            used_ += static_cast<std::uint32_t>(run.size());
+          }
           int c = text.Peek();
           if (c == -1) return stopped(field.place, "a quoted field that never ends");
           text.Take();
@@ -224,10 +247,13 @@ std::optional<CsvFault> CsvTable::Read(TextSource& source, const CsvOptions& opt
         const int after = text.Peek();
         if (!isEnd(after)) return stopped(place(), AfterQuoteFault(static_cast<char>(after)));
       } else {
-        for (int c = text.Peek(); !isEnd(c); c = text.Peek()) {
-          if (used_ - field.offset == MaxBankFieldBytes) return stopped(field.place, TooLong);
-          text_[used_++] = static_cast<char>(c);
-          text.Take();
+        const auto ends = [delimiter](char b) { return b == delimiter || b == '\n' || b == '\r'; };
+        for (std::string_view run = text.TakeRun(ends); !run.empty(); run = text.TakeRun(ends)) {
+          if (used_ - field.offset + run.size() > MaxBankFieldBytes) {
+            return stopped(field.place, TooLong);
+          }
+          std::memcpy(text_.data() + used_, run.data(), run.size());
+          used_ += static_cast<std::uint32_t>(run.size());
         }
       }
       field.length = used_ - field.offset;
