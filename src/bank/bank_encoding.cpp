@@ -63,9 +63,6 @@ void BankText::Begin(ByteSource& bytes, std::string_view encoding) {
   converting_ = false;
   bytesEnded_ = false;
   inStart_ = inEnd_ = 0;
-  end_ = {1, 1};
-  atStart_ = true;
-  carriageReturnLast_ = false;
   fault_.reset();
   pending_.reset();
 }
@@ -94,45 +91,17 @@ bool BankText::Fill() {
   return true;
 }
 
-// The text handed on, its end counted the way the CSV reader counts places:
-// CR LF, LF and a CR alone end a line, the UTF-8 mark takes no column.
-std::optional<std::string_view> BankText::Told(std::string_view text) {
-  std::size_t from = 0;
-  if (atStart_ && !text.empty()) {
-    atStart_ = false;
-    if (text.substr(0, Utf8Mark.size()) == Utf8Mark) from = Utf8Mark.size();
-  }
-  // Where the last line of the piece begins, if a line ends in it.
-  std::optional<std::size_t> lineStart;
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\n' && c != '\r') continue;
-    const bool afterCarriageReturn = i > from ? text[i - 1] == '\r' : carriageReturnLast_;
-    // The LF of a CR LF: the line was counted at its CR.
-    if (c == '\r' || !afterCarriageReturn) ++end_.line;
-    lineStart = i + 1;
-  }
-  if (lineStart) {
-    end_.column = static_cast<std::int32_t>(text.size() - *lineStart + 1);
-  } else {
-    end_.column += static_cast<std::int32_t>(text.size() - from);
-  }
-  if (text.size() > from) carriageReturnLast_ = text.back() == '\r';
-  return text;
-}
-
 // The text up to a byte not of the encoding is handed on first, and the
 // fault only at the next call: the reader tells whatever fault of its own
 // comes earlier in the file, however the bytes were cut into pieces.
 std::optional<std::string_view> BankText::StopAfter(std::string_view text,
                                                     const std::string& reason) {
-  const std::optional<std::string_view> told = Told(text);
   const std::size_t size = std::min(reason.size(), reason_.size());
   std::copy_n(reason.data(), size, reason_.data());
-  pending_ = CsvFault{end_, std::string_view(reason_.data(), size)};
+  pending_ = CsvFault{{}, std::string_view(reason_.data(), size)};
   bytesEnded_ = true;
   inStart_ = inEnd_ = 0;
-  if (!text.empty()) return told;
+  if (!text.empty()) return text;
   fault_ = std::exchange(pending_, std::nullopt);
   return std::nullopt;
 }
@@ -166,7 +135,6 @@ std::optional<std::string_view> BankText::Step() {
     if (!from.empty()) {
       const iconv_t conversion = ::iconv_open("UTF-8", from.c_str());
       if (conversion == NoConversion) {
-        end_ = {1, 1};
         return StopAfter({}, "--encoding " + from + ": " + EncodingFault(from));
       }
       conversion_ = conversion;
@@ -216,7 +184,7 @@ std::optional<std::string_view> BankText::Step() {
     inStart_ += at;
     // Handed on where they stand: they wait there until the reader asks for
     // the next piece.
-    return Told(bytes.substr(0, at));
+    return bytes.substr(0, at);
   }
   // iconv's own prototype takes the input as char**, never writing through it.
   char* in = in_.data() + inStart_;
@@ -240,7 +208,7 @@ std::optional<std::string_view> BankText::Step() {
               ": name the file's encoding with --encoding (latin1, cp1252, UTF-16LE, ...)");
     }
   }
-  return Told(converted);
+  return converted;
 }
 
 }  // namespace tarvelonix

@@ -33,7 +33,8 @@ class BankText final : public TextSource {
   // The next piece of UTF-8, empty at the end; nothing when the bytes
   // stopped (the source holds why) or a byte is not of the encoding (Fault()).
   std::optional<std::string_view> NextText() override;
-  // The place and the reason of the first byte that is not of the encoding.
+  // Why the text stopped at a byte that is not of the encoding; the reader
+  // knows the place, where the text handed on ends.
   std::optional<CsvFault> StopFault() const override { return fault_; }
 
  private:
@@ -41,7 +42,6 @@ class BankText final : public TextSource {
   std::optional<std::string_view> Step();
   std::optional<std::string_view> StopAfter(std::string_view text, const std::string& reason);
   std::string Encoding() const { return {encoding_.data(), encodingSize_}; }
-  std::optional<std::string_view> Told(std::string_view text);
   void EndConversion();
 
   ByteSource* bytes_ = nullptr;
@@ -58,10 +58,6 @@ class BankText final : public TextSource {
   std::size_t inStart_ = 0;
   std::size_t inEnd_ = 0;
   std::array<char, BankTextPieceBytes> out_{};
-  // Where the text handed on so far ends, as the reader counts places.
-  FilePlace end_{1, 1};
-  bool atStart_ = true;
-  bool carriageReturnLast_ = false;
   std::optional<CsvFault> fault_;
   std::optional<CsvFault> pending_;
   std::array<char, 256> reason_{};

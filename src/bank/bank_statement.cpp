@@ -908,7 +908,7 @@ std::int32_t BankStatement::Read(TextSource& text, std::string_view name,
     if (!fault->sourceStopped) {
       faults.Tell(fault->place, fault->reason);
     } else if (const std::optional<CsvFault> stop = text.StopFault()) {
-      faults.Tell(stop->place, stop->reason);
+      faults.Tell(fault->place, stop->reason);
     } else {
       return 1;
     }

@@ -167,13 +167,18 @@ std::optional<CsvFault> CsvTable::Read(TextSource& source, const CsvOptions& opt
   fileRows_ = 0;
   used_ = 0;
   Cursor text(source);
-  const auto stopped = [&text](FilePlace place, std::string_view reason) {
-    return text.Stopped() ? CsvFault{{}, {}, true} : CsvFault{place, reason};
+  std::int32_t line = 1;
+  std::uint64_t lineStart = 0;
+  const auto place = [&] {
+    return FilePlace{line, static_cast<std::int32_t>(text.Taken() - lineStart + 1)};
+  };
+  // Text that stopped is told at the place it stopped, by its source.
+  const auto stopped = [&](FilePlace at, std::string_view reason) {
+    return text.Stopped() ? CsvFault{place(), {}, true} : CsvFault{at, reason};
   };
   if (text.Start().substr(0, ByteOrderMark.size()) == ByteOrderMark) {
     text.Skip(ByteOrderMark.size());
   }
-  std::int32_t line = 1;
   for (; line <= options.skip; ++line) {
     int c = text.Peek();
     while (c != -1 && c != '\r' && c != '\n') {
@@ -183,8 +188,8 @@ std::optional<CsvFault> CsvTable::Read(TextSource& source, const CsvOptions& opt
     if (c == -1) return stopped({line, 1}, "the file ends before the lines --skip passes over");
     text.Take();
     if (c == '\r' && text.Peek() == '\n') text.Take();
+    lineStart = text.Taken();
   }
-  std::uint64_t lineStart = text.Taken();
   bool headerRead = false;
   if (options.noHeader) {
     rows_[0] = CsvRow{};
@@ -193,9 +198,6 @@ std::optional<CsvFault> CsvTable::Read(TextSource& source, const CsvOptions& opt
     if (choice != nullptr) choice->HeaderRead(*this);
   }
   const char delimiter = options.delimiter;
-  const auto place = [&] {
-    return FilePlace{line, static_cast<std::int32_t>(text.Taken() - lineStart + 1)};
-  };
   const auto isEnd = [delimiter](int c) {
     return c == -1 || c == delimiter || c == '\n' || c == '\r';
   };
@@ -262,11 +264,21 @@ std::optional<CsvFault> CsvTable::Read(TextSource& source, const CsvOptions& opt
         text.Take();
         continue;
       }
-      // The row ends here: CR LF, LF, a CR alone, or the end of the file.
-      if (text.Peek() == '\r') text.Take();
-      if (text.Peek() == '\n') text.Take();
-      ++line;
-      lineStart = text.Taken();
+      // The row ends here: CR LF, LF, a CR alone, or the end of the file
+      // (where text that stopped keeps the place it stopped at).
+      bool lineEnd = false;
+      if (text.Peek() == '\r') {
+        text.Take();
+        lineEnd = true;
+      }
+      if (text.Peek() == '\n') {
+        text.Take();
+        lineEnd = true;
+      }
+      if (lineEnd || !text.Stopped()) {
+        ++line;
+        lineStart = text.Taken();
+      }
       break;
     }
     if (rowBlank) {
@@ -290,7 +302,7 @@ std::optional<CsvFault> CsvTable::Read(TextSource& source, const CsvOptions& opt
     const std::string_view full = choice != nullptr ? choice->MakeRoom(*this) : TooManyRows;
     if (rowCount_ > MaxBankRows) return stopped({row.line, 1}, full);
   }
-  if (text.Stopped()) return CsvFault{{}, {}, true};
+  if (text.Stopped()) return CsvFault{place(), {}, true};
   if (!headerRead) return CsvFault{{options.skip + 1, 1}, "no header row"};
   if (rowCount_ == 0 && options.noHeader && fileRows_ == 0) {
     return CsvFault{{options.skip + 1, 1}, "no rows"};

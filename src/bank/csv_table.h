@@ -26,8 +26,8 @@ struct FilePlace {
 struct CsvFault {
   FilePlace place;
   std::string_view reason;
-  // The text stopped coming (a read failed, a byte not of the encoding): the
-  // source tells why, not the reader.
+  // The text stopped coming (a read failed, a byte not of the encoding) at
+  // `place`: the source tells why, not the reader.
   bool sourceStopped = false;
 };
 
@@ -37,8 +37,9 @@ class TextSource {
   // The next piece, empty at the end; nothing when the text stopped with a
   // fault the source holds. A piece stays valid until the next call.
   virtual std::optional<std::string_view> NextText() = 0;
-  // Where the text stopped and why, when that is to be told at a place in
-  // the file (a byte not of its encoding); nothing for a read that failed.
+  // Why the text stopped, when that is to be told at the place in the file
+  // where the reader stands (a byte not of its encoding); nothing for a read
+  // that failed.
   virtual std::optional<CsvFault> StopFault() const = 0;
 
  protected:

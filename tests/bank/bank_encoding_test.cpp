@@ -16,26 +16,34 @@ namespace {
 // read buffer's worth.
 constexpr std::size_t PieceSizes[] = {1, 2, 3, 7, BankReadBytes};
 
-struct Decoded {
-  std::string text;
-  std::optional<CsvFault> fault;
-};
-
-Decoded Decode(BankText& text, const std::string& bytes, const char* encoding, std::size_t piece) {
+// The text of the bytes, read `piece` bytes at a time.
+std::string Decode(BankText& text, const std::string& bytes, const char* encoding,
+                   std::size_t piece) {
   HeldBytes held(bytes, piece);
   text.Begin(held, encoding);
-  Decoded decoded;
-  for (;;) {
-    const std::optional<std::string_view> next = text.NextText();
-    if (!next) {
-      decoded.fault = text.StopFault();
-      // A stop is always told: a source held in memory never fails.
-      if (!decoded.fault) decoded.fault = CsvFault{{0, 0}, "stopped without a fault"};
-      return decoded;
-    }
-    if (next->empty()) return decoded;
-    decoded.text.append(*next);
+  std::string decoded;
+  for (std::optional<std::string_view> next = text.NextText(); next && !next->empty();
+       next = text.NextText()) {
+    decoded.append(*next);
   }
+  const std::optional<CsvFault> fault = text.StopFault();
+  EXPECT_FALSE(fault) << fault->reason;
+  return decoded;
+}
+
+// Where the reading of the rows finds the text stopped, and why.
+CsvFault FaultOf(BankText& text, const std::string& bytes, const char* encoding,
+                 std::size_t piece) {
+  static const auto table = std::make_unique<CsvTable>();
+  HeldBytes held(bytes, piece);
+  text.Begin(held, encoding);
+  const std::optional<CsvFault> read = table->Read(text, {}, nullptr);
+  const std::optional<CsvFault> stop = text.StopFault();
+  if (!read || !read->sourceStopped || !stop) {
+    ADD_FAILURE() << "the text did not stop";
+    return {};
+  }
+  return CsvFault{read->place, stop->reason};
 }
 
 TEST(BankEncoding, ConvertsEachEncodingToTheSameText) {
@@ -76,9 +84,7 @@ TEST(BankEncoding, ConvertsEachEncodingToTheSameText) {
   for (const Case& c : cases) {
     for (const std::size_t piece : PieceSizes) {
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
-      const Decoded decoded = Decode(*text, c.bytes, c.encoding, piece);
-      ASSERT_FALSE(decoded.fault) << decoded.fault->reason;
-      EXPECT_EQ(decoded.text, c.text);
+      EXPECT_EQ(Decode(*text, c.bytes, c.encoding, piece), c.text);
     }
   }
 }
@@ -138,8 +144,7 @@ TEST(BankEncoding, RefusesEveryByteNotOfTheEncodingWhereItStands) {
   for (const Case& c : cases) {
     for (const std::size_t piece : PieceSizes) {
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
-      const std::optional<CsvFault> fault = Decode(*text, c.bytes, c.encoding, piece).fault;
-      ASSERT_TRUE(fault);
+      const std::optional<CsvFault> fault = FaultOf(*text, c.bytes, c.encoding, piece);
       EXPECT_EQ(fault->place.line, c.place.line);
       EXPECT_EQ(fault->place.column, c.place.column);
       EXPECT_EQ(fault->reason, c.reason);
