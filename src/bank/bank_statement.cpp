@@ -753,6 +753,11 @@ const std::string TooManyRows = "more than " + std::to_string(MaxBankRows) +
 const std::string TooManyRowsChosen = "more than " + std::to_string(MaxBankRows) +
                                       " rows dated from --from through --through: choose fewer "
                                       "days";
+// Rows kept because their dates may still be read either way round.
+const std::string TooManyRowsOpen =
+    "more than " + std::to_string(MaxBankRows) +
+    " rows that may be dated from --from through --through, their day and month either way "
+    "round: give --date-format, or choose fewer days";
 
 // Decides, as each row of the file is read, whether it may be wanted: a row
 // a --skip-row rule names, or dated outside the days chosen by every order
@@ -812,7 +817,16 @@ class RowChooser final : public CsvRowChoice {
       if (table.FileRowCount() - ordinal <= MaxSkipEndRows) LastOf(ordinal).passed = passed;
       return false;
     });
-    return options_.fromDay || options_.throughDay ? TooManyRowsChosen : TooManyRows;
+    if (!options_.fromDay && !options_.throughDay) return TooManyRows;
+    if (!options_.dateFormat.empty()) return TooManyRowsChosen;
+    // A row held because its date reads either way round.
+    const DateOrders orders = facts_.Orders();
+    for (std::int32_t r = 1; r <= table.RowCount(); ++r) {
+      const BankDate date = ReadBankDate(table.Field(r, columns_.date), {}, orders);
+      const DateOrders open = date.fits & orders;
+      if (!date.fault.empty() && (open & (open - 1)) != 0) return TooManyRowsOpen;
+    }
+    return TooManyRowsChosen;
   }
 
   // The facts of the rows let go, less those of the last --skip-end rows,

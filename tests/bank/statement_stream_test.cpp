@@ -213,5 +213,43 @@ TEST(StatementStream, TheRowsAtTheEndArePassedOverHoweverTheyWentBy) {
                            " rows dated outside --from and --through\n");
 }
 
+// More rows than the table holds: the cure told is the one that would make
+// them fit, whether the rows chosen are too many or only undecided.
+TEST(StatementStream, MoreRowsThanTheTableHoldsNameTheirCure) {
+  std::string undecided = "Date,Memo,Amount\n";
+  for (int i = 0; i < MaxBankRows + 1; ++i) undecided += "12/05/2024,R,-1.00\n";
+  BankOptions december;
+  december.fromDay = DayNumber(CivilDate{2024, 12, 1});
+  december.throughDay = DayNumber(CivilDate{2024, 12, 31});
+  BankOptions dayFirst = december;
+  dayFirst.dateFormat = "%d/%m/%Y";
+  BankOptions monthFirst = december;
+  monthFirst.dateFormat = "%m/%d/%Y";
+  struct Case {
+    const char* name;
+    BankOptions options;
+    std::string told;
+  };
+  const std::string line = "B.csv:" + std::to_string(MaxBankRows + 2) + ":1: more than 1000 rows";
+  const Case cases[] = {
+      {"no days chosen", {}, line + ": choose the days to read with --from and --through\n"},
+      {"12 May or 5 December, either way round", december,
+       line + " that may be dated from --from through --through, their day and month either "
+              "way round: give --date-format, or choose fewer days\n"},
+      {"5 December, every one of them", monthFirst,
+       line + " dated from --from through --through: choose fewer days\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Streamed read = ReadInPieces(undecided, c.options, BankReadBytes);
+    EXPECT_EQ(read.faults, 1);
+    EXPECT_EQ(read.told, c.told);
+  }
+  // Read day first, none of them is in December: nothing is held.
+  const Streamed read = ReadInPieces(undecided, dayFirst, BankReadBytes);
+  EXPECT_EQ(read.faults, 0) << read.told;
+  EXPECT_TRUE(read.rows.empty());
+}
+
 }  // namespace
 }  // namespace tarvelonix
