@@ -116,6 +116,20 @@ TEST(LongDownload, HalfAMillionRowsImportAndReconcileOneMonth) {
   EXPECT_NE(reconciled.output.find("matched: " + std::to_string(march.size())), std::string::npos)
       << reconciled.output;
 
+  // April too: its rows are lacking, and the import command the report
+  // shows takes the same days of the download.
+  const RunOutcome twoMonths = ReconcileProgram(
+      {"--from", "2024-03-01", "--through", "2024-04-30", "H.LED", "B.csv"}, folder.Path());
+  EXPECT_EQ(twoMonths.status, 1) << twoMonths.errors;
+  EXPECT_NE(twoMonths.output.find("on the statement, not in the ledger: " +
+                                  std::to_string(30 * RowsADay)),
+            std::string::npos)
+      << twoMonths.output;
+  EXPECT_NE(twoMonths.output.find("tarvelonix-import --continue H.LED --from 2024-03-01 "
+                                  "--through 2024-04-30 B.csv"),
+            std::string::npos)
+      << twoMonths.output;
+
   // Without the days, the rows do not fit the tables, and the cure is named.
   const RunOutcome whole =
       ImportProgram({"--new", "--account-name", "H", "--account-id", "1", "--opening-date",
