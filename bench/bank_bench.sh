@@ -11,6 +11,10 @@
 #   (j) tarvelonix-import --continue of the full ledger's own statement (every
 #       row left out, each told), and (k) the same with the cleared list of
 #       400: each at most 2 x the export's instructions.
+# And the import's peak memory (maximum resident set, /usr/bin/time %M):
+#   (m) tarvelonix-import --from --through of one month of a 500,000-row
+#       download (about 16 MB, read as a stream) at most 2 x that of (l) the
+#       import of the 487-row file.
 #
 # Usage: bench/bank_bench.sh [BUILD]   (default: build-bench)
 # Exits 1 when a target is missed or a run does not end as expected.
@@ -81,6 +85,34 @@ cleared=$(grep -c ' cleared ' CLEARED.LED.cleared)
   for ((k = 0; k < 999; k++)); do printf '%s,Fare,-10.00\n' "$(day $((1 + k / 2)))"; done
 } >same999.csv
 
+# 500,000 rows from 1969 on, fourteen a day; --from and --through take
+# March 2024 (434 rows) of them.
+awk 'BEGIN {
+  split("31 28 31 30 31 30 31 31 30 31 30 31", days, " ")
+  y = 1969; m = 1; d = 1
+  print "Date,Description,Amount"
+  for (i = 0; i < 500000; i++) {
+    if (i > 0 && i % 14 == 0) {
+      leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0
+      if (++d > days[m] + (m == 2 && leap)) { d = 1; if (++m > 12) { m = 1; y++ } }
+    }
+    cents = (i % 997 + 1) * 37 % 50000 + 1
+    printf "%04d-%02d-%02d,ROW%d,%s%d.%02d\n", y, m, d, i, (i % 5 == 0 ? "" : "-"), cents / 100, cents % 100
+  }
+}' >bank500k.csv
+new_ledger="--new --account-name HOUSEHOLD --account-id ACCT1001 --opening-date 01/01/90 --beginning-balance 500"
+peak() {  # command...: the peak resident set in KiB
+  /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || {
+    echo "bank_bench: $* failed" >&2
+    exit 1
+  }
+  cat "$work/peak"
+}
+# shellcheck disable=SC2086
+peak487=$(peak "$importer" $new_ledger bank487.csv)
+# shellcheck disable=SC2086
+peak500k=$(peak "$importer" $new_ledger --from 2024-03-01 --through 2024-03-31 bank500k.csv)
+
 declare -A command expected instructions
 command[g]="$reconciler CLEARED.LED bank487.csv"
 expected[g]=0
@@ -121,7 +153,18 @@ printf '%-62s %13s %8s\n' "(j) import --continue, 487 rows all left out (x expor
 printf '%-62s %13s %8s\n' "(k) the same, with the cleared list of $cleared (x export)" \
   "$(group "${instructions[k]}")" "$(ratio "${instructions[k]}" "${instructions[f]}")"
 
+echo
+echo "The import's peak memory (maximum resident set):"
+printf '%-62s %13s %8s\n' "run" "KiB" "ratio"
+printf '%-62s %13s %8s\n' "(l) import --new, 487 rows" "$(group "$peak487")" ""
+printf '%-62s %13s %8s\n' "(m) import --from --through, 500,000 rows (x (l))" "$(group "$peak500k")" \
+  "$(ratio "$peak500k" "$peak487")"
+
 missed=0
+if ! awk -v r="$(ratio "$peak500k" "$peak487")" 'BEGIN { exit !(r <= 2) }'; then
+  echo "MISSED: (m) the import of 500,000 rows against 487 rows in memory: $(ratio "$peak500k" "$peak487") (at most 2)"
+  missed=1
+fi
 check() {  # id base limit label
   local r
   r=$(ratio "${instructions[$1]}" "${instructions[$2]}")

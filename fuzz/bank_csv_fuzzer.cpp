@@ -6,16 +6,22 @@
 // The first byte of the input chooses the options (decimal comma, delimiter,
 // the day-first format, lines skipped, and the columns: by their names, by
 // number without a header, an amount beside a direction column, or a file of
-// debits only); the rest is the file.
+// debits only); the rest is the file. The file is read as a stream twice,
+// once whole and once cut into small pieces (their size from the file's
+// length), and both readings must tell the same and give the same rows: a
+// piece may end anywhere, inside a character, a quoted field or a CR LF.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bank/bank_encoding.h"
+#include "bank/bank_file.h"
 #include "bank/bank_statement.h"
 #include "dialogue/ledger_dialogue.h"
 #include "fuzz_support.h"
@@ -33,6 +39,24 @@ std::string startFolder;
 // Fixed storage for the whole process, as the programs keep it.
 CsvTable* const table = new CsvTable();
 BankStatement* const statement = new BankStatement();
+CsvTable* const cutTable = new CsvTable();
+BankStatement* const cutStatement = new BankStatement();
+BankText* const text = new BankText();
+
+// The file read from `bytes` handed on `piece` bytes at a time.
+std::int32_t ReadFile(std::string_view bytes, std::size_t piece, const BankOptions& options,
+                      CsvTable& into, BankStatement& read, std::ostringstream& told) {
+  HeldBytes held(bytes, piece);
+  text->Begin(held, options.encoding);
+  return read.Read(*text, "B.csv", options, into, told);
+}
+
+bool SameRow(const BankRow& a, const BankRow& b) {
+  return a.line == b.line && a.date.View() == b.date.View() && a.day == b.day &&
+         a.hasTime == b.hasTime && a.secondOfDay == b.secondOfDay && a.letter == b.letter &&
+         a.cents == b.cents && a.code.View() == b.code.View() && a.hasBalance == b.hasBalance &&
+         a.balance == b.balance;
+}
 ImportChoice* const choice = new ImportChoice();
 Ledger* const ledger = new Ledger();
 
@@ -99,7 +123,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::ostringstream faults;
-  const std::int32_t count = statement->Read(bytes, "B.csv", options, *table, faults);
+  const std::int32_t count = ReadFile(bytes, BankReadBytes, options, *table, *statement, faults);
+  std::ostringstream cutFaults;
+  const std::size_t piece = 1 + bytes.size() % 7;
+  const std::int32_t cutCount =
+      ReadFile(bytes, piece, options, *cutTable, *cutStatement, cutFaults);
+  if (cutFaults.str() != faults.str()) {
+    std::fprintf(stderr, "\nwhole:\n%s\nin pieces of %zu:\n%s\n", faults.str().c_str(), piece,
+                 cutFaults.str().c_str());
+  }
+  TARVELONIX_REQUIRE(cutCount == count);
+  TARVELONIX_REQUIRE(cutFaults.str() == faults.str());
+  TARVELONIX_REQUIRE(cutStatement->RowCount() == statement->RowCount());
+  for (std::int32_t r = 1; r <= statement->RowCount(); ++r) {
+    TARVELONIX_REQUIRE(SameRow(cutStatement->Row(r), statement->Row(r)));
+  }
   ExpectFaultLines(faults.str(), bytes);
   std::size_t faultLines = 0;
   for (std::size_t at = 0; (at = faults.str().find('\n', at)) != std::string::npos; ++at) {

@@ -1,10 +1,15 @@
-// BankText::Decode: the file's bytes through iconv into fixed storage, or
-// checked as UTF-8 where they are UTF-8 already.
+// BankText: the file's bytes through iconv a piece at a time (its state
+// carried from one piece to the next), or checked as UTF-8 where they are
+// UTF-8 already.
 #include "bank/bank_encoding.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "text/text_field.h"
 
@@ -15,78 +20,152 @@ namespace {
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LittleMark = "\xFF\xFE";
 constexpr std::string_view Utf16BigMark = "\xFE\xFF";
+const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
 
-// An open conversion, closed on every way out.
-class Conversion {
- public:
-  explicit Conversion(const std::string& from) : handle_(::iconv_open("UTF-8", from.c_str())) {}
-  ~Conversion() {
-    if (IsOpen()) ::iconv_close(handle_);
+// The longest a character of any encoding takes.
+constexpr std::size_t LongestCharacter = 8;
+
+// The first bytes of a UTF-8 character whose rest is still to come: some
+// continuation makes them whole (the second byte's range depends on the
+// first: E0 A0, ED 80, F0 90, F4 80).
+bool IsCutCharacter(std::string_view rest) {
+  if (rest.size() >= 4) return false;
+  for (const std::string_view more : {"\x80\x80\x80", "\x90\x80\x80", "\xA0\x80\x80"}) {
+    const std::string whole = std::string(rest) + std::string(more.substr(rest.size() - 1));
+    if (Utf8CharacterLength(whole) > rest.size()) return true;
   }
-  Conversion(const Conversion&) = delete;
-  Conversion& operator=(const Conversion&) = delete;
-  bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t Get() const { return handle_; }
-
- private:
-  iconv_t handle_;
-};
-
-// The line and column of the end of `text`, the way the CSV reader counts:
-// CR LF, LF and a CR alone end a line, the UTF-8 mark takes no column.
-FilePlace PlaceAtEnd(std::string_view text) {
-  FilePlace place{1, 1};
-  std::size_t lineStart = text.substr(0, Utf8Mark.size()) == Utf8Mark ? Utf8Mark.size() : 0;
-  for (std::size_t i = lineStart; i < text.size(); ++i) {
-    const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-    if (text[i] == '\n' || (text[i] == '\r' && !crLf)) {
-      ++place.line;
-      lineStart = i + 1;
-    }
-  }
-  place.column = static_cast<std::int32_t>(text.size() - lineStart + 1);
-  return place;
+  return false;
 }
 
 }  // namespace
 
 std::string EncodingFault(std::string_view encoding) {
   if (encoding.empty()) return "an encoding is named as iconv names it: latin1, cp1252, UTF-16";
-  const Conversion conversion{std::string(encoding)};
-  if (!conversion.IsOpen()) {
+  const iconv_t conversion = ::iconv_open("UTF-8", std::string(encoding).c_str());
+  if (conversion == NoConversion) {
     return "an encoding this system does not convert from (iconv --list names those it does)";
   }
+  ::iconv_close(conversion);
   return {};
 }
 
-std::string_view BankText::KeepReason(std::string_view reason) {
-  const std::size_t length = std::min(reason.size(), reason_.size());
-  std::copy_n(reason.begin(), length, reason_.begin());
-  return {reason_.data(), length};
+void BankText::EndConversion() {
+  if (conversion_ != nullptr) ::iconv_close(static_cast<iconv_t>(conversion_));
+  conversion_ = nullptr;
 }
 
-std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_view encoding) {
-  size_ = 0;
-  std::string from(encoding);
-  if (from.empty()) {
-    if (bytes.substr(0, 2) == Utf16LittleMark && bytes.substr(0, 3) != Utf8Mark) {
-      from = "UTF-16LE";
-      bytes.remove_prefix(2);
-    } else if (bytes.substr(0, 2) == Utf16BigMark) {
-      from = "UTF-16BE";
-      bytes.remove_prefix(2);
-    }
+void BankText::Begin(ByteSource& bytes, std::string_view encoding) {
+  EndConversion();
+  bytes_ = &bytes;
+  encodingSize_ = std::min(encoding.size(), encoding_.size());
+  std::copy_n(encoding.data(), encodingSize_, encoding_.data());
+  started_ = false;
+  converting_ = false;
+  bytesEnded_ = false;
+  inStart_ = inEnd_ = 0;
+  fault_.reset();
+  pending_.reset();
+}
+
+// More bytes from the source after those waiting; false when it stopped.
+bool BankText::Fill() {
+  if (inStart_ > 0) {
+    std::memmove(in_.data(), in_.data() + inStart_, inEnd_ - inStart_);
+    inEnd_ -= inStart_;
+    inStart_ = 0;
   }
-  if (from.empty()) {
-    // UTF-8 as it stands: every byte a part of a whole character.
-    for (std::size_t at = 0; at < bytes.size();) {
+  while (!bytesEnded_ && inEnd_ + BankReadBytes <= in_.size()) {
+    const std::optional<std::string_view> piece = bytes_->NextBytes();
+    if (!piece) return false;
+    if (piece->empty()) {
+      bytesEnded_ = true;
+      break;
+    }
+    // A piece is at most BankReadBytes, so it always fits after the bytes
+    // that wait.
+    std::memcpy(in_.data() + inEnd_, piece->data(), piece->size());
+    inEnd_ += piece->size();
+    // The first piece is made long enough to show a byte-order mark.
+    if (started_ || inEnd_ >= Utf8Mark.size()) break;
+  }
+  return true;
+}
+
+// The text up to a byte not of the encoding is handed on first, and the
+// fault only at the next call: the reader tells whatever fault of its own
+// comes earlier in the file, however the bytes were cut into pieces.
+std::optional<std::string_view> BankText::StopAfter(std::string_view text,
+                                                    const std::string& reason) {
+  const std::size_t size = std::min(reason.size(), reason_.size());
+  std::copy_n(reason.data(), size, reason_.data());
+  pending_ = CsvFault{{}, std::string_view(reason_.data(), size)};
+  bytesEnded_ = true;
+  inStart_ = inEnd_ = 0;
+  if (!text.empty()) return text;
+  fault_ = std::exchange(pending_, std::nullopt);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> BankText::NextText() {
+  // A piece may convert to nothing (a character cut by its end): the next
+  // one is read then, so that an empty piece always means the end.
+  for (;;) {
+    const std::optional<std::string_view> text = Step();
+    if (!text || !text->empty() || (bytesEnded_ && inStart_ == inEnd_)) return text;
+  }
+}
+
+std::optional<std::string_view> BankText::Step() {
+  if (pending_) fault_ = std::exchange(pending_, std::nullopt);
+  if (fault_) return std::nullopt;
+  if (!Fill()) return std::nullopt;
+  std::string_view bytes(in_.data() + inStart_, inEnd_ - inStart_);
+  if (!started_) {
+    started_ = true;
+    std::string from = Encoding();
+    if (from.empty()) {
+      if (bytes.substr(0, 2) == Utf16LittleMark && bytes.substr(0, 3) != Utf8Mark) {
+        from = "UTF-16LE";
+        inStart_ += 2;
+      } else if (bytes.substr(0, 2) == Utf16BigMark) {
+        from = "UTF-16BE";
+        inStart_ += 2;
+      }
+    }
+    if (!from.empty()) {
+      const iconv_t conversion = ::iconv_open("UTF-8", from.c_str());
+      if (conversion == NoConversion) {
+        return StopAfter({}, "--encoding " + from + ": " + EncodingFault(from));
+      }
+      conversion_ = conversion;
+      converting_ = true;
+      encodingSize_ = std::min(from.size(), encoding_.size());
+      std::copy_n(from.data(), encodingSize_, encoding_.data());
+    }
+    bytes = std::string_view(in_.data() + inStart_, inEnd_ - inStart_);
+  }
+  if (bytes.empty()) return std::string_view();
+  if (!converting_) {
+    // UTF-8 as it stands: every byte a part of a whole character; one cut by
+    // the end of the piece waits for the rest of it.
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      // Eight bytes at a time while they are ASCII and none of them NUL.
+      constexpr std::uint64_t High = 0x8080808080808080U;
+      constexpr std::uint64_t Low = 0x0101010101010101U;
+      std::uint64_t word = 0;
+      while (at + sizeof word <= bytes.size()) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if ((word & High) != 0 || ((word - Low) & ~word & High) != 0) break;
+        at += sizeof word;
+      }
+      if (at == bytes.size()) break;
       const auto byte = static_cast<unsigned char>(bytes[at]);
       if (byte == 0) {
-        return CsvFault{
-            PlaceAtEnd(bytes.substr(0, at)),
-            KeepReason(
-                "a NUL byte: a UTF-16 file without its byte-order mark? name its encoding with "
-                "--encoding UTF-16LE (or UTF-16BE)")};
+        return StopAfter(
+            bytes.substr(0, at),
+            "a NUL byte: a UTF-16 file without its byte-order mark? name its encoding with "
+            "--encoding UTF-16LE (or UTF-16BE)");
       }
       if (byte < 0x80) {
         ++at;
@@ -94,43 +173,42 @@ std::optional<CsvFault> BankText::Decode(std::string_view bytes, std::string_vie
       }
       const std::size_t length = Utf8CharacterLength(bytes.substr(at));
       if (length == 0) {
-        return CsvFault{
-            PlaceAtEnd(bytes.substr(0, at)),
-            KeepReason(
-                "bytes that are not UTF-8: name the file's encoding with --encoding (latin1, "
-                "cp1252, ...)")};
+        if (!bytesEnded_ && IsCutCharacter(bytes.substr(at))) break;
+        return StopAfter(
+            bytes.substr(0, at),
+            "bytes that are not UTF-8: name the file's encoding with --encoding (latin1, "
+            "cp1252, ...)");
       }
       at += length;
     }
-    if (bytes.size() > text_.size()) bytes = bytes.substr(0, text_.size());
-    std::copy(bytes.begin(), bytes.end(), text_.begin());
-    size_ = bytes.size();
-    return std::nullopt;
-  }
-  const Conversion conversion(from);
-  if (!conversion.IsOpen()) {
-    return CsvFault{{1, 1}, KeepReason("--encoding " + from + ": " + EncodingFault(from))};
+    inStart_ += at;
+    // Handed on where they stand: they wait there until the reader asks for
+    // the next piece.
+    return bytes.substr(0, at);
   }
   // iconv's own prototype takes the input as char**, never writing through it.
-  char* in = const_cast<char*>(bytes.data());
+  char* in = in_.data() + inStart_;
   std::size_t inLeft = bytes.size();
-  char* out = text_.data();
-  std::size_t outLeft = text_.size();
-  const std::size_t done = ::iconv(conversion.Get(), &in, &inLeft, &out, &outLeft);
-  size_ = text_.size() - outLeft;
+  char* out = out_.data();
+  std::size_t outLeft = out_.size();
+  const std::size_t done = ::iconv(static_cast<iconv_t>(conversion_), &in, &inLeft, &out, &outLeft);
+  const int number = errno;
+  inStart_ = static_cast<std::size_t>(in - in_.data());
+  const std::string_view converted(out_.data(), out_.size() - outLeft);
   if (done == static_cast<std::size_t>(-1)) {
-    const int number = errno;
-    const std::string_view converted(text_.data(), size_);
-    size_ = 0;
-    return CsvFault{
-        PlaceAtEnd(converted),
-        KeepReason(number == E2BIG
-                       ? "the file is larger than its converted text can be held"
-                       : "bytes that are not " + from +
-                             ": name the file's encoding with --encoding (latin1, cp1252, "
-                             "UTF-16LE, ...)")};
+    // A character cut by the end of the piece, or a full output, is
+    // carried on to the next piece; only a byte that is no character, or
+    // a file that ends inside one, stops the text.
+    const bool goesOn =
+        number == E2BIG || (number == EINVAL && !bytesEnded_ && inLeft < LongestCharacter);
+    if (!goesOn) {
+      return StopAfter(
+          converted,
+          "bytes that are not " + Encoding() +
+              ": name the file's encoding with --encoding (latin1, cp1252, UTF-16LE, ...)");
+    }
   }
-  return std::nullopt;
+  return converted;
 }
 
 }  // namespace tarvelonix

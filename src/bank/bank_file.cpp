@@ -1,5 +1,5 @@
-// BankFileBytes::Read: the whole file through one fixed buffer, its descriptor
-// closed on every way out.
+// BankFileBytes: the file opened the one read-only way, then read piece by
+// piece through one fixed buffer, its descriptor closed on every way out.
 #include "bank/bank_file.h"
 
 #include <fcntl.h>
@@ -19,14 +19,38 @@
 
 namespace tarvelonix {
 
-BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
-  size_ = 0;
-  const auto because = [this](const char* what, const char* detail, bool partWay = false) {
-    const int length = std::snprintf(reason_.data(), reason_.size(), "%s%s", what, detail);
-    const auto written = static_cast<std::size_t>(std::max(length, 0));
-    return BankFileRead{true, partWay,
-                        std::string_view(reason_.data(), std::min(written, reason_.size() - 1))};
-  };
+namespace {
+
+// The cure is the bank's: a shorter span of days downloaded at a time.
+const std::string TooLarge = "larger than " + std::to_string(MaxBankFileBytes) +
+                             " bytes, more than a bank file is read: download fewer months at "
+                             "a time";
+
+}  // namespace
+
+BankFileRead BankFileBytes::Fail(const char* what, const char* detail, bool partWay) {
+  Close();
+  ended_ = true;
+  const int length = std::snprintf(reason_.data(), reason_.size(), "%s%s", what, detail);
+  const auto written = static_cast<std::size_t>(std::max(length, 0));
+  failure_ = BankFileRead{true, partWay,
+                          std::string_view(reason_.data(), std::min(written, reason_.size() - 1))};
+  return failure_;
+}
+
+void BankFileBytes::Close() {
+  if (owned_ && fd_ >= 0) (void)calls_->close(fd_);
+  fd_ = -1;
+  owned_ = false;
+}
+
+BankFileRead BankFileBytes::Open(const SystemCalls& calls, const char* path) {
+  Close();
+  calls_ = &calls;
+  ended_ = false;
+  total_ = 0;
+  firstSize_ = 0;
+  failure_ = {};
   // "-" is the standard input, read as it comes and left open.
   const bool standardInput = std::strcmp(path, "-") == 0;
   // A named pipe is opened to wait for its writer, the one opening that may
@@ -49,37 +73,54 @@ BankFileRead BankFileBytes::Read(const SystemCalls& calls, const char* path) {
   // An opening is told in the words a ledger's opening uses, so that the
   // programs agree on them.
   if (!standardInput && !opened.IsOpen()) {
-    return because("cannot open: ", IoErrorText(openingFailure).data());
+    return Fail("cannot open: ", IoErrorText(openingFailure).data(), false);
   }
   const int fd = standardInput ? 0 : opened.Get();
   struct stat status {};
   if (calls.fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) ||
                                          (standardInput && S_ISSOCK(status.st_mode)))) {
-    return because("not a regular file", "");
+    return Fail("not a regular file", "", false);
   }
+  // A regular file too large is refused before a byte of it is read.
+  if (S_ISREG(status.st_mode) && static_cast<std::size_t>(status.st_size) > MaxBankFileBytes) {
+    return Fail(TooLarge.c_str(), "", false);
+  }
+  fd_ = standardInput ? 0 : opened.Release();
+  owned_ = !standardInput;
+  return {};
+}
+
+std::optional<std::string_view> BankFileBytes::NextBytes() {
+  if (failure_.failed) return std::nullopt;
+  if (ended_) return std::string_view();
   // A pipe is read once, as a stream, to its end.
   for (;;) {
-    const ssize_t got =
-        Retrying([&] { return calls.read(fd, bytes_.data() + size_, bytes_.size() - size_); });
+    const ssize_t got = Retrying([&] { return calls_->read(fd_, buffer_.data(), buffer_.size()); });
     if (got < 0 && errno == EAGAIN) {
-      pollfd wait{fd, POLLIN, 0};
-      if (Retrying([&] { return calls.poll(&wait, 1, -1); }) >= 0) continue;
+      pollfd wait{fd_, POLLIN, 0};
+      if (Retrying([&] { return calls_->poll(&wait, 1, -1); }) >= 0) continue;
     }
     if (got < 0) {
       const int number = errno;
-      size_ = 0;
-      return because("cannot read: ", std::strerror(number), true);
+      (void)Fail("cannot read: ", std::strerror(number), true);
+      return std::nullopt;
     }
-    if (got == 0) break;
-    size_ += static_cast<std::size_t>(got);
-    if (size_ > MaxBankFileBytes) {
-      size_ = 0;
-      static const std::string TooLarge = "larger than " + std::to_string(MaxBankFileBytes) +
-                                          " bytes, more than a bank file is read";
-      return because(TooLarge.c_str(), "");
+    if (got == 0) {
+      Close();
+      ended_ = true;
+      return std::string_view();
     }
+    const auto size = static_cast<std::size_t>(got);
+    total_ += size;
+    if (total_ > MaxBankFileBytes) {
+      (void)Fail(TooLarge.c_str(), "", false);
+      return std::nullopt;
+    }
+    const std::size_t keep = std::min(first_.size() - firstSize_, size);
+    std::copy_n(buffer_.data(), keep, first_.data() + firstSize_);
+    firstSize_ += keep;
+    return std::string_view(buffer_.data(), size);
   }
-  return {};
 }
 
 }  // namespace tarvelonix

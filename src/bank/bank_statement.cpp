@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "bank/bank_code.h"
 
@@ -240,6 +241,33 @@ struct Reading {
   std::array<std::size_t, MaxSkipRowRules> skipColumns{};
 };
 
+// How a row the reading of the file let go was passed over.
+enum Passed : std::uint8_t { NotPassed, PassedByRule, PassedOutside, PassedUncounted };
+
+// What the reading gathers of the rows as they go by, the rows it lets go
+// included: the date orders every date fits, and how many rows each rule
+// passed over.
+struct RowFacts {
+  // Rows whose date fits not the order of bit b (0 for rows that show none).
+  std::array<std::int32_t, 3> lacking{};
+  std::int32_t byRule = 0;
+  std::int32_t outside = 0;
+
+  DateOrders Orders() const {
+    DateOrders orders = 0;
+    for (unsigned b = 0; b < lacking.size(); ++b) {
+      if (lacking[b] == 0) orders |= 1U << b;
+    }
+    return orders & AnyDateOrder;
+  }
+  void Count(DateOrders fits, std::int32_t sign) {
+    if (fits == 0) return;
+    for (unsigned b = 0; b < lacking.size(); ++b) {
+      if ((fits & (1U << b)) == 0) lacking[b] += sign;
+    }
+  }
+};
+
 // An amount column's field of one row: nothing, or its cents; a fault told.
 // The first currency written beside an amount is the file's; another is a fault.
 FieldAmount AmountField(Reading& reading, std::int32_t row, std::size_t column) {
@@ -459,13 +487,10 @@ void CheckHeaderIsNoRow(Reading& reading) {
 
 // Without a format, the orders every date of the file fits: the dates whose
 // numbers show their order decide it for those that do not.
-void SettleDateOrder(Reading& reading) {
+// The rows let go as the file was read counted in `facts`.
+void SettleDateOrder(Reading& reading, const RowFacts& facts) {
   if (!reading.options.dateFormat.empty()) return;
-  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
-    const std::int32_t r = reading.kept[k];
-    const DateOrders fits = ReadBankDate(reading.table.Field(r, reading.columns.date), {}).fits;
-    if (fits != 0) reading.dateOrders &= fits;
-  }
+  reading.dateOrders = facts.Orders();
 }
 
 // The row's letter and amount from its amount columns; false with a fault told.
@@ -649,13 +674,15 @@ void CheckOneSign(Reading& reading, const BankRow* rows) {
 
 // The rows to read: all but the last --skip-end ones and those a --skip-row
 // rule names, each kind counted on the notes.
-void SelectRows(Reading& reading) {
+// The rows let go as the file was read are counted in `facts`.
+void SelectRows(Reading& reading, const RowFacts& facts) {
   const CsvTable& table = reading.table;
   const BankOptions& options = reading.options;
-  const std::int32_t last = std::max(0, table.RowCount() - options.skipEnd);
-  std::int32_t byRule = 0;
+  const std::int32_t last = std::max(0, table.FileRowCount() - options.skipEnd);
+  std::int32_t byRule = facts.byRule;
   reading.keptCount = 0;
-  for (std::int32_t r = 1; r <= last; ++r) {
+  for (std::int32_t r = 1; r <= table.RowCount(); ++r) {
+    if (table.Row(r).ordinal > last) continue;
     bool pass = false;
     for (std::size_t i = 0; i < options.skipRowCount && !pass; ++i) {
       const std::string_view rule = options.skipRows[i];
@@ -669,7 +696,7 @@ void SelectRows(Reading& reading) {
       reading.kept[++reading.keptCount] = r;
     }
   }
-  const std::int32_t atEnd = table.RowCount() - last;
+  const std::int32_t atEnd = table.FileRowCount() - last;
   if (byRule + atEnd == 0) return;
   reading.notes << reading.name << ": passed over " << byRule + atEnd
                 << (byRule + atEnd == 1 ? " row" : " rows") << " (";
@@ -681,22 +708,34 @@ void SelectRows(Reading& reading) {
 
 // With --from or --through, the rows dated outside them are passed over; a
 // row whose date cannot be read stays, to be told.
-void SelectByDate(Reading& reading) {
+// How a row dated `day` is passed over, if it is.
+Passed PassedByDay(const BankOptions& options, std::int32_t day) {
+  if ((options.fromDay && day < *options.fromDay) ||
+      (options.throughDay && day > *options.throughDay)) {
+    return PassedOutside;
+  }
+  if (options.uncountedAfterDay && day > *options.uncountedAfterDay) return PassedUncounted;
+  return NotPassed;
+}
+
+bool SelectsByDate(const BankOptions& options) {
+  return options.fromDay || options.throughDay || options.uncountedAfterDay;
+}
+
+// The rows let go as the file was read are counted in `facts`.
+void SelectByDate(Reading& reading, const RowFacts& facts) {
   const BankOptions& options = reading.options;
-  if (!options.fromDay && !options.throughDay) return;
+  if (!SelectsByDate(options)) return;
   std::int32_t kept = 0;
-  std::int32_t outside = 0;
+  std::int32_t outside = facts.outside;
   for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
     const std::int32_t r = reading.kept[k];
     const BankDate date = ReadBankDate(reading.table.Field(r, reading.columns.date),
                                        options.dateFormat, reading.dateOrders);
     if (date.fault.empty()) {
-      const std::int32_t day = DayNumber(date.date);
-      if ((options.fromDay && day < *options.fromDay) ||
-          (options.throughDay && day > *options.throughDay)) {
-        ++outside;
-        continue;
-      }
+      const Passed passed = PassedByDay(options, DayNumber(date.date));
+      if (passed == PassedOutside) ++outside;
+      if (passed != NotPassed) continue;
     }
     reading.kept[++kept] = r;
   }
@@ -706,6 +745,155 @@ void SelectByDate(Reading& reading) {
                   << (outside == 1 ? " row" : " rows") << " dated outside --from and --through\n";
   }
 }
+
+// Rows looked at for a header further down, when the first is none.
+constexpr std::int32_t HeaderLookAheadRows = 50;
+
+const std::string TooManyRows = "more than " + std::to_string(MaxBankRows) +
+                                " rows: choose the days to read with --from and --through";
+const std::string TooManyRowsChosen = "more than " + std::to_string(MaxBankRows) +
+                                      " rows dated from --from through --through: choose fewer "
+                                      "days";
+// Rows kept because their dates may still be read either way round.
+const std::string TooManyRowsOpen =
+    "more than " + std::to_string(MaxBankRows) +
+    " rows that may be dated from --from through --through, their day and month either way "
+    "round: give --date-format, or choose fewer days";
+
+// Decides, as each row of the file is read, whether it may be wanted: a row
+// a --skip-row rule names, or dated outside the days chosen by every order
+// its date can still be read in, is let go at once and only counted, so
+// that the table holds the rows chosen and not the file. What is decided
+// later (the date order, the rows at the end) is decided again on the rows
+// held, as a file that fits the table would be read.
+class RowChooser final : public CsvRowChoice {
+ public:
+  RowChooser(const BankOptions& options, BankStatement::LastRow* lastRows)
+      : options_(options), lastRows_(lastRows) {}
+
+  void HeaderRead(const CsvTable& table) override {
+    std::ostream nowhere(nullptr);
+    FaultTeller faults(nowhere, {});
+    Reading reading{table, options_, faults, nowhere, {}, {}, AnyDateOrder, {}, 0};
+    FindColumns(reading);
+    columnsFound_ = faults.Count() == 0;
+    columns_ = reading.columns;
+    skipColumns_ = reading.skipColumns;
+  }
+
+  bool Keep(const CsvTable& table, std::int32_t index, std::int32_t ordinal) override {
+    BankStatement::LastRow& last = LastOf(ordinal);
+    last = {};
+    // Columns not found: the reading is refused, with a look at the first
+    // rows for the header that may stand among them.
+    if (!columnsFound_) return ordinal <= HeaderLookAheadRows;
+    for (std::size_t i = 0; i < options_.skipRowCount; ++i) {
+      const std::string_view rule = options_.skipRows[i];
+      const std::string_view text = rule.substr(rule.find('=') + 1);
+      const std::string_view field = Trimmed(table.Field(index, skipColumns_[i]));
+      if (Trimmed(text).empty() ? field.empty() : SameWord(field, text)) {
+        last.passed = PassedByRule;
+        ++facts_.byRule;
+        return false;
+      }
+    }
+    if (options_.dateFormat.empty()) {
+      last.fits =
+          static_cast<std::uint8_t>(ReadBankDate(table.Field(index, columns_.date), {}).fits);
+      facts_.Count(last.fits, 1);
+    }
+    const Passed passed = PassedBy(table, index);
+    if (passed == NotPassed) return true;
+    last.passed = passed;
+    if (passed == PassedOutside) ++facts_.outside;
+    return false;
+  }
+
+  std::string_view MakeRoom(CsvTable& table) override {
+    table.Retain([&](std::int32_t r) {
+      const Passed passed = PassedBy(table, r);
+      if (passed == NotPassed) return true;
+      if (passed == PassedOutside) ++facts_.outside;
+      const std::int32_t ordinal = table.Row(r).ordinal;
+      if (table.FileRowCount() - ordinal <= MaxSkipEndRows) LastOf(ordinal).passed = passed;
+      return false;
+    });
+    if (!options_.fromDay && !options_.throughDay) return TooManyRows;
+    if (!options_.dateFormat.empty()) return TooManyRowsChosen;
+    // A row held because its date reads either way round.
+    const DateOrders orders = facts_.Orders();
+    for (std::int32_t r = 1; r <= table.RowCount(); ++r) {
+      const BankDate date = ReadBankDate(table.Field(r, columns_.date), {}, orders);
+      const DateOrders open = date.fits & orders;
+      if (!date.fault.empty() && (open & (open - 1)) != 0) return TooManyRowsOpen;
+    }
+    return TooManyRowsChosen;
+  }
+
+  // The facts of the rows let go, less those of the last --skip-end rows,
+  // which are passed over as rows at the end.
+  RowFacts Facts(std::int32_t fileRows) const {
+    RowFacts facts = facts_;
+    const std::int32_t last = std::max(0, fileRows - options_.skipEnd);
+    for (std::int32_t ordinal = last + 1; ordinal <= fileRows; ++ordinal) {
+      const BankStatement::LastRow& row = lastRows_[static_cast<std::size_t>(ordinal) %
+                                                    (static_cast<std::size_t>(MaxSkipEndRows) + 1)];
+      if (row.passed == PassedByRule) {
+        --facts.byRule;
+        continue;
+      }
+      facts.Count(row.fits, -1);
+      if (row.passed == PassedOutside) --facts.outside;
+    }
+    return facts;
+  }
+
+ private:
+  BankStatement::LastRow& LastOf(std::int32_t ordinal) {
+    return lastRows_[static_cast<std::size_t>(ordinal) %
+                     (static_cast<std::size_t>(MaxSkipEndRows) + 1)];
+  }
+
+  // How the row is passed over by its date, read in every order still
+  // open: only when no reading of it falls within the days chosen. A date
+  // that cannot be read stays, to be told.
+  Passed PassedBy(const CsvTable& table, std::int32_t r) const {
+    if (!SelectsByDate(options_) || !columnsFound_) return NotPassed;
+    const std::string_view text = table.Field(r, columns_.date);
+    const DateOrders orders = options_.dateFormat.empty() ? facts_.Orders() : AnyDateOrder;
+    const BankDate date = ReadBankDate(text, options_.dateFormat, orders);
+    if (date.fault.empty()) return PassedByDay(options_, DayNumber(date.date));
+    if (!options_.dateFormat.empty()) return NotPassed;
+    Passed passed = NotPassed;
+    for (unsigned b = 0; b < 3; ++b) {
+      if ((orders & (1U << b)) == 0) continue;
+      const BankDate one = ReadBankDate(text, {}, 1U << b);
+      if (!one.fault.empty()) continue;
+      const Passed byDay = PassedByDay(options_, DayNumber(one.date));
+      if (byDay == NotPassed) return NotPassed;
+      if (passed == NotPassed) passed = byDay;
+    }
+    return passed;
+  }
+
+  const BankOptions& options_;
+  BankStatement::LastRow* lastRows_;
+  bool columnsFound_ = false;
+  Columns columns_;
+  std::array<std::size_t, MaxSkipRowRules> skipColumns_{};
+  RowFacts facts_;
+};
+
+// Text held whole, as one piece.
+class WholeText final : public TextSource {
+ public:
+  explicit WholeText(std::string_view text) : text_(text) {}
+  std::optional<std::string_view> NextText() override { return std::exchange(text_, {}); }
+  std::optional<CsvFault> StopFault() const override { return std::nullopt; }
+
+ private:
+  std::string_view text_;
+};
 
 }  // namespace
 
@@ -720,14 +908,28 @@ std::string_view ColumnOptionFault(std::string_view value) {
 
 std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
                                  const BankOptions& options, CsvTable& table, std::ostream& out) {
+  WholeText whole(bytes);
+  return Read(whole, name, options, table, out);
+}
+
+std::int32_t BankStatement::Read(TextSource& text, std::string_view name,
+                                 const BankOptions& options, CsvTable& table, std::ostream& out) {
   rowCount_ = 0;
   hasBalanceColumn_ = false;
   hasCodeColumn_ = false;
   FaultTeller faults(out, name);
-  if (const std::optional<CsvFault> fault = table.Read(bytes, options.csv)) {
-    faults.Tell(fault->place, fault->reason);
+  RowChooser chooser(options, lastRows_.data());
+  if (const std::optional<CsvFault> fault = table.Read(text, options.csv, &chooser)) {
+    if (!fault->sourceStopped) {
+      faults.Tell(fault->place, fault->reason);
+    } else if (const std::optional<CsvFault> stop = text.StopFault()) {
+      faults.Tell(fault->place, stop->reason);
+    } else {
+      return 1;
+    }
     return faults.Count();
   }
+  const RowFacts facts = chooser.Facts(table.FileRowCount());
   Reading reading{table, options, faults, out, name, {}, AnyDateOrder, {}, 0};
   FindColumns(reading);
   if (faults.Count() > 0) return faults.Count();
@@ -735,9 +937,9 @@ std::int32_t BankStatement::Read(std::string_view bytes, std::string_view name,
   if (faults.Count() > 0) return faults.Count();
   hasBalanceColumn_ = reading.columns.balance < NoColumn;
   reading.kept = tableRows_.data();
-  SelectRows(reading);
-  SettleDateOrder(reading);
-  SelectByDate(reading);
+  SelectRows(reading, facts);
+  SettleDateOrder(reading, facts);
+  SelectByDate(reading, facts);
   for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
     ReadRow(reading, tableRows_[static_cast<std::size_t>(k)], rows_[static_cast<std::size_t>(k)]);
   }

@@ -40,9 +40,12 @@ struct BankOptions {
   std::array<std::string_view, MaxSkipRowRules> skipRows{};
   std::size_t skipRowCount = 0;
   std::int32_t skipEnd = 0;
-  // Rows dated outside these days (DayNumber) are passed over.
+  // Rows dated outside these days (DayNumber) are passed over, and counted.
   std::optional<std::int32_t> fromDay;
   std::optional<std::int32_t> throughDay;
+  // Rows dated after this day are passed over without a word: the
+  // reconcile's --through, after which nothing counts.
+  std::optional<std::int32_t> uncountedAfterDay;
 };
 
 // One row as the ledger would take it. Every field is zero until the row is
@@ -67,12 +70,24 @@ class BankStatement {
   const BankRow& Row(std::int32_t index) const { return rows_[static_cast<std::size_t>(index)]; }
   bool HasBalanceColumn() const { return hasBalanceColumn_; }
 
-  // Reads every row of the file's bytes; each fault is one line
-  // "NAME:LINE:COLUMN: TEXT" on `faults`, every row's faults told. Returns
-  // the number of faults; with any, the rows are not to be used. The table
-  // is the reader's scratch storage.
+  // Reads the rows of the file's text as it arrives, keeping only those
+  // the options choose; each fault is one line "NAME:LINE:COLUMN: TEXT" on
+  // `faults`, every row's faults told. Returns the number of faults; with
+  // any, the rows are not to be used. Text that stopped where no place is
+  // to be told (a read of the file failed) counts as one fault, told by its
+  // source. The table is the reader's scratch storage.
+  std::int32_t Read(TextSource& text, std::string_view name, const BankOptions& options,
+                    CsvTable& table, std::ostream& faults);
+  // The same of UTF-8 text held whole.
   std::int32_t Read(std::string_view bytes, std::string_view name, const BankOptions& options,
                     CsvTable& table, std::ostream& faults);
+
+  // What the reading keeps of each of the file's last rows, for --skip-end:
+  // how it passed a row over, and the date orders its date fits.
+  struct LastRow {
+    std::uint8_t passed = 0;
+    std::uint8_t fits = 0;
+  };
 
   // What the ledger makes of the rows read otherwise than the bank wrote
   // them, one line each on `out`: "NAME:LINE: 1234567.89 is kept as
@@ -84,6 +99,7 @@ class BankStatement {
   std::array<BankRow, MaxBankRows + 1> rows_{};
   // The table's row each row was read from: rows passed over have none.
   std::array<std::int32_t, MaxBankRows + 1> tableRows_{};
+  std::array<LastRow, MaxSkipEndRows + 1> lastRows_{};
   std::int32_t rowCount_ = 0;
   bool hasBalanceColumn_ = false;
   bool hasCodeColumn_ = false;

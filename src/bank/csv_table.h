@@ -1,6 +1,7 @@
-// A bank's comma-separated file read into fixed tables: the header row and
-// every row after it, each field with the line and column it began at, so
-// that every message can point into the file the person has open.
+// A bank's comma-separated file read into fixed tables as its text arrives:
+// the header row and the rows chosen of it, each field with the line and
+// column it began at, so that every message can point into the file the
+// person has open.
 #pragma once
 
 #include <array>
@@ -25,6 +26,44 @@ struct FilePlace {
 struct CsvFault {
   FilePlace place;
   std::string_view reason;
+  // The text stopped coming (a read failed, a byte not of the encoding) at
+  // `place`: the source tells why, not the reader.
+  bool sourceStopped = false;
+};
+
+// UTF-8 text that arrives a piece at a time.
+class TextSource {
+ public:
+  // The next piece, empty at the end; nothing when the text stopped with a
+  // fault the source holds. A piece stays valid until the next call.
+  virtual std::optional<std::string_view> NextText() = 0;
+  // Why the text stopped, when that is to be told at the place in the file
+  // where the reader stands (a byte not of its encoding); nothing for a read
+  // that failed.
+  virtual std::optional<CsvFault> StopFault() const = 0;
+
+ protected:
+  ~TextSource() = default;
+};
+
+class CsvTable;
+
+// Which rows the table keeps, decided as each is read, so that a long file
+// is held only in the rows wanted of it.
+class CsvRowChoice {
+ public:
+  // The header row is read (row 0; without one, left empty).
+  virtual void HeaderRead(const CsvTable& table) = 0;
+  // Row `index`, the table's last, is read whole, the `ordinal`th row of the
+  // file: true keeps it.
+  virtual bool Keep(const CsvTable& table, std::int32_t index, std::int32_t ordinal) = 0;
+  // The table is full and its last row is to be kept: the rows held that are
+  // not wanted after all may be let go (CsvTable::Retain). Returns the fault's
+  // text when no room is left.
+  virtual std::string_view MakeRoom(CsvTable& table) = 0;
+
+ protected:
+  ~CsvRowChoice() = default;
 };
 
 struct CsvField {
@@ -35,6 +74,7 @@ struct CsvField {
 
 struct CsvRow {
   std::int32_t line = 0;
+  std::int32_t ordinal = 0;  // the row's number in the file, from 1
   std::uint32_t fieldCount = 0;
   std::array<CsvField, MaxBankColumns> fields{};
 };
@@ -60,18 +100,41 @@ class CsvTable {
   // Where the field begins, or where the row begins for a field it lacks.
   FilePlace PlaceOf(std::int32_t row, std::size_t column) const;
 
+  // Rows read in the file after the header, kept or not.
+  std::int32_t FileRowCount() const { return fileRows_; }
+
   // Reads RFC 4180 text: an optional UTF-8 byte-order mark, lines ended by
   // CR LF, LF or a CR alone, fields quoted or not; lines with nothing but
   // blanks are passed over. The first row left is the header, unless the
-  // options say the file has none. Returns the first fault,
-  // after which the table holds nothing usable; a well-read table holds
-  // every row. Never reads past `bytes` or writes past its tables.
+  // options say the file has none. Each row is offered to `choice` (none:
+  // every row kept). Returns the first fault, after which the table holds
+  // nothing usable; a well-read table holds every row chosen. A piece of
+  // text may end anywhere, inside a field or between a CR and its LF.
+  std::optional<CsvFault> Read(TextSource& source, const CsvOptions& options, CsvRowChoice* choice);
+  // The same of text held whole.
   std::optional<CsvFault> Read(std::string_view bytes, const CsvOptions& options);
 
+  // Keeps the rows `keep(index)` says, in their order, their text moved down.
+  template <typename Keep>
+  void Retain(Keep keep) {
+    std::int32_t kept = 0;
+    for (std::int32_t r = 1; r <= rowCount_; ++r) {
+      if (keep(r)) MoveRow(r, ++kept);
+    }
+    rowCount_ = kept;
+    used_ = RowTextEnd(kept);
+  }
+
  private:
+  std::uint32_t RowTextEnd(std::int32_t index) const;
+  void MoveRow(std::int32_t from, std::int32_t to);
+
   std::array<char, MaxBankTextBytes> text_{};
-  std::array<CsvRow, MaxBankRows + 1> rows_{};
+  // The header, the rows held, and the row being read.
+  std::array<CsvRow, MaxBankRows + 2> rows_{};
   std::int32_t rowCount_ = 0;
+  std::int32_t fileRows_ = 0;
+  std::uint32_t used_ = 0;
 };
 
 }  // namespace tarvelonix

@@ -1,4 +1,4 @@
-// ReadStatementFile: the bank file's bytes, then its rows.
+// ReadStatementFile: the bank file opened, then its rows as its bytes arrive.
 #include "bank/statement_file.h"
 
 #include <fcntl.h>
@@ -17,21 +17,17 @@ int ReadStatementFile(const CompanionProgram& program, const SystemCalls& calls,
                       std::string_view name, const BankOptions& options, StatementFile& file,
                       std::ostream& err) {
   const std::string path(name);
-  const BankFileRead read = file.bytes.Read(calls, path.c_str());
-  if (read.failed) {
+  const auto failed = [&](const BankFileRead& read) {
     Tell(err, program) << name << ": " << read.reason << '\n';
     return read.failedPartWay ? CompanionFailed : CompanionRefused;
-  }
-  if (const std::optional<CsvFault> fault =
-          file.text.Decode(file.bytes.Bytes(), options.encoding)) {
-    err << name << ':' << fault->place.line << ':' << fault->place.column << ": " << fault->reason
-        << '\n';
-    return CompanionRefused;
-  }
-  if (file.statement.Read(file.text.Text(), name, options, file.table, err) > 0) {
-    return CompanionRefused;
-  }
-  return CompanionDone;
+  };
+  const BankFileRead opened = file.bytes.Open(calls, path.c_str());
+  if (opened.failed) return failed(opened);
+  file.text.Begin(file.bytes, options.encoding);
+  const std::int32_t faults = file.statement.Read(file.text, name, options, file.table, err);
+  file.bytes.Close();
+  if (file.bytes.Failure().failed) return failed(file.bytes.Failure());
+  return faults > 0 ? CompanionRefused : CompanionDone;
 }
 
 bool LooksLikeLedger(std::string_view bytes) {

@@ -1,5 +1,6 @@
-// A bank's file as both the import and the reconcile take it: read whole,
-// then taken apart row by row, every failure told the companions' way.
+// A bank's file as both the import and the reconcile take it: read as a
+// stream, its rows taken apart as they arrive and only those chosen held,
+// every failure told the companions' way.
 #pragma once
 
 #include <iosfwd>
@@ -14,8 +15,9 @@
 
 namespace tarvelonix {
 
-// The fixed storage of one bank file: its bytes, the reader's scratch table
-// and the rows read. Zero from the start, so a program keeps it constinit.
+// The fixed storage of one bank file: the buffers its bytes and text pass
+// through, the reader's scratch table and the rows read. Zero from the
+// start, so a program keeps it constinit.
 struct StatementFile {
   BankFileBytes bytes;
   BankText text;
@@ -23,8 +25,8 @@ struct StatementFile {
   BankStatement statement;
 };
 
-// Reads the file at `name` whole, its text in the encoding `options` names,
-// and every row of it by `options`.
+// Reads the file at `name` to its end, its text in the encoding `options`
+// names, and the rows `options` choose of it.
 // CompanionDone when every row could be read. A file that cannot be opened or
 // is no regular file is told as "PROGRAM: NAME: reason" and is CompanionRefused;
 // one whose reading fails part way the same, CompanionFailed; rows that cannot

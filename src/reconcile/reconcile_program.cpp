@@ -29,7 +29,7 @@ namespace tarvelonix {
 namespace {
 
 constexpr std::string_view Usage =
-    "usage: tarvelonix-reconcile [BANK OPTIONS] [--days N] [--through DATE]\n"
+    "usage: tarvelonix-reconcile [BANK OPTIONS] [--days N] [--from DATE] [--through DATE]\n"
     "                            [--statement-balance AMOUNT] [--format text|csv]\n"
     "                            [--record] LEDGER STATEMENT.csv\n"
     "       tarvelonix-reconcile --help | --version\n";
@@ -42,6 +42,7 @@ constexpr std::string_view HelpStart =
     "entries earlier statements cleared. The ledger is only read.\n"
     "\n"
     "  --days N                how far apart two dates may be (3)\n"
+    "  --from DATE             rows dated before DATE are passed over\n"
     "  --through DATE          nothing after DATE counts (MM/DD/YY or YYYY-MM-DD)\n"
     "  --statement-balance AMOUNT\n"
     "                          the statement's closing balance\n"
@@ -239,7 +240,7 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
   std::ostringstream statementFaults;
   const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
                                      storage.statementFile, statementFaults);
-  if (read != CompanionDone && LooksLikeLedger(storage.statementFile.bytes.Bytes())) {
+  if (read != CompanionDone && LooksLikeLedger(storage.statementFile.bytes.FirstBytes())) {
     return TellWrongKind(program, options, false, false, err);
   }
   err << statementFaults.str();
@@ -288,17 +289,27 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       const Checked<std::int32_t> days = TakeMatchDays(value);
       if (!days) return days.Fail().reason;
       options.reconcile.days = days.Value();
-    } else if (name == "--through") {
+    } else if (name == "--through" || name == "--from") {
       std::optional<CivilDate> date;
       if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
       if (!date) {
         const BankDate iso = ReadBankDate(value, "%Y-%m-%d");
         if (iso.fault.empty()) date = iso.date;
       }
-      if (!date)
-        return "--through takes a date as MM/DD/YY or YYYY-MM-DD, not " + std::string(value);
-      options.reconcile.throughDay = DayNumber(*date);
-      options.through = value;
+      if (!date) {
+        return std::string(name) + " takes a date as MM/DD/YY or YYYY-MM-DD, not " +
+               std::string(value);
+      }
+      // Rows after --through are never held: a long download is read for
+      // the statement's days only.
+      if (name == "--from") {
+        options.bank.fromDay = DayNumber(*date);
+        options.bankArguments += ShellWords(name, value);
+      } else {
+        options.reconcile.throughDay = DayNumber(*date);
+        options.through = value;
+        options.bank.uncountedAfterDay = options.reconcile.throughDay;
+      }
     } else if (name == "--statement-balance") {
       options.statementBalance = value;
     } else {  // --format
@@ -323,10 +334,10 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   const Checked<ExpandedArguments> expanded = ExpandOptionsFiles(calls, argumentCount, arguments);
   if (!expanded) return TellWrongCommandLine(program, expanded.Fail().reason, err);
   const std::vector<const char*>& all = expanded.Value().arguments;
-  CommandLine line =
-      ReadCommandLine(static_cast<int>(all.size()), all.data(), WithBankFlags({"--record"}),
-                      WithBankValues({"--days", "--through", "--statement-balance", "--format"}),
-                      takeOption, takeOperand);
+  CommandLine line = ReadCommandLine(
+      static_cast<int>(all.size()), all.data(), WithBankFlags({"--record"}),
+      WithBankValues({"--days", "--from", "--through", "--statement-balance", "--format"}),
+      takeOption, takeOperand);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
   if (line.fault.empty() && !options.statement) line.fault = "no statement named";

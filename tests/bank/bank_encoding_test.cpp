@@ -1,6 +1,7 @@
 // A bank file's text in UTF-8: converted from the encoding named or shown
 // by a byte-order mark, or checked as it stands; every byte that is not of
-// the encoding refused where it stands, never dropped.
+// the encoding refused where it stands, never dropped; the same whichever
+// way the bytes are cut into pieces, a character or a CR LF cut in two.
 #include "bank/bank_encoding.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,40 @@
 
 namespace tarvelonix {
 namespace {
+
+// The pieces the bytes are handed on in: one byte, two, three, seven, a
+// read buffer's worth.
+constexpr std::size_t PieceSizes[] = {1, 2, 3, 7, BankReadBytes};
+
+// The text of the bytes, read `piece` bytes at a time.
+std::string Decode(BankText& text, const std::string& bytes, const char* encoding,
+                   std::size_t piece) {
+  HeldBytes held(bytes, piece);
+  text.Begin(held, encoding);
+  std::string decoded;
+  for (std::optional<std::string_view> next = text.NextText(); next && !next->empty();
+       next = text.NextText()) {
+    decoded.append(*next);
+  }
+  const std::optional<CsvFault> fault = text.StopFault();
+  EXPECT_FALSE(fault) << fault->reason;
+  return decoded;
+}
+
+// Where the reading of the rows finds the text stopped, and why.
+CsvFault FaultOf(BankText& text, const std::string& bytes, const char* encoding,
+                 std::size_t piece) {
+  static const auto table = std::make_unique<CsvTable>();
+  HeldBytes held(bytes, piece);
+  text.Begin(held, encoding);
+  const std::optional<CsvFault> read = table->Read(text, {}, nullptr);
+  const std::optional<CsvFault> stop = text.StopFault();
+  if (!read || !read->sourceStopped || !stop) {
+    ADD_FAILURE() << "the text did not stop";
+    return {};
+  }
+  return CsvFault{read->place, stop->reason};
+}
 
 TEST(BankEncoding, ConvertsEachEncodingToTheSameText) {
   if (!EncodingFault("cp1252").empty()) GTEST_SKIP() << "this system's iconv lacks cp1252";
@@ -47,10 +82,10 @@ TEST(BankEncoding, ConvertsEachEncodingToTheSameText) {
   };
   const auto text = std::make_unique<BankText>();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::optional<CsvFault> fault = text->Decode(c.bytes, c.encoding);
-    ASSERT_FALSE(fault) << fault->reason;
-    EXPECT_EQ(text->Text(), c.text);
+    for (const std::size_t piece : PieceSizes) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      EXPECT_EQ(Decode(*text, c.bytes, c.encoding, piece), c.text);
+    }
   }
 }
 
@@ -88,6 +123,14 @@ TEST(BankEncoding, RefusesEveryByteNotOfTheEncodingWhereItStands) {
        {2, 2},
        "bytes that are not cp1252: name the file's encoding with --encoding (latin1, cp1252, "
        "UTF-16LE, ...)"},
+      // The mark converted takes no column, even where it comes in a piece
+      // after one that converted to nothing.
+      {"a mark converted, a NUL, then half a character",
+       std::string("\xFF\xFE\xFF\xFE\0\0,5\n", 9),
+       "",
+       {1, 5},
+       "bytes that are not UTF-16LE: name the file's encoding with --encoding (latin1, cp1252, "
+       "UTF-16LE, ...)"},
       {"half a UTF-16 character at the end",
        std::string("\xFF\xFE"
                    "a\0b",
@@ -99,12 +142,13 @@ TEST(BankEncoding, RefusesEveryByteNotOfTheEncodingWhereItStands) {
   };
   const auto text = std::make_unique<BankText>();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::optional<CsvFault> fault = text->Decode(c.bytes, c.encoding);
-    ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->place.line, c.place.line);
-    EXPECT_EQ(fault->place.column, c.place.column);
-    EXPECT_EQ(fault->reason, c.reason);
+    for (const std::size_t piece : PieceSizes) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      const std::optional<CsvFault> fault = FaultOf(*text, c.bytes, c.encoding, piece);
+      EXPECT_EQ(fault->place.line, c.place.line);
+      EXPECT_EQ(fault->place.column, c.place.column);
+      EXPECT_EQ(fault->reason, c.reason);
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // The bank file's bytes through the system-call seam: a read that fails part
 // way is told as such, an interrupted or not-yet-ready read is taken again,
-// and nothing read before a failure is kept.
+// and a failure stops the file for good.
 #include "bank/bank_file.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/temp_folder.h"
 
@@ -51,14 +53,25 @@ TEST(BankFile, AReadFailingPartWayIsToldAndKeepsNothing) {
     readsDone = 0;
     failAtRead = c.failAt;
     failWith = c.error;
-    const BankFileRead read = file->Read(calls, folder.PathOf("B.csv").c_str());
+    ASSERT_FALSE(file->Open(calls, folder.PathOf("B.csv").c_str()).failed);
+    std::string bytes;
+    bool stopped = false;
+    for (;;) {
+      const std::optional<std::string_view> piece = file->NextBytes();
+      if (!piece) stopped = true;
+      if (!piece || piece->empty()) break;
+      bytes.append(*piece);
+    }
+    const BankFileRead& read = file->Failure();
+    EXPECT_EQ(stopped, c.failed);
     EXPECT_EQ(read.failed, c.failed);
     EXPECT_EQ(read.failedPartWay, c.failed);
     if (c.failed) {
       EXPECT_EQ(read.reason, "cannot read: Input/output error");
-      EXPECT_EQ(file->Bytes(), "");
+      // Once failed, the file gives nothing more.
+      EXPECT_FALSE(file->NextBytes());
     } else {
-      EXPECT_EQ(file->Bytes(), "Date,Amount\n2024-03-01,1\n");
+      EXPECT_EQ(bytes, "Date,Amount\n2024-03-01,1\n");
     }
   }
 }
