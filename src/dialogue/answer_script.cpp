@@ -124,11 +124,6 @@ void AnswerScript::TakeLine() {
     throw ReplayStop(line_ + 1, {"the answers end here, before WRITE or END"});
   }
   ++line_;
-  if (answerLength_ < written_) {
-    std::fill(answer_.begin() + static_cast<std::ptrdiff_t>(answerLength_),
-              answer_.begin() + static_cast<std::ptrdiff_t>(written_), ' ');
-  }
-  written_ = answerLength_;
 }
 
 void AnswerScript::CheckStatus(const StatusAnswer& answer) const {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <iosfwd>
@@ -64,8 +65,16 @@ class AnswerScript {
   void Read(TextField<N>& field) {
     // The bytes after the field tell whether the cut splits a character.
     static_assert(N + MaxContinuationBytes <= AnswerCapacity);
+    // Only the characters the field is cut from need blanks after the line,
+    // and at a size known when built they are a few stores; a message quotes
+    // the answer by its length, never what lies past it.
+    std::memset(answer_.data(), ' ', N + MaxContinuationBytes);
     TakeLine();
-    field.AssignTyped(std::string_view(answer_.data(), N + MaxContinuationBytes));
+    // Taken through a copy of our own, which cannot overlap the field, so the
+    // cut into the field is a few moves rather than a call.
+    char typed[N + MaxContinuationBytes];
+    std::memcpy(typed, answer_.data(), sizeof typed);
+    field.AssignTyped(std::string_view(typed, sizeof typed));
   }
 
   // The answer read last, as typed (its first AnswerCapacity characters).
@@ -132,8 +141,8 @@ class AnswerScript {
     }
     return true;
   }
-  // One answer line counted and kept, blanks after it to the end of the
-  // room, or the end of the answers.
+  // One answer line counted and kept over the start of the room, or the end
+  // of the answers.
   void TakeLine();
 
   static constexpr std::size_t AnswerCapacity = 96;
@@ -142,8 +151,6 @@ class AnswerScript {
   std::int32_t line_ = 0;
   std::array<char, AnswerCapacity> answer_;
   std::size_t answerLength_ = 0;
-  // Blanks from here on: a shorter line blanks only what the last one held.
-  std::size_t written_ = 0;
 };
 
 // Reads the next answer: counted and tested through the script of a replay,
