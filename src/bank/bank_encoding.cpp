@@ -15,6 +15,8 @@
 
 namespace tarvelonix {
 
+BankText::BankText() = default;
+
 namespace {
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";

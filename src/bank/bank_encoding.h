@@ -21,7 +21,9 @@ std::string EncodingFault(std::string_view encoding);
 
 class BankText final : public TextSource {
  public:
-  BankText() = default;
+  // Made at run time, its buffers left as they are until filled (as
+  // BankFileBytes is).
+  BankText();
   BankText(const BankText&) = delete;
   BankText& operator=(const BankText&) = delete;
   ~BankText() { EndConversion(); }
@@ -54,10 +56,10 @@ class BankText final : public TextSource {
   void* conversion_ = nullptr;
   // Bytes taken from the source, not yet converted: a character cut by the
   // end of a piece waits here for the rest of it.
-  std::array<char, BankReadBytes + 8> in_{};
+  std::array<char, BankReadBytes + 8> in_;
   std::size_t inStart_ = 0;
   std::size_t inEnd_ = 0;
-  std::array<char, BankTextPieceBytes> out_{};
+  std::array<char, BankTextPieceBytes> out_;
   std::optional<CsvFault> fault_;
   std::optional<CsvFault> pending_;
   std::array<char, 256> reason_{};

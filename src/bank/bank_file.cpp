@@ -19,6 +19,8 @@
 
 namespace tarvelonix {
 
+BankFileBytes::BankFileBytes() = default;
+
 namespace {
 
 // The cure is the bank's: a shorter span of days downloaded at a time.

@@ -50,7 +50,10 @@ class HeldBytes final : public ByteSource {
 
 class BankFileBytes final : public ByteSource {
  public:
-  BankFileBytes() = default;
+  // Made at run time, its buffers left as they are until filled: an object
+  // with a table of methods made when the program is built would sit in the
+  // binary's data whole, buffers and all.
+  BankFileBytes();
   BankFileBytes(const BankFileBytes&) = delete;
   BankFileBytes& operator=(const BankFileBytes&) = delete;
   ~BankFileBytes() { Close(); }
@@ -77,7 +80,7 @@ class BankFileBytes final : public ByteSource {
   bool ended_ = false;
   std::size_t total_ = 0;
   BankFileRead failure_;
-  std::array<char, BankReadBytes> buffer_{};
+  std::array<char, BankReadBytes> buffer_;
   std::array<char, 256> first_{};
   std::size_t firstSize_ = 0;
   std::array<char, 128> reason_{};

@@ -13,6 +13,23 @@
 
 namespace tarvelonix {
 
+namespace {
+
+// The buffers a bank file's bytes and text pass through, one pair for the
+// run. Made at the first reading rather than kept beside the rows: their
+// tables of methods would put the whole of that zero storage in the binary.
+struct BankStream {
+  BankFileBytes bytes;
+  BankText text;
+};
+
+BankStream& TheBankStream() {
+  static BankStream stream;
+  return stream;
+}
+
+}  // namespace
+
 int ReadStatementFile(const CompanionProgram& program, const SystemCalls& calls,
                       std::string_view name, const BankOptions& options, StatementFile& file,
                       std::ostream& err) {
@@ -21,12 +38,14 @@ int ReadStatementFile(const CompanionProgram& program, const SystemCalls& calls,
     Tell(err, program) << name << ": " << read.reason << '\n';
     return read.failedPartWay ? CompanionFailed : CompanionRefused;
   };
-  const BankFileRead opened = file.bytes.Open(calls, path.c_str());
+  BankStream& stream = TheBankStream();
+  file.bytes = &stream.bytes;
+  const BankFileRead opened = stream.bytes.Open(calls, path.c_str());
   if (opened.failed) return failed(opened);
-  file.text.Begin(file.bytes, options.encoding);
-  const std::int32_t faults = file.statement.Read(file.text, name, options, file.table, err);
-  file.bytes.Close();
-  if (file.bytes.Failure().failed) return failed(file.bytes.Failure());
+  stream.text.Begin(stream.bytes, options.encoding);
+  const std::int32_t faults = file.statement.Read(stream.text, name, options, file.table, err);
+  stream.bytes.Close();
+  if (stream.bytes.Failure().failed) return failed(stream.bytes.Failure());
   return faults > 0 ? CompanionRefused : CompanionDone;
 }
 

@@ -15,14 +15,15 @@
 
 namespace tarvelonix {
 
-// The fixed storage of one bank file: the buffers its bytes and text pass
-// through, the reader's scratch table and the rows read. Zero from the
-// start, so a program keeps it constinit.
+// The fixed storage of one bank file: the reader's scratch table and the rows
+// read, zero from the start, so a program keeps it constinit; and, once it is
+// read, the bytes it came through (made at run time, see ReadStatementFile).
 struct StatementFile {
-  BankFileBytes bytes;
-  BankText text;
   CsvTable table;
   BankStatement statement;
+  const BankFileBytes* bytes = nullptr;
+  // The file's first bytes, kept to tell what kind of file it is.
+  std::string_view FirstBytes() const { return bytes != nullptr ? bytes->FirstBytes() : ""; }
 };
 
 // Reads the file at `name` to its end, its text in the encoding `options`

@@ -240,7 +240,7 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
   std::ostringstream statementFaults;
   const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
                                      storage.statementFile, statementFaults);
-  if (read != CompanionDone && LooksLikeLedger(storage.statementFile.bytes.FirstBytes())) {
+  if (read != CompanionDone && LooksLikeLedger(storage.statementFile.FirstBytes())) {
     return TellWrongKind(program, options, false, false, err);
   }
   err << statementFaults.str();
