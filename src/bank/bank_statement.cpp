@@ -505,6 +505,14 @@ bool ReadAmount(Reading& reading, std::int32_t r, BankRow& row) {
       faults.Tell(table.PlaceOf(r, columns.amount), "no amount");
       return false;
     }
+    // A row of no money moves nothing: it would go in as a transaction of
+    // 0.00 with a letter no column gave it.
+    if (amount.cents == 0) {
+      faults.Tell(table.PlaceOf(r, columns.amount),
+                  "no amount other than 0 in the amount column: rows of no money are passed "
+                  "over with --skip-row COL=TEXT");
+      return false;
+    }
     row.letter = amount.cents < 0 ? DebitMark : CreditMark;
     row.cents = amount.cents < 0 ? -amount.cents : amount.cents;
     if (columns.direction == NoColumn) return true;

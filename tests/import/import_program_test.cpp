@@ -697,6 +697,20 @@ TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
        "Date,Amount\n2024-03-01,1.005\n",
        {},
        "B.csv:2:12: 1.005: more than two decimals: the ledger keeps cents\n"},
+      // A row of no money has no letter to take: a signed 0 is neither way.
+      {"a signed amount of 0",
+       "Date,Description,Amount\n2024-03-01,A,1.00\n2024-03-02,Card check,0.00\n"
+       "2024-03-03,B,-0\n",
+       {},
+       "B.csv:3:23: no amount other than 0 in the amount column: rows of no money are passed "
+       "over with --skip-row COL=TEXT\n"
+       "B.csv:4:14: no amount other than 0 in the amount column: rows of no money are passed "
+       "over with --skip-row COL=TEXT\n"},
+      {"an amount of 0 beside its direction",
+       "Date,Amount,Type\n2024-03-01,5.00,D\n2024-03-02,0.00,D\n",
+       {"--direction", "Type"},
+       "B.csv:3:12: no amount other than 0 in the amount column: rows of no money are passed "
+       "over with --skip-row COL=TEXT\n"},
   };
   const TempFolder folder;
   ASSERT_EQ(
