@@ -278,17 +278,12 @@ TEST(ImportProgram, RowsTheLedgerHasAfterOneItLacksAreCheckedByTheBanksBalances)
        "tarvelonix-import: B.csv:3: 03/05/24 D 3.20: left out: the ledger has it on line 12, the "
        "same day\n"
        "tarvelonix-import: 1 row left out, 2 to enter\n"},
+      // Too old to be last year's check 1007: a number used again, and the
+      // balances agree that it is new.
       {"next year's rent check of the same number and amount",
        "Date,Description,Check number,Amount,Balance\n2025-03-01,Salary,,1250.00,2296.30\n"
        "2025-03-02,Rent,1007,-300.50,1995.80\n",
-       2,
-       "tarvelonix-import: B.csv:3: 03/02/25 D 300.50: left out: the ledger has it on line 11, "
-       "365 days earlier\n"
-       "B.csv:2: the file's balance on line 2 implies a beginning balance of 1046.30; the "
-       "ledger's final balance less the file's rows it has is 1346.80 (--no-balance-check reads "
-       "the file without the check)\n"
-       "B.csv: a row left out above may be one the ledger lacks: a smaller --days, or --all, "
-       "enters it\n"},
+       0, "tarvelonix-import: 0 rows left out, 2 to enter\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -606,6 +601,37 @@ TEST(ImportProgram, ARowWithinTheDaysIsLeftOutAsTheReconcileMatchesIt) {
     }
     std::sort(matched.begin(), matched.end());
     EXPECT_EQ(matched, c.reconciled);
+  }
+}
+
+// Check 1007 of 03/02/24 is found by its number on a row up to half a year
+// later; a row of 1007 for the same amount after that is a check of a
+// number the checkbook used again, and goes in.
+TEST(ImportProgram, ACheckNumberUsedAgainLaterGoesIn) {
+  const TempFolder folder;
+  folder.WriteFile("H.LED", ThreeRowLedger);
+  struct Case {
+    const char* date;
+    std::string errors;
+    int entered;
+  };
+  const Case cases[] = {
+      {"2024-08-29",
+       "tarvelonix-import: B.csv:2: 08/29/24 D 300.50: left out: the ledger has it on line 11, "
+       "180 days earlier\n"
+       "tarvelonix-import: 1 row left out, 0 to enter\n",
+       0},
+      {"2024-08-30", "tarvelonix-import: 0 rows left out, 1 to enter\n", 1},
+      {"2025-03-03", "tarvelonix-import: 0 rows left out, 1 to enter\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    folder.WriteFile("B.csv", std::string("Date,Description,Check number,Amount\n") + c.date +
+                                  ",Rent,1007,-300.50\n");
+    const RunOutcome imported = ImportProgram({"--continue", "H.LED", "B.csv"}, folder.Path());
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.errors, c.errors);
+    EXPECT_EQ(Occurrences(imported.output, "D1007\n"), c.entered);
   }
 }
 
