@@ -253,11 +253,81 @@ TEST(ImportProgram, TheBanksBalancesCheckTheImport) {
   ExpectLedgerAsFound(folder, "H.LED", found);
 }
 
+// A pending row or a line of totals passed over by --skip-row: the bank's
+// balances go on from the balance it shows (or by its amount where it shows
+// none), whichever way the file runs, so a sound file imports; a row missing
+// beside it still breaks the chain, at the row passed over or after it.
+TEST(ImportProgram, RowsPassedOverCarryTheBanksBalances) {
+  const std::string header = "Date,Description,Amount,Balance,Status\n";
+  const std::string salary = "2024-03-01,Salary,1250.00,1350.00,Booked\n";
+  const std::string rent = "2024-03-03,Rent,-300.50,1044.50,Booked\n";
+  const std::string pending = "2024-03-02,Card,-5.00,1345.00,Pending\n";
+  struct Case {
+    const char* name;
+    std::string bank;
+    int status;
+    std::string errors;
+  };
+  const std::string passedOne = "B.csv: passed over 1 row (1 by --skip-row)\n";
+  const Case cases[] = {
+      {"a pending row the balance counts", header + salary + pending + rent, 0, passedOne},
+      {"the same newest first", header + rent + pending + salary, 0, passedOne},
+      {"a pending row the balance does not count yet",
+       header + salary + "2024-03-02,Card,-5.00,1350.00,Pending\n" +
+           "2024-03-03,Rent,-300.50,1049.50,Booked\n",
+       0, passedOne},
+      {"a pending row without a balance",
+       header + salary + "2024-03-02,Card,-5.00,,Pending\n" + rent, 0, passedOne},
+      {"a line of totals after the last row",
+       header + salary + "2024-03-03,Rent,-300.50,1049.50,Booked\n" +
+           "2024-03-03,Sum,949.50,1049.50,Total\n",
+       0, passedOne},
+      {"two pending rows newest first",
+       header + "2024-03-05,Gas,-40.00,1000.50,Booked\n" +
+           "2024-03-04,Card,-1.00,1040.50,Pending\n" + "2024-03-03,Coffee,-3.00,1041.50,Booked\n" +
+           rent + pending + salary,
+       0, "B.csv: passed over 2 rows (2 by --skip-row)\n"},
+      {"a row of 10.00 missing before the pending row",
+       header + salary + "2024-03-02,Card,-5.00,1335.00,Pending\n" +
+           "2024-03-03,Rent,-300.50,1034.50,Booked\n",
+       2,
+       passedOne +
+           "B.csv:3: the file's balance 1335.00 does not follow from 1350.00 (line 2 and the "
+           "rows between) by this row's -5.00: a row missing or doubled? --no-balance-check "
+           "reads the file without the check\n"},
+      {"a row of 4.00 missing after it",
+       header + salary + pending + "2024-03-03,Rent,-300.50,1040.50,Booked\n", 2,
+       passedOne +
+           "B.csv:4: the file's balance 1040.50 does not follow from 1345.00 (line 3 and the "
+           "rows between) by this row's -300.50: a row missing or doubled? --no-balance-check "
+           "reads the file without the check\n"},
+  };
+  const TempFolder folder;
+  std::vector<std::string> options = NewLedgerOptions();
+  options.insert(options.end(), {"--skip-row", "Status=Pending", "--skip-row", "Status=Total"});
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOutcome replay;
+    const std::string ledger = "H" + std::to_string(++run) + ".LED";
+    const RunOutcome imported = ImportAndReplay(folder, c.bank, options, ledger, &replay);
+    EXPECT_EQ(imported.status, c.status);
+    EXPECT_EQ(imported.errors, c.errors);
+    if (c.status != 0) continue;
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    // Every booked row, and none passed over.
+    EXPECT_NE(imported.output.find("CSalary\n1250.00\n"), std::string::npos);
+    EXPECT_NE(imported.output.find("DRent\n300.50\n"), std::string::npos);
+    EXPECT_EQ(imported.output.find("Card"), std::string::npos);
+    EXPECT_EQ(imported.output.find("Sum"), std::string::npos);
+  }
+}
+
 // Rows the ledger has after a row it lacks: the bank's balance before the
 // file's first row is the ledger's less those rows. A row the bank booked
 // late, dated before the last one the ledger has, follows; a check of a
-// number and amount the ledger had a year before, taken for that old entry,
-// leaves the bank's balances a row short and is refused.
+// number and amount the ledger had a year before is a new check, and its
+// balances follow too.
 TEST(ImportProgram, RowsTheLedgerHasAfterOneItLacksAreCheckedByTheBanksBalances) {
   const TempFolder folder;
   const std::string bank =
