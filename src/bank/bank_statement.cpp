@@ -899,9 +899,7 @@ class RowChooser final : public CsvRowChoice {
   // for the check of the bank's balances across it. Only between rows held.
   void PassOverByRule(const CsvTable& table, std::int32_t index) {
     if (lastHeld_ < 0 || !options_.readBalance) return;
-    std::ostream nowhere(nullptr);
-    FaultTeller faults(nowhere, {});
-    Reading reading{table, options_, faults, nowhere, {}, columns_, facts_.Orders(), {}, 0};
+    Reading reading{table, options_, quietFaults_, nowhere_, {}, columns_, AnyDateOrder, {}, 0};
     BankRow row;
     const Cents amount =
         ReadAmount(reading, index, row) ? (row.letter == DebitMark ? -row.cents : row.cents) : 0;
@@ -956,6 +954,9 @@ class RowChooser final : public CsvRowChoice {
   BankStatement::LastRow* lastRows_;
   BankStatement::PassedGaps& gaps_;
   PassedRows passing_;
+  // Where the faults of a row passed over go: nowhere, for it is not read.
+  std::ostream nowhere_{nullptr};
+  FaultTeller quietFaults_{nowhere_, {}};
   bool anyPassing_ = false;
   std::int32_t lastHeld_ = -1;
   bool columnsFound_ = false;
