@@ -13,6 +13,28 @@ namespace {
 
 Cents Signed(const BankRow& row) { return row.letter == DebitMark ? -row.cents : row.cents; }
 
+// The balance carried along the walk, none before the first one shown.
+// Across rows passed over that show no balance, also the balance without
+// their amounts: the bank may not count a pending row yet.
+struct Carried {
+  std::optional<Cents> with;
+  std::optional<Cents> without;
+
+  explicit operator bool() const { return with.has_value(); }
+  void Add(Cents amount) {
+    if (with) *with += amount;
+    if (without) *without += amount;
+  }
+  // Whether a balance shown follows: always, when nothing is carried yet.
+  bool Follows(Cents balance) const {
+    return !with || *with == balance || (without && *without == balance);
+  }
+  void Set(Cents balance) {
+    with = balance;
+    without.reset();
+  }
+};
+
 // A row passed over whose balance follows from the one before neither with
 // nor without its own amount: its line, its balance, the balance it should
 // follow from and its amount.
@@ -29,15 +51,15 @@ struct PassedBreak {
 // pending row or a line of totals the bank's balances count does not break
 // the chain. A passed-over row that does not follow is returned, to be told.
 PassedBreak CarryAcrossPassed(const BankStatement& statement, std::int32_t previous,
-                              std::int32_t next, std::optional<Cents>& carried,
-                              std::int32_t& carriedLine) {
+                              std::int32_t next, Carried& carried, std::int32_t& carriedLine) {
   PassedBreak broken;
   const bool forward = next == previous + 1;
   if (previous == 0 || (!forward && next != previous - 1)) return broken;
   const PassedRows* const passed = statement.PassedBefore(forward ? next : previous);
   if (passed == nullptr) return broken;
   if (!passed->hasBalance) {
-    if (carried) *carried += passed->total;
+    if (carried && !carried.without) carried.without = carried.with;
+    if (carried) *carried.with += passed->total;
     return broken;
   }
   // Walked backwards, the last passed-over row of the file comes first.
@@ -46,11 +68,15 @@ PassedBreak CarryAcrossPassed(const BankStatement& statement, std::int32_t previ
   const Cents own = forward ? passed->firstOwn : passed->lastOwn;
   const Cents between = forward ? passed->beforeFirst : passed->afterLast;
   if (carried) {
-    const Cents from = *carried + between;
-    if (from + own != balance && from != balance) broken = {line, balance, from, own};
+    Carried at = carried;
+    at.Add(between);
+    const Cents from = *at.with;
+    const bool unmoved = at.Follows(balance);
+    at.Add(own);
+    if (!unmoved && !at.Follows(balance)) broken = {line, balance, from, own};
   }
-  carried = forward ? passed->lastBalance + passed->afterLast
-                    : passed->firstBalance + passed->beforeFirst;
+  carried.Set(forward ? passed->lastBalance + passed->afterLast
+                      : passed->firstBalance + passed->beforeFirst);
   carriedLine = forward ? passed->lastLine : passed->firstLine;
   return broken;
 }
@@ -62,7 +88,7 @@ std::int32_t RowAt(const BankStatement& statement, bool backwards, std::int32_t 
 
 // The first row of the walk whose balance does not follow, or 0.
 std::int32_t FirstBreak(const BankStatement& statement, bool backwards) {
-  std::optional<Cents> carried;
+  Carried carried;
   std::int32_t carriedLine = 0;
   std::int32_t previous = 0;
   for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
@@ -72,10 +98,10 @@ std::int32_t FirstBreak(const BankStatement& statement, bool backwards) {
         0) {
       return r;
     }
-    if (carried) *carried += Signed(row);
+    carried.Add(Signed(row));
     if (!row.hasBalance) continue;
-    if (carried && *carried != row.balance) return r;
-    carried = row.balance;
+    if (!carried.Follows(row.balance)) return r;
+    carried.Set(row.balance);
   }
   return 0;
 }
@@ -84,8 +110,8 @@ std::int32_t FirstBreak(const BankStatement& statement, bool backwards) {
 // first that shows a balance) after the row `previous` (0: none), in that
 // order or reversed; `carried` then is the balance after them.
 bool Follows(const BankStatement& statement, const std::int32_t* order, std::int32_t from,
-             std::int32_t to, bool reversed, std::int32_t previous, std::optional<Cents>& carried) {
-  std::optional<Cents> at = carried;
+             std::int32_t to, bool reversed, std::int32_t previous, Carried& carried) {
+  Carried at = carried;
   std::int32_t atLine = 0;
   for (std::int32_t i = 0; i < to - from; ++i) {
     const std::int32_t r = order[reversed ? to - 1 - i : from + i];
@@ -93,10 +119,10 @@ bool Follows(const BankStatement& statement, const std::int32_t* order, std::int
     if (CarryAcrossPassed(statement, std::exchange(previous, r), r, at, atLine).line != 0) {
       return false;
     }
-    if (at) *at += Signed(row);
+    at.Add(Signed(row));
     if (!row.hasBalance) continue;
-    if (at && *at != row.balance) return false;
-    at = row.balance;
+    if (!at.Follows(row.balance)) return false;
+    at.Set(row.balance);
   }
   carried = at;
   return true;
@@ -136,12 +162,12 @@ void OrderAsTheBankDid(const BankStatement& statement, BankOrder& order) {
   for (std::int32_t i = 0; i < rows; ++i) walk[i] = RowAt(statement, backwards, i + 1);
   // Day by day: a day whose balances follow only the other way round is
   // taken so (a file by date whose days each run newest first).
-  std::optional<Cents> carried;
+  Carried carried;
   for (std::int32_t from = 0; from < rows;) {
     std::int32_t to = from + 1;
     while (to < rows && statement.Row(walk[to]).day == statement.Row(walk[from]).day) ++to;
-    std::optional<Cents> forward = carried;
-    std::optional<Cents> reversed = carried;
+    Carried forward = carried;
+    Carried reversed = carried;
     const std::int32_t previous = from > 0 ? walk[from - 1] : 0;
     if (Follows(statement, walk, from, to, false, previous, forward)) {
       carried = forward;
@@ -155,8 +181,8 @@ void OrderAsTheBankDid(const BankStatement& statement, BankOrder& order) {
       for (std::int32_t i = from; i < to; ++i) {
         const BankRow& row = statement.Row(walk[i]);
         (void)CarryAcrossPassed(statement, i > 0 ? walk[i - 1] : 0, walk[i], carried, carriedLine);
-        if (carried) *carried += Signed(row);
-        if (row.hasBalance) carried = row.balance;
+        carried.Add(Signed(row));
+        if (row.hasBalance) carried.Set(row.balance);
       }
     }
     from = to;
@@ -208,7 +234,7 @@ std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view 
   CentsText b;
   CentsText c;
   // Each balance from the one before.
-  std::optional<Cents> carried;
+  Carried carried;
   std::int32_t carriedLine = 0;
   const auto tellBreak = [&](std::int32_t line, Cents balance, Cents from, std::int32_t fromLine,
                              Cents amount) {
@@ -226,12 +252,12 @@ std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view 
     if (passed.line != 0) {
       tellBreak(passed.line, passed.balance, passed.from, previousLine, passed.own);
     }
-    if (carried) *carried += Signed(row);
+    carried.Add(Signed(row));
     if (!row.hasBalance) continue;
-    if (carried && *carried != row.balance) {
-      tellBreak(row.line, row.balance, *carried - Signed(row), carriedLine, Signed(row));
+    if (!carried.Follows(row.balance)) {
+      tellBreak(row.line, row.balance, *carried.with - Signed(row), carriedLine, Signed(row));
     }
-    carried = row.balance;
+    carried.Set(row.balance);
     carriedLine = row.line;
   }
   if (!start || breaks > 0) return breaks;

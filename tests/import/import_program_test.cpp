@@ -254,8 +254,8 @@ TEST(ImportProgram, TheBanksBalancesCheckTheImport) {
 }
 
 // A pending row or a line of totals passed over by --skip-row: the bank's
-// balances go on from the balance it shows (or by its amount where it shows
-// none), whichever way the file runs, so a sound file imports; a row missing
+// balances go on from the balance it shows (where it shows none, with or
+// without its amount), whichever way the file runs, so a sound file imports; a row missing
 // beside it still breaks the chain, at the row passed over or after it.
 TEST(ImportProgram, RowsPassedOverCarryTheBanksBalances) {
   const std::string header = "Date,Description,Amount,Balance,Status\n";
@@ -276,8 +276,12 @@ TEST(ImportProgram, RowsPassedOverCarryTheBanksBalances) {
        header + salary + "2024-03-02,Card,-5.00,1350.00,Pending\n" +
            "2024-03-03,Rent,-300.50,1049.50,Booked\n",
        0, passedOne},
-      {"a pending row without a balance",
+      {"a pending row without a balance, counted",
        header + salary + "2024-03-02,Card,-5.00,,Pending\n" + rent, 0, passedOne},
+      {"a pending row without a balance, not counted yet",
+       header + salary + "2024-03-02,Card,-5.00,,Pending\n" +
+           "2024-03-03,Rent,-300.50,1049.50,Booked\n",
+       0, passedOne},
       {"a line of totals after the last row",
        header + salary + "2024-03-03,Rent,-300.50,1049.50,Booked\n" +
            "2024-03-03,Sum,949.50,1049.50,Total\n",
