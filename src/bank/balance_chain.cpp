@@ -5,12 +5,81 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <utility>
 
 namespace tarvelonix {
 
 namespace {
 
 Cents Signed(const BankRow& row) { return row.letter == DebitMark ? -row.cents : row.cents; }
+
+// The balance carried along the walk, none before the first one shown.
+// Across rows passed over that show no balance, also the balance without
+// their amounts: the bank may not count a pending row yet.
+struct Carried {
+  std::optional<Cents> with;
+  std::optional<Cents> without;
+
+  explicit operator bool() const { return with.has_value(); }
+  void Add(Cents amount) {
+    if (with) *with += amount;
+    if (without) *without += amount;
+  }
+  // Whether a balance shown follows: always, when nothing is carried yet.
+  bool Follows(Cents balance) const {
+    return !with || *with == balance || (without && *without == balance);
+  }
+  void Set(Cents balance) {
+    with = balance;
+    without.reset();
+  }
+};
+
+// A row passed over whose balance follows from the one before neither with
+// nor without its own amount: its line, its balance, the balance it should
+// follow from and its amount.
+struct PassedBreak {
+  std::int32_t line = 0;
+  Cents balance = 0;
+  Cents from = 0;
+  Cents own = 0;
+};
+
+// The balance carried across the rows passed over between the walk's rows
+// `previous` and `next` (0: none before), where those two are neighbours in
+// the file: from the balance they show, else by their amounts, so that a
+// pending row or a line of totals the bank's balances count does not break
+// the chain. A passed-over row that does not follow is returned, to be told.
+PassedBreak CarryAcrossPassed(const BankStatement& statement, std::int32_t previous,
+                              std::int32_t next, Carried& carried, std::int32_t& carriedLine) {
+  PassedBreak broken;
+  const bool forward = next == previous + 1;
+  if (previous == 0 || (!forward && next != previous - 1)) return broken;
+  const PassedRows* const passed = statement.PassedBefore(forward ? next : previous);
+  if (passed == nullptr) return broken;
+  if (!passed->hasBalance) {
+    if (carried && !carried.without) carried.without = carried.with;
+    if (carried) *carried.with += passed->total;
+    return broken;
+  }
+  // Walked backwards, the last passed-over row of the file comes first.
+  const std::int32_t line = forward ? passed->firstLine : passed->lastLine;
+  const Cents balance = forward ? passed->firstBalance : passed->lastBalance;
+  const Cents own = forward ? passed->firstOwn : passed->lastOwn;
+  const Cents between = forward ? passed->beforeFirst : passed->afterLast;
+  if (carried) {
+    Carried at = carried;
+    at.Add(between);
+    const Cents from = *at.with;
+    const bool unmoved = at.Follows(balance);
+    at.Add(own);
+    if (!unmoved && !at.Follows(balance)) broken = {line, balance, from, own};
+  }
+  carried.Set(forward ? passed->lastBalance + passed->afterLast
+                      : passed->firstBalance + passed->beforeFirst);
+  carriedLine = forward ? passed->lastLine : passed->firstLine;
+  return broken;
+}
 
 // The row at step `i` of the walk, 1 to RowCount.
 std::int32_t RowAt(const BankStatement& statement, bool backwards, std::int32_t i) {
@@ -19,30 +88,41 @@ std::int32_t RowAt(const BankStatement& statement, bool backwards, std::int32_t 
 
 // The first row of the walk whose balance does not follow, or 0.
 std::int32_t FirstBreak(const BankStatement& statement, bool backwards) {
-  std::optional<Cents> carried;
+  Carried carried;
+  std::int32_t carriedLine = 0;
+  std::int32_t previous = 0;
   for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
     const std::int32_t r = RowAt(statement, backwards, i);
     const BankRow& row = statement.Row(r);
-    if (carried) *carried += Signed(row);
+    if (CarryAcrossPassed(statement, std::exchange(previous, r), r, carried, carriedLine).line !=
+        0) {
+      return r;
+    }
+    carried.Add(Signed(row));
     if (!row.hasBalance) continue;
-    if (carried && *carried != row.balance) return r;
-    carried = row.balance;
+    if (!carried.Follows(row.balance)) return r;
+    carried.Set(row.balance);
   }
   return 0;
 }
 
 // Whether the rows order[from..to) follow from `carried` (none: from the
-// first that shows a balance), in that order or reversed; `carried` then
-// is the balance after them.
+// first that shows a balance) after the row `previous` (0: none), in that
+// order or reversed; `carried` then is the balance after them.
 bool Follows(const BankStatement& statement, const std::int32_t* order, std::int32_t from,
-             std::int32_t to, bool reversed, std::optional<Cents>& carried) {
-  std::optional<Cents> at = carried;
+             std::int32_t to, bool reversed, std::int32_t previous, Carried& carried) {
+  Carried at = carried;
+  std::int32_t atLine = 0;
   for (std::int32_t i = 0; i < to - from; ++i) {
-    const BankRow& row = statement.Row(order[reversed ? to - 1 - i : from + i]);
-    if (at) *at += Signed(row);
+    const std::int32_t r = order[reversed ? to - 1 - i : from + i];
+    const BankRow& row = statement.Row(r);
+    if (CarryAcrossPassed(statement, std::exchange(previous, r), r, at, atLine).line != 0) {
+      return false;
+    }
+    at.Add(Signed(row));
     if (!row.hasBalance) continue;
-    if (at && *at != row.balance) return false;
-    at = row.balance;
+    if (!at.Follows(row.balance)) return false;
+    at.Set(row.balance);
   }
   carried = at;
   return true;
@@ -82,24 +162,27 @@ void OrderAsTheBankDid(const BankStatement& statement, BankOrder& order) {
   for (std::int32_t i = 0; i < rows; ++i) walk[i] = RowAt(statement, backwards, i + 1);
   // Day by day: a day whose balances follow only the other way round is
   // taken so (a file by date whose days each run newest first).
-  std::optional<Cents> carried;
+  Carried carried;
   for (std::int32_t from = 0; from < rows;) {
     std::int32_t to = from + 1;
     while (to < rows && statement.Row(walk[to]).day == statement.Row(walk[from]).day) ++to;
-    std::optional<Cents> forward = carried;
-    std::optional<Cents> reversed = carried;
-    if (Follows(statement, walk, from, to, false, forward)) {
+    Carried forward = carried;
+    Carried reversed = carried;
+    const std::int32_t previous = from > 0 ? walk[from - 1] : 0;
+    if (Follows(statement, walk, from, to, false, previous, forward)) {
       carried = forward;
-    } else if (Follows(statement, walk, from, to, true, reversed)) {
+    } else if (Follows(statement, walk, from, to, true, previous, reversed)) {
       std::reverse(walk + from, walk + to);
       carried = reversed;
     } else {
       // A break either way stays where it is, for the check to tell; the
       // walk goes on from the last balance shown.
+      std::int32_t carriedLine = 0;
       for (std::int32_t i = from; i < to; ++i) {
         const BankRow& row = statement.Row(walk[i]);
-        if (carried) *carried += Signed(row);
-        if (row.hasBalance) carried = row.balance;
+        (void)CarryAcrossPassed(statement, i > 0 ? walk[i - 1] : 0, walk[i], carried, carriedLine);
+        carried.Add(Signed(row));
+        if (row.hasBalance) carried.Set(row.balance);
       }
     }
     from = to;
@@ -151,20 +234,30 @@ std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view 
   CentsText b;
   CentsText c;
   // Each balance from the one before.
-  std::optional<Cents> carried;
+  Carried carried;
   std::int32_t carriedLine = 0;
+  const auto tellBreak = [&](std::int32_t line, Cents balance, Cents from, std::int32_t fromLine,
+                             Cents amount) {
+    out << name << ':' << line << ": the file's balance " << FormatCents(balance, a)
+        << " does not follow from " << FormatCents(from, b) << " (line " << fromLine
+        << " and the rows between) by this row's " << FormatCents(amount, c)
+        << ": a row missing or doubled? --no-balance-check reads the file without the check\n";
+    ++breaks;
+  };
   for (std::int32_t i = 1; i <= statement.RowCount(); ++i) {
     const BankRow& row = statement.Row(rowAt(i));
-    if (carried) *carried += Signed(row);
-    if (!row.hasBalance) continue;
-    if (carried && *carried != row.balance) {
-      out << name << ':' << row.line << ": the file's balance " << FormatCents(row.balance, a)
-          << " does not follow from " << FormatCents(*carried - Signed(row), b) << " (line "
-          << carriedLine << " and the rows between) by this row's " << FormatCents(Signed(row), c)
-          << ": a row missing or doubled? --no-balance-check reads the file without the check\n";
-      ++breaks;
+    const std::int32_t previousLine = carriedLine;
+    const PassedBreak passed =
+        CarryAcrossPassed(statement, i > 1 ? rowAt(i - 1) : 0, rowAt(i), carried, carriedLine);
+    if (passed.line != 0) {
+      tellBreak(passed.line, passed.balance, passed.from, previousLine, passed.own);
     }
-    carried = row.balance;
+    carried.Add(Signed(row));
+    if (!row.hasBalance) continue;
+    if (!carried.Follows(row.balance)) {
+      tellBreak(row.line, row.balance, *carried.with - Signed(row), carriedLine, Signed(row));
+    }
+    carried.Set(row.balance);
     carriedLine = row.line;
   }
   if (!start || breaks > 0) return breaks;

@@ -505,6 +505,14 @@ bool ReadAmount(Reading& reading, std::int32_t r, BankRow& row) {
       faults.Tell(table.PlaceOf(r, columns.amount), "no amount");
       return false;
     }
+    // A row of no money moves nothing: it would go in as a transaction of
+    // 0.00 with a letter no column gave it.
+    if (amount.cents == 0) {
+      faults.Tell(table.PlaceOf(r, columns.amount),
+                  "no amount other than 0 in the amount column: rows of no money are passed "
+                  "over with --skip-row COL=TEXT");
+      return false;
+    }
     row.letter = amount.cents < 0 ? DebitMark : CreditMark;
     row.cents = amount.cents < 0 ? -amount.cents : amount.cents;
     if (columns.direction == NoColumn) return true;
@@ -768,8 +776,11 @@ const std::string TooManyRowsOpen =
 // held, as a file that fits the table would be read.
 class RowChooser final : public CsvRowChoice {
  public:
-  RowChooser(const BankOptions& options, BankStatement::LastRow* lastRows)
-      : options_(options), lastRows_(lastRows) {}
+  RowChooser(const BankOptions& options, BankStatement::LastRow* lastRows,
+             BankStatement::PassedGaps& gaps)
+      : options_(options), lastRows_(lastRows), gaps_(gaps) {
+    gaps_.count = 0;
+  }
 
   void HeaderRead(const CsvTable& table) override {
     std::ostream nowhere(nullptr);
@@ -794,6 +805,7 @@ class RowChooser final : public CsvRowChoice {
       if (Trimmed(text).empty() ? field.empty() : SameWord(field, text)) {
         last.passed = PassedByRule;
         ++facts_.byRule;
+        PassOverByRule(table, index);
         return false;
       }
     }
@@ -803,7 +815,13 @@ class RowChooser final : public CsvRowChoice {
       facts_.Count(last.fits, 1);
     }
     const Passed passed = PassedBy(table, index);
-    if (passed == NotPassed) return true;
+    if (passed == NotPassed) {
+      Held(ordinal);
+      return true;
+    }
+    // The rows before and after this one are no neighbours.
+    lastHeld_ = -1;
+    passing_ = {};
     last.passed = passed;
     if (passed == PassedOutside) ++facts_.outside;
     return false;
@@ -818,6 +836,7 @@ class RowChooser final : public CsvRowChoice {
       if (table.FileRowCount() - ordinal <= MaxSkipEndRows) LastOf(ordinal).passed = passed;
       return false;
     });
+    KeepGapsOfRowsHeld(table);
     if (!options_.fromDay && !options_.throughDay) return TooManyRows;
     if (!options_.dateFormat.empty()) return TooManyRowsChosen;
     // A row held because its date reads either way round.
@@ -876,8 +895,70 @@ class RowChooser final : public CsvRowChoice {
     return passed;
   }
 
+  // A row passed over by a rule: its amount and balance, where it has them,
+  // for the check of the bank's balances across it. Only between rows held.
+  void PassOverByRule(const CsvTable& table, std::int32_t index) {
+    if (lastHeld_ < 0 || !options_.readBalance) return;
+    Reading reading{table, options_, quietFaults_, nowhere_, {}, columns_, AnyDateOrder, {}, 0};
+    BankRow row;
+    const Cents amount =
+        ReadAmount(reading, index, row) ? (row.letter == DebitMark ? -row.cents : row.cents) : 0;
+    std::optional<Cents> balance;
+    if (columns_.balance < NoColumn) {
+      const FieldAmount field = AmountField(reading, index, columns_.balance);
+      if (field.present) balance = field.cents;
+    }
+    passing_.Append(table.Row(index).line, amount, balance);
+    anyPassing_ = true;
+  }
+
+  // A row held: the rows passed over since the one held before are its gap.
+  void Held(std::int32_t ordinal) {
+    if (anyPassing_ && lastHeld_ >= 0 &&
+        gaps_.count < static_cast<std::int32_t>(gaps_.gap.size())) {
+      gaps_.gap[static_cast<std::size_t>(gaps_.count++)] = {passing_, lastHeld_, ordinal};
+    }
+    passing_ = {};
+    anyPassing_ = false;
+    lastHeld_ = ordinal;
+  }
+
+  // Only the gaps whose rows on both sides are still held.
+  void KeepGapsOfRowsHeld(const CsvTable& table) {
+    const auto held = [&table](std::int32_t ordinal) {
+      std::int32_t low = 1;
+      std::int32_t high = table.RowCount();
+      while (low <= high) {
+        const std::int32_t middle = low + (high - low) / 2;
+        const std::int32_t at = table.Row(middle).ordinal;
+        if (at == ordinal) return true;
+        if (at < ordinal) {
+          low = middle + 1;
+        } else {
+          high = middle - 1;
+        }
+      }
+      return false;
+    };
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < gaps_.count; ++i) {
+      const BankStatement::PassedGap& gap = gaps_.gap[static_cast<std::size_t>(i)];
+      if (held(gap.afterOrdinal) && held(gap.beforeOrdinal)) {
+        gaps_.gap[static_cast<std::size_t>(kept++)] = gap;
+      }
+    }
+    gaps_.count = kept;
+  }
+
   const BankOptions& options_;
   BankStatement::LastRow* lastRows_;
+  BankStatement::PassedGaps& gaps_;
+  PassedRows passing_;
+  // Where the faults of a row passed over go: nowhere, for it is not read.
+  std::ostream nowhere_{nullptr};
+  FaultTeller quietFaults_{nowhere_, {}};
+  bool anyPassing_ = false;
+  std::int32_t lastHeld_ = -1;
   bool columnsFound_ = false;
   Columns columns_;
   std::array<std::size_t, MaxSkipRowRules> skipColumns_{};
@@ -918,7 +999,7 @@ std::int32_t BankStatement::Read(TextSource& text, std::string_view name,
   hasBalanceColumn_ = false;
   hasCodeColumn_ = false;
   FaultTeller faults(out, name);
-  RowChooser chooser(options, lastRows_.data());
+  RowChooser chooser(options, lastRows_.data(), gaps_);
   if (const std::optional<CsvFault> fault = table.Read(text, options.csv, &chooser)) {
     if (!fault->sourceStopped) {
       faults.Tell(fault->place, fault->reason);
@@ -946,10 +1027,50 @@ std::int32_t BankStatement::Read(TextSource& text, std::string_view name,
   if (faults.Count() == 0) CheckOneSign(reading, rows_.data());
   if (faults.Count() > 0) return faults.Count();
   rowCount_ = reading.keptCount;
+  FindGaps(table);
   const Columns& columns = reading.columns;
   hasCodeColumn_ =
       columns.code < NoColumn || columns.reference < NoColumn || columns.description < NoColumn;
   return faults.Count();
+}
+
+void PassedRows::Append(std::int32_t line, Cents amount, std::optional<Cents> balance) {
+  if (balance) {
+    if (!hasBalance) {
+      hasBalance = true;
+      firstLine = line;
+      firstBalance = *balance;
+      firstOwn = amount;
+      beforeFirst = total;
+    }
+    lastLine = line;
+    lastBalance = *balance;
+    lastOwn = amount;
+    afterLast = 0;
+  } else if (hasBalance) {
+    afterLast += amount;
+  }
+  total += amount;
+}
+
+void BankStatement::FindGaps(const CsvTable& table) {
+  std::int32_t g = 0;
+  gapBefore_[1] = 0;
+  for (std::int32_t k = 2; k <= rowCount_; ++k) {
+    const std::int32_t after = table.Row(tableRows_[static_cast<std::size_t>(k - 1)]).ordinal;
+    const std::int32_t before = table.Row(tableRows_[static_cast<std::size_t>(k)]).ordinal;
+    while (g < gaps_.count && gaps_.gap[static_cast<std::size_t>(g)].beforeOrdinal < before) ++g;
+    const bool found = g < gaps_.count &&
+                       gaps_.gap[static_cast<std::size_t>(g)].beforeOrdinal == before &&
+                       gaps_.gap[static_cast<std::size_t>(g)].afterOrdinal == after;
+    gapBefore_[static_cast<std::size_t>(k)] = found ? g + 1 : 0;
+  }
+}
+
+const PassedRows* BankStatement::PassedBefore(std::int32_t index) const {
+  if (index < 1 || index > rowCount_) return nullptr;
+  const std::int32_t gap = gapBefore_[static_cast<std::size_t>(index)];
+  return gap == 0 ? nullptr : &gaps_.gap[static_cast<std::size_t>(gap - 1)].rows;
 }
 
 void BankStatement::TellLedgerChanges(std::string_view name, std::ostream& out) const {

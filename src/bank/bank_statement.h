@@ -64,11 +64,35 @@ struct BankRow {
   Cents balance = 0;
 };
 
+// The rows a --skip-row rule passed over between two rows read, in the
+// file's order, as the bank's balances run across them: the first and the
+// last of them that shows a balance (its line, its balance, its own amount,
+// and the amounts of the rows passed over before the first and after the
+// last), and the sum of all their amounts; money in positive.
+struct PassedRows {
+  bool hasBalance = false;
+  std::int32_t firstLine = 0;
+  Cents firstBalance = 0;
+  Cents firstOwn = 0;
+  Cents beforeFirst = 0;
+  std::int32_t lastLine = 0;
+  Cents lastBalance = 0;
+  Cents lastOwn = 0;
+  Cents afterLast = 0;
+  Cents total = 0;
+
+  void Append(std::int32_t line, Cents amount, std::optional<Cents> balance);
+};
+
 class BankStatement {
  public:
   std::int32_t RowCount() const { return rowCount_; }
   const BankRow& Row(std::int32_t index) const { return rows_[static_cast<std::size_t>(index)]; }
   bool HasBalanceColumn() const { return hasBalanceColumn_; }
+  // The rows passed over by a --skip-row rule after row index - 1 and
+  // before row `index`, where nothing else stands between the two; else
+  // nullptr.
+  const PassedRows* PassedBefore(std::int32_t index) const;
 
   // Reads the rows of the file's text as it arrives, keeping only those
   // the options choose; each fault is one line "NAME:LINE:COLUMN: TEXT" on
@@ -88,6 +112,17 @@ class BankStatement {
     std::uint8_t passed = 0;
     std::uint8_t fits = 0;
   };
+  // Rows passed over by a rule as the file was read, between the rows of
+  // ordinals `afterOrdinal` and `beforeOrdinal`, both held then.
+  struct PassedGap {
+    PassedRows rows;
+    std::int32_t afterOrdinal = 0;
+    std::int32_t beforeOrdinal = 0;
+  };
+  struct PassedGaps {
+    std::array<PassedGap, MaxBankRows + 1> gap{};
+    std::int32_t count = 0;
+  };
 
   // What the ledger makes of the rows read otherwise than the bank wrote
   // them, one line each on `out`: "NAME:LINE: 1234567.89 is kept as
@@ -100,6 +135,12 @@ class BankStatement {
   // The table's row each row was read from: rows passed over have none.
   std::array<std::int32_t, MaxBankRows + 1> tableRows_{};
   std::array<LastRow, MaxSkipEndRows + 1> lastRows_{};
+  PassedGaps gaps_;
+  // The gap before each row, as its index in gaps_ plus one; 0 for none.
+  std::array<std::int32_t, MaxBankRows + 1> gapBefore_{};
+  // Which gap stands before each row read, once they are read.
+  void FindGaps(const CsvTable& table);
+
   std::int32_t rowCount_ = 0;
   bool hasBalanceColumn_ = false;
   bool hasCodeColumn_ = false;

@@ -159,6 +159,7 @@ void StatementMatcher::PairChecks(const EntryTable& entries, const MatchScope& s
       --it;
       const Candidate& candidate = candidates_[static_cast<std::size_t>(it->at)];
       if (it->key != key || candidate.amount != amount) break;
+      if (candidate.day < row.day - scope.checkAgeDays) break;
       if (pairs_->rowOfEntry[static_cast<std::size_t>(candidate.k)] != 0) continue;
       Take(it->at, r);
       ++pairs_->count;

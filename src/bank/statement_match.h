@@ -2,8 +2,9 @@
 // transaction, shared by the import (which leaves such rows out) and the
 // reconcile (which pairs them): the same letter, the amount the ledger would
 // hold for the row, and dates at most `days` apart; or, for a check, the same
-// check number, the entry dated on or before the row however long before (a
-// check is paid when its payee takes it to the bank).
+// check number, the entry dated on or before the row and at most
+// MaxCheckAgeDays before it (a check is paid when its payee takes it to the
+// bank, but a number the checkbook uses again a year on is another check).
 #pragma once
 
 #include <array>
@@ -24,6 +25,11 @@ inline constexpr std::int32_t MaxMatchDays = 366;
 // How far back an entry still outstanding from before a statement may lie,
 // once a cleared list says it is outstanding: any date a ledger can have.
 inline constexpr std::int32_t AnyMatchDistance = 400 * 366;
+// How long before its row a check may have been written to be paired by its
+// number alone, unless a cleared list holds it outstanding: half a year, the
+// time a bank still pays a check; an older entry of the same number and
+// amount is an earlier check of a number used again.
+inline constexpr std::int32_t MaxCheckAgeDays = 180;
 
 // The value of --days as a number of days, or why it is none.
 Checked<std::int32_t> TakeMatchDays(std::string_view value);
@@ -43,6 +49,9 @@ struct MatchScope {
   // (an entry cleared before is found by the day the bank booked it).
   bool byBankDay = false;
   std::array<std::int32_t, MaxLedgerLines + 1> bankDay{};
+  // How many days before its row a check's entry may be dated: longer for
+  // entries a cleared list holds outstanding.
+  std::int32_t checkAgeDays = MaxCheckAgeDays;
 };
 
 // The pairs found: the statement row of each entry and the entry of each
@@ -58,12 +67,11 @@ bool IsCheckCode(const TransactionCode& code);
 
 // Pairs rows with entries. First each check by its number, in the statement's
 // order, with the latest free entry of its number and amount dated on or
-// before it. Then the nearest dates first: for each distance from 0
-// to `days`, the rows in the statement's order each take the first free entry
-// at that distance, the earlier date before the later, entries of one day in
-// the ledger's order. Then a row left without one takes an entry that the
-// nearest first gave to a row that can take another, so that as many rows
-// are paired as the dates allow. Each entry and each row is used once.
+// before it, at most `scope.checkAgeDays` before. Then the nearest dates first: for each distance
+// from 0 to `days`, the rows in the statement's order each take the first free entry at that
+// distance, the earlier date before the later, entries of one day in the ledger's order. Then a row
+// left without one takes an entry that the nearest first gave to a row that can take another, so
+// that as many rows are paired as the dates allow. Each entry and each row is used once.
 //
 // Its working tables are fixed and large; keep one in a program's static
 // storage. The cost grows with rows and entries times the logarithm of the

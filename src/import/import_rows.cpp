@@ -47,6 +47,7 @@ void PairOlderOutstanding(const BankStatement& statement, const EntryTable& entr
     any = any || choice.scope.entry[at];
   }
   if (!any) return;
+  choice.scope.checkAgeDays = AnyMatchDistance;
   choice.matcher.Pair(entries, statement, choice.scope, AnyMatchDistance, choice.pairs);
   TakeKnown(statement, entries, choice);
 }

@@ -145,6 +145,7 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
     const auto at = static_cast<std::size_t>(k);
     scope.entry[at] = older[at] && result.rowOfEntry[at] == 0;
   }
+  scope.checkAgeDays = AnyMatchDistance;
   result.matcher.Pair(entries, statement, scope, AnyMatchDistance, result.pairs);
   TakePairs(result.pairs, rows, result);
 }

@@ -75,6 +75,7 @@ TEST(StatementMatch, NearestDatesFirstEachUsedOnce) {
     std::vector<std::string> rows;
     std::int32_t days;
     std::vector<std::int32_t> entryOfRow;
+    std::int32_t checkAgeDays = MaxCheckAgeDays;
   };
   const Case cases[] = {
       {"the entry a day earlier, not the one four days later",
@@ -127,6 +128,22 @@ TEST(StatementMatch, NearestDatesFirstEachUsedOnce) {
        {"1989-01-05,-20", "1989-01-20,-20,1001"},
        3,
        {2, 1}},
+      {"a check written 180 days before its row",
+       {{"01/02/89", "D1001", 2000}},
+       {"1989-07-01,-20,1001"},
+       3,
+       {1}},
+      {"a check of that number and amount written 181 days before: another check",
+       {{"01/02/89", "D1001", 2000}},
+       {"1989-07-02,-20,1001"},
+       3,
+       {0}},
+      {"an entry a cleared list holds outstanding, a year before",
+       {{"01/02/89", "D1001", 2000}},
+       {"1990-01-02,-20,1001"},
+       3,
+       {1},
+       AnyMatchDistance},
       {"an entry whose date is no day is never found",
        {{"02/30/89", "D1", 2000}},
        {"1989-02-28,-20"},
@@ -137,6 +154,7 @@ TEST(StatementMatch, NearestDatesFirstEachUsedOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tables.Set(c.ledger, c.rows);
+    tables.scope->checkAgeDays = c.checkAgeDays;
     EXPECT_EQ(tables.Pair(c.days), c.entryOfRow);
   }
 }

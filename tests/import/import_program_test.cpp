@@ -253,11 +253,85 @@ TEST(ImportProgram, TheBanksBalancesCheckTheImport) {
   ExpectLedgerAsFound(folder, "H.LED", found);
 }
 
+// A pending row or a line of totals passed over by --skip-row: the bank's
+// balances go on from the balance it shows (where it shows none, with or
+// without its amount), whichever way the file runs, so a sound file imports; a row missing
+// beside it still breaks the chain, at the row passed over or after it.
+TEST(ImportProgram, RowsPassedOverCarryTheBanksBalances) {
+  const std::string header = "Date,Description,Amount,Balance,Status\n";
+  const std::string salary = "2024-03-01,Salary,1250.00,1350.00,Booked\n";
+  const std::string rent = "2024-03-03,Rent,-300.50,1044.50,Booked\n";
+  const std::string pending = "2024-03-02,Card,-5.00,1345.00,Pending\n";
+  struct Case {
+    const char* name;
+    std::string bank;
+    int status;
+    std::string errors;
+  };
+  const std::string passedOne = "B.csv: passed over 1 row (1 by --skip-row)\n";
+  const Case cases[] = {
+      {"a pending row the balance counts", header + salary + pending + rent, 0, passedOne},
+      {"the same newest first", header + rent + pending + salary, 0, passedOne},
+      {"a pending row the balance does not count yet",
+       header + salary + "2024-03-02,Card,-5.00,1350.00,Pending\n" +
+           "2024-03-03,Rent,-300.50,1049.50,Booked\n",
+       0, passedOne},
+      {"a pending row without a balance, counted",
+       header + salary + "2024-03-02,Card,-5.00,,Pending\n" + rent, 0, passedOne},
+      {"a pending row without a balance, not counted yet",
+       header + salary + "2024-03-02,Card,-5.00,,Pending\n" +
+           "2024-03-03,Rent,-300.50,1049.50,Booked\n",
+       0, passedOne},
+      {"a line of totals after the last row",
+       header + salary + "2024-03-03,Rent,-300.50,1049.50,Booked\n" +
+           "2024-03-03,Sum,949.50,1049.50,Total\n",
+       0, passedOne},
+      {"two pending rows newest first",
+       header + "2024-03-05,Gas,-40.00,1000.50,Booked\n" +
+           "2024-03-04,Card,-1.00,1040.50,Pending\n" + "2024-03-03,Coffee,-3.00,1041.50,Booked\n" +
+           rent + pending + salary,
+       0, "B.csv: passed over 2 rows (2 by --skip-row)\n"},
+      {"a row of 10.00 missing before the pending row",
+       header + salary + "2024-03-02,Card,-5.00,1335.00,Pending\n" +
+           "2024-03-03,Rent,-300.50,1034.50,Booked\n",
+       2,
+       passedOne +
+           "B.csv:3: the file's balance 1335.00 does not follow from 1350.00 (line 2 and the "
+           "rows between) by this row's -5.00: a row missing or doubled? --no-balance-check "
+           "reads the file without the check\n"},
+      {"a row of 4.00 missing after it",
+       header + salary + pending + "2024-03-03,Rent,-300.50,1040.50,Booked\n", 2,
+       passedOne +
+           "B.csv:4: the file's balance 1040.50 does not follow from 1345.00 (line 3 and the "
+           "rows between) by this row's -300.50: a row missing or doubled? --no-balance-check "
+           "reads the file without the check\n"},
+  };
+  const TempFolder folder;
+  std::vector<std::string> options = NewLedgerOptions();
+  options.insert(options.end(), {"--skip-row", "Status=Pending", "--skip-row", "Status=Total"});
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOutcome replay;
+    const std::string ledger = "H" + std::to_string(++run) + ".LED";
+    const RunOutcome imported = ImportAndReplay(folder, c.bank, options, ledger, &replay);
+    EXPECT_EQ(imported.status, c.status);
+    EXPECT_EQ(imported.errors, c.errors);
+    if (c.status != 0) continue;
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    // Every booked row, and none passed over.
+    EXPECT_NE(imported.output.find("CSalary\n1250.00\n"), std::string::npos);
+    EXPECT_NE(imported.output.find("DRent\n300.50\n"), std::string::npos);
+    EXPECT_EQ(imported.output.find("Card"), std::string::npos);
+    EXPECT_EQ(imported.output.find("Sum"), std::string::npos);
+  }
+}
+
 // Rows the ledger has after a row it lacks: the bank's balance before the
 // file's first row is the ledger's less those rows. A row the bank booked
 // late, dated before the last one the ledger has, follows; a check of a
-// number and amount the ledger had a year before, taken for that old entry,
-// leaves the bank's balances a row short and is refused.
+// number and amount the ledger had a year before is a new check, and its
+// balances follow too.
 TEST(ImportProgram, RowsTheLedgerHasAfterOneItLacksAreCheckedByTheBanksBalances) {
   const TempFolder folder;
   const std::string bank =
@@ -278,17 +352,12 @@ TEST(ImportProgram, RowsTheLedgerHasAfterOneItLacksAreCheckedByTheBanksBalances)
        "tarvelonix-import: B.csv:3: 03/05/24 D 3.20: left out: the ledger has it on line 12, the "
        "same day\n"
        "tarvelonix-import: 1 row left out, 2 to enter\n"},
+      // Too old to be last year's check 1007: a number used again, and the
+      // balances agree that it is new.
       {"next year's rent check of the same number and amount",
        "Date,Description,Check number,Amount,Balance\n2025-03-01,Salary,,1250.00,2296.30\n"
        "2025-03-02,Rent,1007,-300.50,1995.80\n",
-       2,
-       "tarvelonix-import: B.csv:3: 03/02/25 D 300.50: left out: the ledger has it on line 11, "
-       "365 days earlier\n"
-       "B.csv:2: the file's balance on line 2 implies a beginning balance of 1046.30; the "
-       "ledger's final balance less the file's rows it has is 1346.80 (--no-balance-check reads "
-       "the file without the check)\n"
-       "B.csv: a row left out above may be one the ledger lacks: a smaller --days, or --all, "
-       "enters it\n"},
+       0, "tarvelonix-import: 0 rows left out, 2 to enter\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -609,6 +678,37 @@ TEST(ImportProgram, ARowWithinTheDaysIsLeftOutAsTheReconcileMatchesIt) {
   }
 }
 
+// Check 1007 of 03/02/24 is found by its number on a row up to half a year
+// later; a row of 1007 for the same amount after that is a check of a
+// number the checkbook used again, and goes in.
+TEST(ImportProgram, ACheckNumberUsedAgainLaterGoesIn) {
+  const TempFolder folder;
+  folder.WriteFile("H.LED", ThreeRowLedger);
+  struct Case {
+    const char* date;
+    std::string errors;
+    int entered;
+  };
+  const Case cases[] = {
+      {"2024-08-29",
+       "tarvelonix-import: B.csv:2: 08/29/24 D 300.50: left out: the ledger has it on line 11, "
+       "180 days earlier\n"
+       "tarvelonix-import: 1 row left out, 0 to enter\n",
+       0},
+      {"2024-08-30", "tarvelonix-import: 0 rows left out, 1 to enter\n", 1},
+      {"2025-03-03", "tarvelonix-import: 0 rows left out, 1 to enter\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    folder.WriteFile("B.csv", std::string("Date,Description,Check number,Amount\n") + c.date +
+                                  ",Rent,1007,-300.50\n");
+    const RunOutcome imported = ImportProgram({"--continue", "H.LED", "B.csv"}, folder.Path());
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.errors, c.errors);
+    EXPECT_EQ(Occurrences(imported.output, "D1007\n"), c.entered);
+  }
+}
+
 // Each note is one write, so notes of runs side by side never interleave
 // within a line, and 487 rows left out cost 488 writes, not thousands.
 TEST(ImportProgram, EachNoteIsOneWrite) {
@@ -697,6 +797,20 @@ TEST(ImportProgram, EveryUnreadableRowIsToldAndNothingIsWritten) {
        "Date,Amount\n2024-03-01,1.005\n",
        {},
        "B.csv:2:12: 1.005: more than two decimals: the ledger keeps cents\n"},
+      // A row of no money has no letter to take: a signed 0 is neither way.
+      {"a signed amount of 0",
+       "Date,Description,Amount\n2024-03-01,A,1.00\n2024-03-02,Card check,0.00\n"
+       "2024-03-03,B,-0\n",
+       {},
+       "B.csv:3:23: no amount other than 0 in the amount column: rows of no money are passed "
+       "over with --skip-row COL=TEXT\n"
+       "B.csv:4:14: no amount other than 0 in the amount column: rows of no money are passed "
+       "over with --skip-row COL=TEXT\n"},
+      {"an amount of 0 beside its direction",
+       "Date,Amount,Type\n2024-03-01,5.00,D\n2024-03-02,0.00,D\n",
+       {"--direction", "Type"},
+       "B.csv:3:12: no amount other than 0 in the amount column: rows of no money are passed "
+       "over with --skip-row COL=TEXT\n"},
   };
   const TempFolder folder;
   ASSERT_EQ(

@@ -324,6 +324,7 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
   folder.WriteFile("S.csv", FullStatement);
   folder.WriteFile("T.csv", "Date,Amount\n1989-02-30,1\n");
   folder.WriteFile("E.csv", "Datum;Bedrag\n1989-01-05;-45,50\n");
+  folder.WriteFile("Z.csv", "Date,Amount\n1989-01-05,-45.50\n1989-01-06,0.00\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -334,6 +335,10 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        2,
        "Transaction no.does not begin with D or C.\nCorrect trans no. on date: 01/09/89\n"},
       {{"H.LED", "T.csv"}, 2, "T.csv:2:1: 1989-02-30: a day the month does not have\n"},
+      {{"H.LED", "Z.csv"},
+       2,
+       "Z.csv:3:12: no amount other than 0 in the amount column: rows of no money are passed "
+       "over with --skip-row COL=TEXT\n"},
       {{"S.csv", "H.LED"},
        64,
        "tarvelonix-reconcile: S.csv is a bank's file, not a ledger: the ledger comes first: "
