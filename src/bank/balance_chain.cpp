@@ -17,21 +17,33 @@ Cents Signed(const BankRow& row) { return row.letter == DebitMark ? -row.cents :
 // Across rows passed over that show no balance, also the balance without
 // their amounts: the bank may not count a pending row yet.
 struct Carried {
-  std::optional<Cents> with;
-  std::optional<Cents> without;
+  // Plain values beside their marks: the optimiser takes an optional's
+  // value, copied along the walk, for one that may be unset.
+  Cents with = 0;
+  bool hasWith = false;
+  Cents without = 0;
+  bool hasWithout = false;
 
-  explicit operator bool() const { return with.has_value(); }
+  explicit operator bool() const { return hasWith; }
   void Add(Cents amount) {
-    if (with) *with += amount;
-    if (without) *without += amount;
+    if (hasWith) with += amount;
+    if (hasWithout) without += amount;
   }
   // Whether a balance shown follows: always, when nothing is carried yet.
   bool Follows(Cents balance) const {
-    return !with || *with == balance || (without && *without == balance);
+    return !hasWith || with == balance || (hasWithout && without == balance);
   }
   void Set(Cents balance) {
     with = balance;
-    without.reset();
+    hasWith = true;
+    hasWithout = false;
+  }
+  // From here on also the balance without the amounts added next.
+  void KeepWithout() {
+    if (hasWith && !hasWithout) {
+      without = with;
+      hasWithout = true;
+    }
   }
 };
 
@@ -58,8 +70,8 @@ PassedBreak CarryAcrossPassed(const BankStatement& statement, std::int32_t previ
   const PassedRows* const passed = statement.PassedBefore(forward ? next : previous);
   if (passed == nullptr) return broken;
   if (!passed->hasBalance) {
-    if (carried && !carried.without) carried.without = carried.with;
-    if (carried) *carried.with += passed->total;
+    carried.KeepWithout();
+    if (carried) carried.with += passed->total;
     return broken;
   }
   // Walked backwards, the last passed-over row of the file comes first.
@@ -70,7 +82,7 @@ PassedBreak CarryAcrossPassed(const BankStatement& statement, std::int32_t previ
   if (carried) {
     Carried at = carried;
     at.Add(between);
-    const Cents from = *at.with;
+    const Cents from = at.with;
     const bool unmoved = at.Follows(balance);
     at.Add(own);
     if (!unmoved && !at.Follows(balance)) broken = {line, balance, from, own};
@@ -255,7 +267,7 @@ std::int32_t CheckBalanceChain(const BankStatement& statement, std::string_view 
     carried.Add(Signed(row));
     if (!row.hasBalance) continue;
     if (!carried.Follows(row.balance)) {
-      tellBreak(row.line, row.balance, *carried.with - Signed(row), carriedLine, Signed(row));
+      tellBreak(row.line, row.balance, carried.with - Signed(row), carriedLine, Signed(row));
     }
     carried.Set(row.balance);
     carriedLine = row.line;
