@@ -618,6 +618,7 @@ void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
       !lacks(columns.credit, "credit") && !lacks(columns.direction, "direction")) {
     ReadAmount(reading, r, row);
   }
+  row.held = HeldAmount(row.cents);
   ReadCode(reading, r, row);
   if (columns.balance < held.fieldCount) {
     const FieldAmount balance = AmountField(reading, r, columns.balance);
@@ -955,7 +956,7 @@ std::int32_t BankStatement::Read(TextSource& text, std::string_view name,
 void BankStatement::TellLedgerChanges(std::string_view name, std::ostream& out) const {
   for (std::int32_t r = 1; r <= rowCount_; ++r) {
     const BankRow& row = Row(r);
-    const Cents kept = CentsOf(HeldAmount(row.cents));
+    const Cents kept = CentsOf(row.held);
     if (kept == row.cents) continue;
     CentsText bank;
     CentsText held;

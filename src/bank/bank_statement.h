@@ -59,6 +59,9 @@ struct BankRow {
   std::int32_t secondOfDay = 0;
   char letter = 0;  // C money in, D money out
   Cents cents = 0;  // the amount, never negative
+  // HeldAmount(cents): what an entry of the ledger is compared with, worked
+  // out once as the row is read.
+  Amount held = 0;
   TransactionCode code;
   bool hasBalance = false;
   Cents balance = 0;

@@ -61,11 +61,11 @@ Checked<> ClearedList::Parse(std::string_view text) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    const std::string fault = std::to_string(number) + ": ";
+    const auto fault = [number] { return std::to_string(number) + ": "; };
     if (line[0] == '#') {
       if (line.substr(0, FromMark.size()) != FromMark) continue;
       fromDay_ = DayOf(line.substr(FromMark.size()));
-      if (!fromDay_) return Wrong{fault + "no date after \"reconciled from\""};
+      if (!fromDay_) return Wrong{fault() + "no date after \"reconciled from\""};
       continue;
     }
     const std::optional<std::int32_t> day = DayOf(line.substr(0, EntryDateWidth));
@@ -74,10 +74,10 @@ Checked<> ClearedList::Parse(std::string_view text) {
     if (!day || !cleared || line.substr(EntryDateWidth, Gap.size()) != Gap ||
         line.substr(CodeAt + EntryCodeWidth, Gap.size()) != Gap ||
         line.substr(ClearedAt, ClearedMark.size()) != ClearedMark) {
-      return Wrong{fault + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)"};
+      return Wrong{fault() + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)"};
     }
     if (count_ == MaxClearedLines) {
-      return Wrong{fault + "more than " + std::to_string(MaxClearedLines) + " cleared entries"};
+      return Wrong{fault() + "more than " + std::to_string(MaxClearedLines) + " cleared entries"};
     }
     ClearedLine& at = lines_[static_cast<std::size_t>(count_++)];
     at.line = number;
@@ -85,6 +85,7 @@ Checked<> ClearedList::Parse(std::string_view text) {
     at.code = TransactionCode(line.substr(CodeAt, EntryCodeWidth));
     at.amount = AmountText(line.substr(AmountAt, AmountFieldWidth));
     at.clearedOn = EntryDate(line.substr(ClearedDateAt));
+    at.clearedDay = *cleared;
     at.entry = 0;
     lastClearedDay_ = std::max(lastClearedDay_.value_or(*cleared), *cleared);
   }
@@ -166,7 +167,7 @@ bool ClearedScope(const ClearedList& list, const BankStatement& statement,
     if (line.entry == 0) continue;
     const auto at = static_cast<std::size_t>(line.entry);
     scope.entry[at] = any = true;
-    scope.bankDay[at] = *DayOf(line.clearedOn.View());
+    scope.bankDay[at] = line.clearedDay;
   }
   return any;
 }
