@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "bank/bank_date.h"
@@ -36,6 +37,17 @@ int CompareKey(const EntryDate& date, const TransactionCode& code, const AmountT
   if (const int c = date.View().compare(otherDate.View()); c != 0) return c;
   if (const int c = code.View().compare(otherCode.View()); c != 0) return c;
   return amount.View().compare(otherAmount.View());
+}
+
+// A field's bytes folded into `h`, a word of eight at a time.
+template <std::size_t N>
+void MixWords(std::uint64_t& h, const TextField<N>& text) {
+  for (std::size_t at = 0; at < N; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.chars.data() + at, std::min<std::size_t>(8, N - at));
+    h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+  }
 }
 
 }  // namespace
@@ -94,13 +106,14 @@ Checked<> ClearedList::Parse(std::string_view text) {
 
 void ClearedList::FindEntries(const EntryTable& entries) {
   static_assert(HashSlots > MaxLedgerLines, "every entry has a slot and one stays empty");
+  // The texts taken eight bytes at a time: a few multiplications a key.
   const auto hash = [](const EntryDate& date, const TransactionCode& code,
                        const AmountText& amount) {
-    std::uint32_t h = 2166136261U;
-    for (const std::string_view part : {date.View(), code.View(), amount.View()}) {
-      for (const char c : part) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
-    }
-    return static_cast<std::size_t>(h) % HashSlots;
+    std::uint64_t h = 0;
+    MixWords(h, date);
+    MixWords(h, code);
+    MixWords(h, amount);
+    return static_cast<std::size_t>(h >> 32) % HashSlots;
   };
   byKey_.fill(0);
   lineOfEntry_.fill(0);
