@@ -58,10 +58,10 @@ struct BankRow {
   bool hasTime = false;
   std::int32_t secondOfDay = 0;
   char letter = 0;  // C money in, D money out
-  Cents cents = 0;  // the amount, never negative
   // HeldAmount(cents): what an entry of the ledger is compared with, worked
-  // out once as the row is read.
+  // out once as the row is read (beside the letter, where it takes no room).
   Amount held = 0;
+  Cents cents = 0;  // the amount, never negative
   TransactionCode code;
   bool hasBalance = false;
   Cents balance = 0;
