@@ -176,10 +176,43 @@ bool OtherDecimalMark(std::string_view number, bool decimalComma) {
   return true;
 }
 
+// Most rows write a bare number, its sign perhaps, up to a million:
+// "-1234.56", "12", "+0.5". Read straight from its bytes, as the whole
+// reading below would read it; false for any other text.
+bool ReadPlainAmount(std::string_view text, bool decimalComma, BankAmount& result) {
+  constexpr std::size_t MostWholeDigits = 6;
+  const bool signWritten = !text.empty() && (text[0] == '-' || text[0] == '+');
+  std::size_t at = signWritten ? 1 : 0;
+  const std::size_t wholeStart = at;
+  Cents units = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    if (at - wholeStart == MostWholeDigits) return false;
+    units = units * 10 + (text[at] - '0');
+  }
+  if (at == wholeStart) return false;
+  Cents cents = 0;
+  if (at < text.size()) {
+    const std::size_t decimals = text.size() - at - 1;
+    if (text[at] != (decimalComma ? ',' : '.') || decimals < 1 || decimals > 2) return false;
+    for (std::size_t i = 0; i < 2; ++i) {
+      cents *= 10;
+      if (i >= decimals) continue;
+      const char c = text[at + 1 + i];
+      if (!IsDigit(c)) return false;
+      cents += c - '0';
+    }
+  }
+  result.signWritten = signWritten;
+  result.cents = units * 100 + cents;
+  if (text[0] == '-') result.cents = -result.cents;
+  return true;
+}
+
 }  // namespace
 
 BankAmount ReadBankAmount(std::string_view text, bool decimalComma) {
   BankAmount result;
+  if (ReadPlainAmount(text, decimalComma, result)) return result;
   text = TrimSpace(text);
   if (text.empty()) {
     result.blank = true;

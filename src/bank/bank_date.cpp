@@ -215,8 +215,31 @@ void SettleOrder(const OpenDate& open, DateOrders allowed, BankDate& result) {
   result.hint = HintFor(open, usable);
 }
 
+// YYYY-MM-DD (or with / or .), the form most banks write on every row: read
+// straight from its ten bytes, as its pieces would read it.
+bool ReadYearFirst(std::string_view text, CivilDate& date) {
+  if (text.size() != 10) return false;
+  constexpr std::size_t Digits[] = {0, 1, 2, 3, 5, 6, 8, 9};
+  for (const std::size_t at : Digits) {
+    if (!IsDigit(text[at])) return false;
+  }
+  const char mark = text[4];
+  if ((mark != '-' && mark != '/' && mark != '.') || text[7] != mark) return false;
+  const auto number = [text](std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  date = {number(0, 4), number(5, 2), number(8, 2)};
+  return true;
+}
+
 BankDate ReadWithoutFormat(std::string_view text, DateOrders allowed) {
   BankDate result;
+  if (ReadYearFirst(text, result.date)) {
+    result.fault = CalendarFault(result.date);
+    return result;
+  }
   std::array<Piece, MaxPieces> p{};
   const std::size_t n = Pieces(text, p);
   CivilDate& date = result.date;

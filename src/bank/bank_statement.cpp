@@ -626,6 +626,7 @@ void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
       !lacks(columns.credit, "credit") && !lacks(columns.direction, "direction")) {
     ReadAmount(reading, r, row);
   }
+  row.held = HeldAmount(row.cents);
   ReadCode(reading, r, row);
   if (columns.balance < held.fieldCount) {
     const FieldAmount balance = AmountField(reading, r, columns.balance);
@@ -1076,7 +1077,7 @@ const PassedRows* BankStatement::PassedBefore(std::int32_t index) const {
 void BankStatement::TellLedgerChanges(std::string_view name, std::ostream& out) const {
   for (std::int32_t r = 1; r <= rowCount_; ++r) {
     const BankRow& row = Row(r);
-    const Cents kept = CentsOf(HeldAmount(row.cents));
+    const Cents kept = CentsOf(row.held);
     if (kept == row.cents) continue;
     CentsText bank;
     CentsText held;

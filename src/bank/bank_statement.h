@@ -58,6 +58,9 @@ struct BankRow {
   bool hasTime = false;
   std::int32_t secondOfDay = 0;
   char letter = 0;  // C money in, D money out
+  // HeldAmount(cents): what an entry of the ledger is compared with, worked
+  // out once as the row is read (beside the letter, where it takes no room).
+  Amount held = 0;
   Cents cents = 0;  // the amount, never negative
   TransactionCode code;
   bool hasBalance = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "bank/bank_date.h"
@@ -38,6 +39,17 @@ int CompareKey(const EntryDate& date, const TransactionCode& code, const AmountT
   return amount.View().compare(otherAmount.View());
 }
 
+// A field's bytes folded into `h`, a word of eight at a time.
+template <std::size_t N>
+void MixWords(std::uint64_t& h, const TextField<N>& text) {
+  for (std::size_t at = 0; at < N; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.chars.data() + at, std::min<std::size_t>(8, N - at));
+    h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+  }
+}
+
 }  // namespace
 
 std::string ClearedLineText(const EntryDate& date, const TransactionCode& code,
@@ -61,11 +73,11 @@ Checked<> ClearedList::Parse(std::string_view text) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    const std::string fault = std::to_string(number) + ": ";
+    const auto fault = [number] { return std::to_string(number) + ": "; };
     if (line[0] == '#') {
       if (line.substr(0, FromMark.size()) != FromMark) continue;
       fromDay_ = DayOf(line.substr(FromMark.size()));
-      if (!fromDay_) return Wrong{fault + "no date after \"reconciled from\""};
+      if (!fromDay_) return Wrong{fault() + "no date after \"reconciled from\""};
       continue;
     }
     const std::optional<std::int32_t> day = DayOf(line.substr(0, EntryDateWidth));
@@ -74,10 +86,10 @@ Checked<> ClearedList::Parse(std::string_view text) {
     if (!day || !cleared || line.substr(EntryDateWidth, Gap.size()) != Gap ||
         line.substr(CodeAt + EntryCodeWidth, Gap.size()) != Gap ||
         line.substr(ClearedAt, ClearedMark.size()) != ClearedMark) {
-      return Wrong{fault + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)"};
+      return Wrong{fault() + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)"};
     }
     if (count_ == MaxClearedLines) {
-      return Wrong{fault + "more than " + std::to_string(MaxClearedLines) + " cleared entries"};
+      return Wrong{fault() + "more than " + std::to_string(MaxClearedLines) + " cleared entries"};
     }
     ClearedLine& at = lines_[static_cast<std::size_t>(count_++)];
     at.line = number;
@@ -85,6 +97,7 @@ Checked<> ClearedList::Parse(std::string_view text) {
     at.code = TransactionCode(line.substr(CodeAt, EntryCodeWidth));
     at.amount = AmountText(line.substr(AmountAt, AmountFieldWidth));
     at.clearedOn = EntryDate(line.substr(ClearedDateAt));
+    at.clearedDay = *cleared;
     at.entry = 0;
     lastClearedDay_ = std::max(lastClearedDay_.value_or(*cleared), *cleared);
   }
@@ -93,13 +106,14 @@ Checked<> ClearedList::Parse(std::string_view text) {
 
 void ClearedList::FindEntries(const EntryTable& entries) {
   static_assert(HashSlots > MaxLedgerLines, "every entry has a slot and one stays empty");
+  // The texts taken eight bytes at a time: a few multiplications a key.
   const auto hash = [](const EntryDate& date, const TransactionCode& code,
                        const AmountText& amount) {
-    std::uint32_t h = 2166136261U;
-    for (const std::string_view part : {date.View(), code.View(), amount.View()}) {
-      for (const char c : part) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
-    }
-    return static_cast<std::size_t>(h) % HashSlots;
+    std::uint64_t h = 0;
+    MixWords(h, date);
+    MixWords(h, code);
+    MixWords(h, amount);
+    return static_cast<std::size_t>(h >> 32) % HashSlots;
   };
   byKey_.fill(0);
   lineOfEntry_.fill(0);
@@ -166,7 +180,7 @@ bool ClearedScope(const ClearedList& list, const BankStatement& statement,
     if (line.entry == 0) continue;
     const auto at = static_cast<std::size_t>(line.entry);
     scope.entry[at] = any = true;
-    scope.bankDay[at] = *DayOf(line.clearedOn.View());
+    scope.bankDay[at] = line.clearedDay;
   }
   return any;
 }

@@ -39,7 +39,8 @@ struct ClearedLine {
   TransactionCode code;
   AmountText amount;
   EntryDate clearedOn;
-  std::int32_t entry = 0;  // the ledger's entry it names, 0 for none
+  std::int32_t clearedDay = 0;  // clearedOn as a DayNumber
+  std::int32_t entry = 0;       // the ledger's entry it names, 0 for none
 };
 
 class ClearedList {

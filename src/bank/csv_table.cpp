@@ -207,8 +207,10 @@ std::optional<CsvFault> CsvTable::Read(TextSource& source, const CsvOptions& opt
     // the rows held, and stays there only if it is kept.
     const std::int32_t index = headerRead ? rowCount_ + 1 : 0;
     CsvRow& row = rows_[static_cast<std::size_t>(index)];
-    row = CsvRow{};
+    // Only the fields the row reads are looked at: the rest stay as they were.
     row.line = line;
+    row.ordinal = 0;
+    row.fieldCount = 0;
     bool rowBlank = true;
     const std::uint32_t rowStartUsed = used_;
     for (;;) {

@@ -40,7 +40,7 @@ Amount EntryAmount(const EntryTable& entries, std::int32_t k) {
 bool IsCheckCode(const TransactionCode& code) {
   const std::string_view text = TrimBlanks(code.View());
   return text.size() > 1 && (text[0] == DebitMark || text[0] == CreditMark) &&
-         text.find_first_not_of("0123456789", 1) == std::string_view::npos;
+         std::all_of(text.begin() + 1, text.end(), IsDigit);
 }
 
 namespace {
@@ -218,7 +218,7 @@ void StatementMatcher::Pair(const EntryTable& entries, const BankStatement& stat
   const std::int32_t rows = statement.RowCount();
   for (std::int32_t r = 1; r <= rows; ++r) {
     if (scope.row[static_cast<std::size_t>(r)]) {
-      held_[static_cast<std::size_t>(r)] = HeldAmount(statement.Row(r).cents);
+      held_[static_cast<std::size_t>(r)] = statement.Row(r).held;
     }
   }
   PairChecks(entries, scope);

@@ -2,6 +2,7 @@
 // rows it already has left out, the room in the ledger, then the answers.
 #include "import/import_program.h"
 
+#include <charconv>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -72,6 +73,13 @@ struct Options {
   std::optional<std::string_view> beginningBalance;
 };
 
+// A number in decimal after `text`.
+void AppendNumber(std::string& text, std::int32_t number) {
+  char digits[16];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+  text.append(digits, static_cast<std::size_t>(written.ptr - digits));
+}
+
 // A header text as the dialogue's field keeps it whole: the field holds
 // bytes, and a character beyond ASCII takes more than one of them.
 std::string HeaderTextFault(std::string_view name, std::string_view value) {
@@ -116,12 +124,15 @@ struct ImportStorage {
 constinit ImportStorage storage;
 
 // "N days earlier", "the same day", "N days later": the entry's date as
-// against the row's.
-std::string DayGap(std::int32_t daysAfter) {
-  if (daysAfter == 0) return "the same day";
+// against the row's, after `note`.
+void AppendDayGap(std::string& note, std::int32_t daysAfter) {
+  if (daysAfter == 0) {
+    note.append("the same day");
+    return;
+  }
   const std::int32_t days = daysAfter < 0 ? -daysAfter : daysAfter;
-  return std::to_string(days) + (days == 1 ? " day " : " days ") +
-         (daysAfter < 0 ? "earlier" : "later");
+  AppendNumber(note, days);
+  note.append(days == 1 ? " day " : " days ").append(daysAfter < 0 ? "earlier" : "later");
 }
 
 // Each row left out, one note a row, each note written whole at once so that
@@ -136,12 +147,16 @@ void TellLeftOut(const CompanionProgram& program, std::string_view bankName,
     // The bank's amount as a person reads it; the typed answer drops the
     // point from ten digits on.
     CentsText amount;
-    note.assign(program.name).append(": ").append(bankName).append(":");
-    note.append(std::to_string(row.line)).append(": ").append(row.date.View()).append(" ");
+    note.assign(program.name).append(": ").append(bankName).push_back(':');
+    AppendNumber(note, row.line);
+    note.append(": ").append(row.date.View()).push_back(' ');
     note.push_back(row.letter);
     note.append(" ").append(FormatCents(row.cents, amount));
-    note.append(": left out: the ledger has it on line ").append(std::to_string(at));
-    note.append(", ").append(DayGap(choice.daysAfter[static_cast<std::size_t>(r)])).append("\n");
+    note.append(": left out: the ledger has it on line ");
+    AppendNumber(note, at);
+    note.append(", ");
+    AppendDayGap(note, choice.daysAfter[static_cast<std::size_t>(r)]);
+    note.push_back('\n');
     err.write(note.data(), static_cast<std::streamsize>(note.size()));
   }
 }
@@ -186,11 +201,12 @@ Cents Outstanding(const EntryTable& entries, const BankStatement& statement,
   }
   if (!from) return 0;
   for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
-    const std::optional<std::int32_t> day = EntryDay(entries, k);
     if (choice.entryTaken[static_cast<std::size_t>(k)] ||
-        (cleared != nullptr && cleared->LineOfEntry(k) != 0) || !day || *day < *from) {
+        (cleared != nullptr && cleared->LineOfEntry(k) != 0)) {
       continue;
     }
+    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    if (!day || *day < *from) continue;
     const Cents cents = CentsOf(EntryAmount(entries, k));
     balance += IsCreditCode(entries.code[static_cast<std::size_t>(k)]) ? cents : -cents;
   }

@@ -41,9 +41,11 @@ void PairOlderOutstanding(const BankStatement& statement, const EntryTable& entr
   bool any = false;
   for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const auto at = static_cast<std::size_t>(k);
+    // The date is read only for an entry that may still take part.
+    choice.scope.entry[at] = false;
+    if (choice.entryTaken[at] || cleared.LineOfEntry(k) != 0) continue;
     const std::optional<std::int32_t> day = EntryDay(entries, k);
-    choice.scope.entry[at] = !choice.entryTaken[at] && cleared.LineOfEntry(k) == 0 && day &&
-                             *day >= *cleared.FromDay() && *day < firstDay;
+    choice.scope.entry[at] = day && *day >= *cleared.FromDay() && *day < firstDay;
     any = any || choice.scope.entry[at];
   }
   if (!any) return;

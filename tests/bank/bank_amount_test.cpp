@@ -101,6 +101,55 @@ TEST(BankAmount, TellsTheSignAndTheCurrencyAsWritten) {
   }
 }
 
+// A bare number, which most rows hold, is read straight from its bytes;
+// among blanks the same text goes the whole way through the reading, and
+// the two must agree on every figure, sign, currency and fault.
+TEST(BankAmount, ABareNumberReadsAsItDoesAmongBlanks) {
+  const char* const texts[] = {"0",
+                               "7",
+                               "-7",
+                               "+7",
+                               "12.5",
+                               "12.50",
+                               "-0.00",
+                               "00012.30",
+                               "999999.99",
+                               "-999999.99",
+                               "1000000.00",
+                               "9999999.49",
+                               "9999999.99",
+                               "99999999",
+                               "12.505",
+                               "12.",
+                               ".5",
+                               "12,50",
+                               "-12,5",
+                               "1,234",
+                               "1.234,56",
+                               "--5",
+                               "+-5",
+                               "5-",
+                               "12.5x",
+                               "1x",
+                               "-",
+                               "12.-5",
+                               "1234567890123456789012345"};
+  for (const bool decimalComma : {false, true}) {
+    for (const char* const text : texts) {
+      SCOPED_TRACE(std::string(text) + (decimalComma ? " with --decimal-comma" : ""));
+      const BankAmount bare = ReadBankAmount(text, decimalComma);
+      const BankAmount spaced = ReadBankAmount(" " + std::string(text) + " ", decimalComma);
+      EXPECT_EQ(bare.fault, spaced.fault);
+      EXPECT_EQ(bare.cents, spaced.cents);
+      EXPECT_EQ(bare.blank, spaced.blank);
+      EXPECT_EQ(bare.signWritten, spaced.signWritten);
+      EXPECT_EQ(bare.currency, spaced.currency);
+    }
+  }
+  EXPECT_EQ(ReadBankAmount("-999999.99", false).cents, -99999999);
+  EXPECT_EQ(ReadBankAmount("12,5", true).cents, 1250);
+}
+
 TEST(BankAmount, RefusesWhatIsNoAmountOfTheLedger) {
   struct Case {
     const char* text;

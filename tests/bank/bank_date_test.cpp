@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tarvelonix {
 namespace {
 
@@ -186,6 +188,35 @@ TEST(BankDate, ADateTheFileSettlesIsReadByTheFileOrderAlone) {
   const BankDate december = ReadBankDate("12/05/2024", "", MonthDayYear);
   ASSERT_EQ(december.fault, "");
   EXPECT_EQ(LedgerDateOf(december.date).View(), "12/05/24");
+}
+
+// The year-first form of ten bytes, which most files write on every row, is
+// read straight from its bytes: it must read each such text as the format
+// that spells it out does, faults and all.
+TEST(BankDate, YearFirstDatesReadAsTheFormThatSpellsThemOut) {
+  const char* const texts[] = {"2024-03-01", "2024/03/01", "2024.03.01", "2024-02-29",
+                               "2023-02-29", "2000-02-29", "2100-02-29", "2024-13-01",
+                               "2024-00-10", "2024-04-31", "2024-04-00", "1968-12-31",
+                               "1969-01-01", "2068-12-31", "2069-01-01", "0000-01-01"};
+  for (const char* const text : texts) {
+    SCOPED_TRACE(text);
+    const std::string format = std::string("%Y") + text[4] + "%m" + text[7] + "%d";
+    const BankDate read = ReadBankDate(text, "");
+    const BankDate spelled = ReadBankDate(text, format);
+    EXPECT_EQ(DateFaultText(read), DateFaultText(spelled));
+    EXPECT_EQ(read.fits, 0U);
+    EXPECT_EQ(read.secondOfDay, -1);
+    if (!read.fault.empty()) continue;
+    EXPECT_EQ(read.date.year, spelled.date.year);
+    EXPECT_EQ(read.date.month, spelled.date.month);
+    EXPECT_EQ(read.date.day, spelled.date.day);
+  }
+  // Two marks that differ, or another mark, make no date of the form.
+  for (const char* const text : {"2024-03/01", "2024.03-01", "2024:03:01", "2024-3-001"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ReadBankDate(text, "").fault,
+              "no date of a form this program reads; give --date-format");
+  }
 }
 
 TEST(BankDate, DayNumbersCountDaysAcrossMonthsAndLeapDays) {
