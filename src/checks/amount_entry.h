@@ -86,6 +86,37 @@ inline ConvertedAnswer ConvertTypedAmount(const InputField& inputField) {
   return {value, AmountRefusal::None};
 }
 
+// The same conversion of an answer made of digits and points alone, one to
+// ConvertedAmountWidth of them: a replay's answers are written so, and every
+// character is then read as it stands, so no blank or other character needs
+// telling apart and the pass ends at the answer's end rather than the field's.
+// False where the answer is other, holds two points, or its value is one the
+// full conversion decides (the long way, or beyond the column).
+inline bool ConvertPlainAmount(const char* typed, std::size_t length, Amount& value) {
+  if (length == 0 || length > ConvertedAmountWidth) return false;
+  std::uint64_t digits = 0;
+  int decimals = 0;
+  bool pointSeen = false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = typed[i];
+    if (IsDigit(c)) {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      decimals += pointSeen ? 1 : 0;
+    } else if (c == '.' && !pointSeen) {
+      pointSeen = true;
+    } else {
+      return false;
+    }
+  }
+  // Without a point the blank after the answer is where the whole amount
+  // ends, unless the answer fills every converted character: then no blank
+  // is converted and the last two digits are the cents.
+  const int scale = pointSeen || length < ConvertedAmountWidth ? decimals : AmountDecimals;
+  value = 0;
+  if (digits != 0 && !DigitsOverPowerOfTen(digits, scale, false, value)) return false;
+  return FitsAmountField(value);
+}
+
 // Converts the typed amount in inputField (the beginning balance, a credit or a
 // debit). Signs, commas, currency signs and letters are dropped without a word,
 // so the result is never negative. A field that begins with a blank, that holds

@@ -98,16 +98,22 @@ class AnswerScript {
   void TakeDate(InputField& answer, EntryDate& date) const {
     const DateShape shape = ShapeEntryDate(answer);
     if (!shape.wellFormed) RefuseDate(answer, shape);
-    if (!AsEntryDateWritten()) CheckDateAsWritten(shape.date);
+    if (!AsEntryDateWritten(shape.date)) CheckDateAsWritten(shape.date);
     date = shape.date;
     answer.SetBlank();
   }
   Amount TakeAmount(InputField& answer) const {
-    const ConvertedAnswer typed = ConvertTypedAmount(answer);
-    if (typed.refusal != AmountRefusal::None) RefuseAmount(answer, typed.refusal);
-    if (!AsPlainAmountWritten()) CheckAmountAsWritten(typed.value);
+    // The answers' writers give digits and one point: such an answer is read
+    // as written by definition, and converted in one short pass over it.
+    Amount value = 0;
+    if (!ConvertPlainAmount(answer_.data(), answerLength_, value)) {
+      const ConvertedAnswer typed = ConvertTypedAmount(answer);
+      if (typed.refusal != AmountRefusal::None) RefuseAmount(answer, typed.refusal);
+      CheckAmountAsWritten(typed.value);
+      value = typed.value;
+    }
     answer.SetBlank();
-    return typed.value;
+    return value;
   }
 
   // The dialogue has ended (`ended` says how, "WRITE on line 14"): an answer
@@ -126,20 +132,15 @@ class AnswerScript {
   // character of it is read as it stands.
   void CheckDateAsWritten(const EntryDate& date) const;
   void CheckAmountAsWritten(Amount value) const;
-  // The forms the answers' writers give, tested here in line: every entry's
-  // date and amount comes this way.
-  bool AsEntryDateWritten() const {
-    // MM/DD/YY: a shape already passed, so only the digits that decide the
-    // fields' widths and the two separators are left to see.
-    return answerLength_ == EntryDateWidth && IsDigit(answer_[1]) && !IsDigit(answer_[2]) &&
-           IsDigit(answer_[4]) && !IsDigit(answer_[5]) && IsDigit(answer_[7]);
-  }
-  bool AsPlainAmountWritten() const {
-    if (answerLength_ == 0 || answerLength_ > ConvertedAmountWidth) return false;
-    for (std::size_t i = 0; i < answerLength_; ++i) {
-      if (!IsDigit(answer_[i]) && answer_[i] != '.') return false;
-    }
-    return true;
+  // The forms the answers' writers give, told here from what the conversion
+  // has already seen: every entry's date and amount comes this way, and a
+  // second pass over its characters would cost each of them.
+  bool AsEntryDateWritten(const EntryDate& date) const {
+    // MM/DD/YY as it stands: the date made of it is the very text typed,
+    // digits where the date has them and its two "/" (a date made of a
+    // shorter field or another separator is told the long way).
+    return answerLength_ == EntryDateWidth &&
+           std::memcmp(answer_.data(), date.chars.data(), EntryDateWidth) == 0;
   }
   // One answer line counted and kept over the start of the room, or the end
   // of the answers.

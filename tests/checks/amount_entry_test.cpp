@@ -107,6 +107,36 @@ TEST(AmountEntry, EachRefusedAnswerSaysWhyWithoutAWord) {
   }
 }
 
+// The short pass over an answer of digits and points gives what the full
+// conversion of its field gives, and leaves every other answer to it.
+TEST(AmountEntry, PlainAnswerConvertsAsItsFieldDoes) {
+  const struct {
+    const char* typed;
+    bool plain;  // taken by the short pass
+  } rows[] = {
+      {"45.50", true},      {"45.5", true},        {"500", true},        {"0", true},
+      {".", true},          {"12.", true},         {".05", true},        {"00000042.", true},
+      {"123456789", true},  {"1234567.8", true},   {"12345678.", false}, {"0.0049999", true},
+      {"9999999.9", false}, {"12345678", false},   {"1.2.3", false},     {"..5", false},
+      {"", false},          {"1234567890", false}, {"45.50 ", false},    {" 45", false},
+      {"-45.50", false},    {"4 5.50", false},     {"45,50", false},     {"12345.6789", false},
+      {"1/5", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const std::string_view typed(row.typed);
+    Amount value = -1;
+    const bool plain = ConvertPlainAmount(typed.data(), typed.size(), value);
+    EXPECT_EQ(plain, row.plain);
+    if (!plain) continue;
+    InputField field;
+    field.AssignTyped(typed);
+    const ConvertedAnswer converted = ConvertTypedAmount(field);
+    EXPECT_EQ(converted.refusal, AmountRefusal::None);
+    EXPECT_EQ(value, converted.value);
+  }
+}
+
 TEST(AmountEntry, SecondRefusalInARowLooksLikeTheFirst) {
   RedirectedRun typed(" 1\r\n1.2.3\r\n8\r\n");
   InputField inputField;
