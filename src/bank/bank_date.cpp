@@ -553,4 +553,15 @@ std::string DateFaultText(const BankDate& date) {
   return text;
 }
 
+std::optional<std::int32_t> ReadOptionDay(std::string_view text) {
+  std::optional<CivilDate> date;
+  if (text.size() == EntryDateWidth) date = CivilDateOf(EntryDate(text));
+  if (!date) {
+    const BankDate iso = ReadBankDate(text, "%Y-%m-%d");
+    if (iso.fault.empty()) date = iso.date;
+  }
+  if (!date) return std::nullopt;
+  return DayNumber(*date);
+}
+
 }  // namespace tarvelonix

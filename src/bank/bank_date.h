@@ -74,6 +74,10 @@ struct BankDate {
 BankDate ReadBankDate(std::string_view text, std::string_view format,
                       DateOrders allowed = AnyDateOrder);
 
+// The day a command line's date names, as the ledger writes it (MM/DD/YY) or
+// as YYYY-MM-DD; nothing for any other text.
+std::optional<std::int32_t> ReadOptionDay(std::string_view text);
+
 // The whole of a fault's text: the fault and, where there is one, the hint.
 std::string DateFaultText(const BankDate& date);
 

@@ -966,17 +966,6 @@ class RowChooser final : public CsvRowChoice {
   RowFacts facts_;
 };
 
-// Text held whole, as one piece.
-class WholeText final : public TextSource {
- public:
-  explicit WholeText(std::string_view text) : text_(text) {}
-  std::optional<std::string_view> NextText() override { return std::exchange(text_, {}); }
-  std::optional<CsvFault> StopFault() const override { return std::nullopt; }
-
- private:
-  std::string_view text_;
-};
-
 }  // namespace
 
 std::string_view ColumnOptionFault(std::string_view value) {

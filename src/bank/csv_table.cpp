@@ -106,17 +106,6 @@ class Cursor {
   bool stopped_ = false;
 };
 
-// Text held whole, as one piece.
-class WholeText final : public TextSource {
- public:
-  explicit WholeText(std::string_view text) : text_(text) {}
-  std::optional<std::string_view> NextText() override { return std::exchange(text_, {}); }
-  std::optional<CsvFault> StopFault() const override { return std::nullopt; }
-
- private:
-  std::string_view text_;
-};
-
 }  // namespace
 
 std::string_view CsvTable::Field(std::int32_t row, std::size_t column) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "bank/bank_limits.h"
 
@@ -44,6 +45,17 @@ class TextSource {
 
  protected:
   ~TextSource() = default;
+};
+
+// Text held whole, handed on as one piece.
+class WholeText final : public TextSource {
+ public:
+  explicit WholeText(std::string_view text) : text_(text) {}
+  std::optional<std::string_view> NextText() override { return std::exchange(text_, {}); }
+  std::optional<CsvFault> StopFault() const override { return std::nullopt; }
+
+ private:
+  std::string_view text_;
 };
 
 class CsvTable;

@@ -250,17 +250,12 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
       }
       options.openingDate = value;
     } else if (name == "--from" || name == "--through") {
-      std::optional<CivilDate> date;
-      if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
-      if (!date) {
-        const BankDate iso = ReadBankDate(value, "%Y-%m-%d");
-        if (iso.fault.empty()) date = iso.date;
-      }
-      if (!date) {
+      const std::optional<std::int32_t> day = ReadOptionDay(value);
+      if (!day) {
         return std::string(name) + " takes a date as YYYY-MM-DD or MM/DD/YY, not " +
                std::string(value);
       }
-      (name == "--from" ? options.bank.fromDay : options.bank.throughDay) = DayNumber(*date);
+      (name == "--from" ? options.bank.fromDay : options.bank.throughDay) = *day;
     } else {  // --beginning-balance
       options.beginningBalance = value;
     }

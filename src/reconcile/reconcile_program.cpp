@@ -290,23 +290,18 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       if (!days) return days.Fail().reason;
       options.reconcile.days = days.Value();
     } else if (name == "--through" || name == "--from") {
-      std::optional<CivilDate> date;
-      if (value.size() == EntryDateWidth) date = CivilDateOf(EntryDate(value));
-      if (!date) {
-        const BankDate iso = ReadBankDate(value, "%Y-%m-%d");
-        if (iso.fault.empty()) date = iso.date;
-      }
-      if (!date) {
+      const std::optional<std::int32_t> day = ReadOptionDay(value);
+      if (!day) {
         return std::string(name) + " takes a date as MM/DD/YY or YYYY-MM-DD, not " +
                std::string(value);
       }
       // Rows after --through are never held: a long download is read for
       // the statement's days only.
       if (name == "--from") {
-        options.bank.fromDay = DayNumber(*date);
+        options.bank.fromDay = *day;
         options.bankArguments += ShellWords(name, value);
       } else {
-        options.reconcile.throughDay = DayNumber(*date);
+        options.reconcile.throughDay = *day;
         options.through = value;
         options.bank.uncountedAfterDay = options.reconcile.throughDay;
       }

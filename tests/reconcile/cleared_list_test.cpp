@@ -11,13 +11,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "import/import_support.h"
+#include "support/commit_calls.h"
 #include "support/program_session.h"
 #include "support/sample_ledgers.h"
 
@@ -44,39 +43,11 @@ void Recorded(const TempFolder& folder) {
   ASSERT_EQ(first.status, 0) << first.output << first.errors;
 }
 
-struct Call {
-  std::string name;
-  int ordinal;  // its count among the run's calls of that name, from 1
-};
-
-// The calls from the signals held for the write to their letting go.
-std::vector<Call> WriteCalls(const std::string& trace) {
-  std::vector<Call> calls;
-  std::map<std::string, int> seen;
-  std::ifstream lines(trace);
-  bool held = false;
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t paren = line.find('(');
-    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) {
-      continue;
-    }
-    const std::string name = line.substr(0, paren);
-    // The library asks for random bits as it likes while it makes a
-    // temporary name: a kill there is one at the opening beside it.
-    if (name == "getrandom") continue;
-    const int ordinal = ++seen[name];
-    if (line.rfind("rt_sigprocmask(SIG_BLOCK, ~[ILL ", 0) == 0) held = true;
-    if (held) calls.push_back({name, ordinal});
-    if (held && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0) break;
-  }
-  return calls;
-}
-
 TEST(ClearedList, AKillAtAnyCallOfItsWriteLeavesTheOldListOrTheNew) {
   if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
   std::string old;
   std::string expected;
-  std::vector<Call> calls;
+  std::vector<CommitCall> calls;
   {
     const TempFolder rehearsal;
     Recorded(rehearsal);
@@ -87,7 +58,7 @@ TEST(ClearedList, AKillAtAnyCallOfItsWriteLeavesTheOldListOrTheNew) {
                                       "", rehearsal.Path());
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     expected = rehearsal.ReadFile("H.LED.cleared");
-    calls = WriteCalls(trace);
+    calls = CommitCalls(trace);
   }
   ASSERT_NE(old, expected);
   ASSERT_NE(expected.find("01/12/89  D1002        304.75  cleared 01/12/89\n"), std::string::npos)
@@ -96,7 +67,7 @@ TEST(ClearedList, AKillAtAnyCallOfItsWriteLeavesTheOldListOrTheNew) {
   ASSERT_GE(calls.size(), 8u);
   int sawOld = 0;
   int sawNew = 0;
-  for (const Call& call : calls) {
+  for (const CommitCall& call : calls) {
     SCOPED_TRACE(call.name + "#" + std::to_string(call.ordinal));
     const TempFolder here;
     Recorded(here);
