@@ -233,9 +233,12 @@ void TakeEntries(Console& console, FileUnits& files, Ledger& ledger, LedgerRoad 
   const EntryLoopResult result = RunWatchedEntryLoop(console, ledger, road, script);
   const std::int32_t entries = ledger.entries.nextEntry - 1;
   const bool full = entries >= LastEntryIndex;
-  if (full && errorOutput != nullptr) {
-    TellFullLedger(*errorOutput, files.NameInUse(LedgerUnit), entries);
-  }
+  // A full ledger is told once it is on the disk, or before the answer its
+  // fullness left over; a write that stops tells the stop alone, as the file
+  // then holds what it held before.
+  const bool tellFull = full && errorOutput != nullptr;
+  FileName fullName;
+  if (tellFull) fullName.Assign(files.NameInUse(LedgerUnit));
   if (script != nullptr) {
     EndedText ended;
     if (!full) {
@@ -252,9 +255,15 @@ void TakeEntries(Console& console, FileUnits& files, Ledger& ledger, LedgerRoad 
       ended.Add(script->Line());
       ended.Add(", where the ledger is full and is written at once");
     }
-    script->ExpectNoMore(ended.View());
+    try {
+      script->ExpectNoMore(ended.View());
+    } catch (const ReplayStop&) {
+      if (tellFull) TellFullLedger(*errorOutput, TrimBlanks(fullName.View()), entries);
+      throw;
+    }
   }
   if (result == EntryLoopResult::WriteLedger) WriteLedgerFile(files, ledger, road, reopenName);
+  if (tellFull) TellFullLedger(*errorOutput, TrimBlanks(fullName.View()), entries);
 }
 
 void ShowGreeting(Console& console) {

@@ -434,6 +434,38 @@ TEST_F(Replay, AFullLedgerIsToldAtItsLastEntryAndAtOldAndEndsTheReplay) {
   }
 }
 
+// The notice says what the file holds, so a write that stops, on either road,
+// tells the stop alone: the ledger is as it was and a recovery copy keeps the
+// new one.
+TEST_F(Replay, AFullLedgerWhoseWriteStopsIsNotToldFull) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace is missing or may not trace here";
+  const Answers full = NewLedgerAnswers(487);
+  ASSERT_EQ(RunProgram(LfLines(full), folder.Path(), {"FULL.LED"}).status, 0);
+  const std::string before = folder.ReadFile("FULL.LED");
+  struct Row {
+    const char* why;
+    Answers typed;
+    std::vector<std::string> arguments;
+  };
+  const Row rows[] = {
+      {"typed, the 487th entry of a new ledger", full, {"NEW.LED"}},
+      {"typed, OLD of a full ledger", {"OLD", "FULL.LED"}, {}},
+      {"replayed, OLD of a full ledger", {"OLD", ""}, {"--replay", "FULL.LED"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::vector<std::string> command =
+        Strace("/dev/null", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"});
+    command.push_back(TARVELONIX_BINARY);
+    command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+    const RunOutcome run = RunCommand(command, LfLines(row.typed), folder.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors.rfind("\r\nrun-time error F", 0), 0U) << run.errors;
+    EXPECT_EQ(run.errors.find("all a ledger can"), std::string::npos) << run.errors;
+    EXPECT_EQ(folder.ReadFile("FULL.LED"), before);
+  }
+}
+
 // ---- --replace ----
 
 // The household answers with the first debit corrected, and the ledger they make.
