@@ -15,14 +15,22 @@ void Ask(Console& console, AnswerScript* script, std::string_view question, Text
   ReadAnswer(console, script, answer);
 }
 
+// A text of the header, which a replay takes only whole; `what` names it.
+template <std::size_t N>
+void AskText(Console& console, AnswerScript* script, std::string_view question,
+             TextField<N>& answer, std::string_view what) {
+  Ask(console, script, question, answer);
+  if (script != nullptr) script->CheckKeptWhole(N, what);
+}
+
 }  // namespace
 
 void EnterAccountHeader(Console& console, Ledger& ledger, AnswerScript* script) {
   AccountHeader& header = ledger.header;
-  Ask(console, script, "Enter account name.", header.accountName);
-  Ask(console, script, "Enter account I.D.", header.accountId);
+  AskText(console, script, "Enter account name.", header.accountName, "an account name");
+  AskText(console, script, "Enter account I.D.", header.accountId, "an account I.D.");
   // The opening date is kept exactly as typed; no date rule applies to it.
-  Ask(console, script, "Enter opening date.", header.openingDate);
+  AskText(console, script, "Enter opening date.", header.openingDate, "an opening date");
   Ask(console, script, "Enter beginning balance.", ledger.inputField);
   header.beginningBalance = script != nullptr ? script->TakeAmount(ledger.inputField)
                                               : CheckAmountEntry(console, ledger.inputField);

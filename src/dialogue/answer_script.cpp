@@ -131,6 +131,15 @@ void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
   Refuse({Quote(LastAnswer()).View(), " is neither OLD nor NEW"});
 }
 
+void AnswerScript::RefuseIfCut(std::size_t width, std::string_view what) const {
+  if (Typed(LastAnswer()).size() <= width) return;
+  char digits[8];
+  const auto written = std::to_chars(digits, digits + sizeof digits, width);
+  Refuse({Quote(LastAnswer()).View(), " is longer than the ",
+          std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), " characters ",
+          what, " keeps"});
+}
+
 void AnswerScript::RefuseDate(const InputField& answer, const DateShape& shape) const {
   const QuotedAnswer quoted = Quote(LastAnswer());
   if (WordInAnyCase(answer, "WRITE") || WordInAnyCase(answer, "END")) {

@@ -91,6 +91,14 @@ class AnswerScript {
   void CheckStatus(const StatusAnswer& answer) const;
   void CheckCode(const TransactionCode& answer) const {
     if (!IsEntryCode(answer)) RefuseCode();
+    CheckKeptWhole(EntryCodeWidth, "a transaction code");
+  }
+  // A text the field cuts. Typed by hand the cut is the question's own way;
+  // in answers it is most often a slipped line or two answers swapped, and
+  // the ledger would keep a text nobody wrote. `what` names the field, as "an
+  // opening date".
+  void CheckKeptWhole(std::size_t width, std::string_view what) const {
+    if (answerLength_ > width) RefuseIfCut(width, what);
   }
   // A date or an amount is converted once, here, in place of the check that
   // would ask again: the value, and the answer's field set to blanks, as
@@ -122,6 +130,7 @@ class AnswerScript {
 
  private:
   [[noreturn]] void RefuseCode() const;
+  void RefuseIfCut(std::size_t width, std::string_view what) const;
   [[noreturn]] void RefuseDate(const InputField& answer, const DateShape& shape) const;
   [[noreturn]] void RefuseAmount(const InputField& answer, AmountRefusal refusal) const;
   // The questions pass over what they do not read without a word: a date

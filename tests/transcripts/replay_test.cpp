@@ -134,6 +134,24 @@ TEST_F(Replay, DatesAndAmountsReadAsWrittenAreTakenAsThePlainDialogueTakesThem) 
   }
 }
 
+// A text as long as its field, or longer only by the blanks after it, loses
+// nothing and is taken as the plain dialogue takes it.
+TEST_F(Replay, TextsThatFitTheirFieldsAreTakenBlanksAfterThemAside) {
+  const std::string typed =
+      LfLines({"NEW", "", "HOUSEHOLD ACCOUNT NO", "ACCT 1001 AT BANK 22   ", "JAN 1 89     ", "500",
+               "01/05/89", "D100123    ", "1.25", "WRITE"});
+  TempFolder replayed(false);
+  const RunOutcome replay = RunProgram(typed, replayed.Path(), {"--replay", "NEW.LED"});
+  EXPECT_EQ(replay.status, 0) << replay.errors;
+  EXPECT_EQ(replay.errors, "");
+  TempFolder plain(false);
+  ASSERT_EQ(RunProgram(typed, plain.Path(), {"NEW.LED"}).status, 0);
+  const std::string ledger = replayed.ReadFile("NEW.LED");
+  EXPECT_EQ(ledger, plain.ReadFile("NEW.LED"));
+  EXPECT_NE(ledger.find("ACCOUNT I.D.: ACCT 1001 AT BANK 22"), std::string::npos);
+  EXPECT_NE(ledger.find("D100123"), std::string::npos);
+}
+
 TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft) {
   struct Row {
     const char* why;
@@ -203,6 +221,17 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
        "\"01091989\" is no date as written (month, day and year of one or two digits each, "
        "as 01/05/89; the date question would read 01/91/89 of it)",
        0, ""},
+      // Texts the questions cut to their field: a swap of two header texts,
+      // or a code run on, would keep a text nobody wrote.
+      {"the I.D. and the opening date swapped", [](Answers& a) { std::swap(a[3], a[4]); }, 5,
+       "\"ACCT 1001\" is longer than the 8 characters an opening date keeps", 0, ""},
+      {"an account name longer than its field", [](Answers& a) { a[2] = "HOUSEHOLD ACCOUNT NO 2"; },
+       3, "\"HOUSEHOLD ACCOUNT NO 2\" is longer than the 20 characters an account name keeps", 0,
+       ""},
+      {"an I.D. longer than its field", [](Answers& a) { a[3] = "ACCT 1001 AT THE BANK"; }, 4,
+       "\"ACCT 1001 AT THE BANK\" is longer than the 20 characters an account I.D. keeps", 0, ""},
+      {"a code longer than its field", [](Answers& a) { a[7] = "D1001 RENT"; }, 8,
+       "\"D1001 RENT\" is longer than the 7 characters a transaction code keeps", 0, ""},
       {"a blank line inserted before a date", [](Answers& a) { a.insert(a.begin() + 9, ""); }, 10,
        "\"\" is no date (it must begin with the month in digits, as 01/05/89)", 0,
        "Error in date."},
