@@ -169,13 +169,20 @@ TEST(ClearedList, ALedgerReplacedAfterTheLockRecordsNothing) {
   Recorded(folder);
   const std::string before = folder.ReadFile("H.LED.cleared");
   folder.WriteFile("NEW.LED", CrLfLines(HouseholdLedgerLines()));
-  ProgramSession run(folder.Path(),
-                     {"sh", "-c",
-                      std::string("exec strace -qq -o /dev/null -E ASAN_OPTIONS=detect_leaks=0 -e "
-                                  "inject=flock:delay_exit=1000000 ") +
-                          TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
-                      "sh"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // strace shows the lock's call once it is made, before the second it waits:
+  // the ledger is replaced in that second, however slow the start.
+  const std::string trace = folder.PathOf("flock.trace");
+  ProgramSession run(folder.Path(), {"sh", "-c",
+                                     "exec strace -qq -o " + trace +
+                                         " -E ASAN_OPTIONS=detect_leaks=0 -e trace=flock -e "
+                                         "inject=flock:delay_exit=1000000 " +
+                                         TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv",
+                                     "sh"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (folder.ReadFile("flock.trace").find("flock(") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the lock was never taken";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ASSERT_EQ(::rename(folder.PathOf("NEW.LED").c_str(), folder.PathOf("H.LED").c_str()), 0);
   const RunOutcome done = run.Finish();
   EXPECT_EQ(done.status, 1);
