@@ -91,7 +91,9 @@ inline ConvertedAnswer ConvertTypedAmount(const InputField& inputField) {
 // character is then read as it stands, so no blank or other character needs
 // telling apart and the pass ends at the answer's end rather than the field's.
 // False where the answer is other, holds two points, or its value is one the
-// full conversion decides (the long way, or beyond the column).
+// full conversion decides (the long way, beyond the column, or nine digits
+// without a point that begin with a zero, which no writer of answers gives:
+// below a million they write the point).
 inline bool ConvertPlainAmount(const char* typed, std::size_t length, Amount& value) {
   if (length == 0 || length > ConvertedAmountWidth) return false;
   std::uint64_t digits = 0;
@@ -111,7 +113,9 @@ inline bool ConvertPlainAmount(const char* typed, std::size_t length, Amount& va
   // Without a point the blank after the answer is where the whole amount
   // ends, unless the answer fills every converted character: then no blank
   // is converted and the last two digits are the cents.
-  const int scale = pointSeen || length < ConvertedAmountWidth ? decimals : AmountDecimals;
+  const bool cents = !pointSeen && length == ConvertedAmountWidth;
+  if (cents && typed[0] == '0') return false;
+  const int scale = cents ? AmountDecimals : decimals;
   value = 0;
   if (digits != 0 && !DigitsOverPowerOfTen(digits, scale, false, value)) return false;
   return FitsAmountField(value);

@@ -60,14 +60,19 @@ bool DateReadAsWritten(std::string_view typed) {
 
 // Digits and at most one point; the amount question reads the first
 // ConvertedAmountWidth characters, so a longer text is read as written only
-// where its whole value is the very one read.
+// where its whole value is the very one read. Nine digits without a point
+// are read with their last two as the cents: the form the import gives an
+// amount of a million or more, whose point would not fit; beginning with a
+// zero they are padded whole units, which the question reads as a hundredth
+// of themselves ("000000500" is 5.00).
 bool AmountReadAsWritten(std::string_view typed, Amount value) {
   if (typed.empty()) return false;
   for (const char c : typed) {
     if (!IsDigit(c) && c != '.') return false;
   }
+  const bool point = typed.find('.') != std::string_view::npos;
+  if (!point && typed.size() == ConvertedAmountWidth && typed[0] == '0') return false;
   if (typed.size() <= ConvertedAmountWidth) return true;
-  if (typed.find('.') == std::string_view::npos) return false;
   Amount whole = 0;
   const auto read =
       std::from_chars(typed.data(), typed.data() + typed.size(), whole, std::chars_format::fixed);

@@ -120,7 +120,7 @@ TEST(AmountEntry, PlainAnswerConvertsAsItsFieldDoes) {
       {"9999999.9", false}, {"12345678", false},   {"1.2.3", false},     {"..5", false},
       {"", false},          {"1234567890", false}, {"45.50 ", false},    {" 45", false},
       {"-45.50", false},    {"4 5.50", false},     {"45,50", false},     {"12345.6789", false},
-      {"1/5", false},
+      {"1/5", false},       {"000000500", false},  {"00000500", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typed);

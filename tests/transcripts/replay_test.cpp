@@ -213,6 +213,12 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
        "\"1234567.89\" is no amount as written (the amount question takes digits and one "
        "point, and would read 1234568.00 of it)",
        0, ""},
+      // Nine digits without a point are read with the last two as the cents:
+      // padded with zeros, a hundredth of what they say.
+      {"an amount padded to nine digits", [](Answers& a) { a[8] = "000004550"; }, 9,
+       "\"000004550\" is no amount as written (the amount question takes digits and one "
+       "point, and would read 45.50 of it)",
+       0, ""},
       {"a year of four digits", [](Answers& a) { a[9] = "01/09/1989"; }, 10,
        "\"01/09/1989\" is no date as written (month, day and year of one or two digits each, "
        "as 01/05/89; the date question would read 01/09/19 of it)",
