@@ -215,6 +215,9 @@ AnswersResult FormatAnswers(const ExportedLedger& ledger, const AnswersRequest& 
     beginning = ledger.entries.balance[Index(before)];
     beginningColumn = {};
     beginningLine = before > 0 ? LineOf(before) : BalanceLineNumber;
+    // Single-precision sums that come back to zero can fall a hair below it
+    // (.70 - .10 - .60); the ledger shows .00 there, and .00 begins the new one.
+    if (beginning < 0 && PlainAmount(beginning) == PlainAmount(0)) beginning = 0;
     if (beginning < 0) {
       return refuse(beginningLine,
                     "the balance here, " + PlainAmount(beginning) +

@@ -335,6 +335,19 @@ TEST(AnswersExport, CarryFindsItsEntriesByTheirDates) {
             "N.LED:10: the balance here, -45.50, would begin the new ledger, and a beginning "
             "balance is typed without a sign; carry from a date where the balance is not below "
             "zero\n");
+
+  // A balance that comes back to zero a hair below it, as the ledger's sums
+  // do (.70 - .10 - .60), shows .00 and begins the new ledger at .00.
+  lines = HouseholdLedgerLines();
+  lines[4] = ".                    BEGINNING BALANCE IS:                      .00";
+  lines[9] = EntryLineText("01/05/89", "C      ", "       .70", "       .00");
+  lines[10] = EntryLineText("01/09/89", "D1     ", "       .00", "       .10");
+  lines[11] = EntryLineText("01/12/89", "D2     ", "       .00", "       .60");
+  folder.WriteFile("Z.LED", CrLfLines(lines));
+  const RunOutcome zero = ExportInProcess({"--format", "answers", "--carry", "Z.LED"});
+  EXPECT_EQ(zero.status, 0) << zero.errors;
+  EXPECT_EQ(zero.errors, "");
+  EXPECT_EQ(zero.output, "NEW\n\nHOUSEHOLD ACCOUNT\nACCT 1001\n01/12/89\n.00\nWRITE\n");
 }
 
 // Header lines edited at random the ways a person edits them in an editor.
