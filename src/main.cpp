@@ -8,9 +8,11 @@
 #include <string_view>
 
 #include "dialogue/ledger_dialogue.h"
+#include "system/missing_file_name.h"
 #include "system/program_start.h"
 #include "system/stop_signals.h"
 #include "system/terminal.h"
+#include "text/text_field.h"
 
 namespace {
 
@@ -95,6 +97,13 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   return line;
 }
 
+// Whether the name, blanks around it aside, is longer than a name that stands
+// in for a blank one keeps.
+bool ReplayNameIsCut(std::string_view name) {
+  return tarvelonix::TrimBlanks(name) !=
+         tarvelonix::TrimBlanks(name.substr(0, tarvelonix::ArgumentNameLength));
+}
+
 int WrongCommandLine(std::string_view fault) {
   std::cerr << "tarvelonix: " << fault << '\n' << UsageLines;
   std::cerr.flush();
@@ -128,6 +137,13 @@ int main(int argc, char** argv) {
   if (line.replay && (line.names != 1 ||
                       std::string_view(argv[1]).find_first_not_of(' ') == std::string_view::npos)) {
     return WrongCommandLine("--replay takes the name of one ledger");
+  }
+  // A name stands in for a blank one cut to its first characters: a longer
+  // one would make or replace the ledger of another name.
+  if (line.replay && ReplayNameIsCut(argv[1])) {
+    return WrongCommandLine("--replay takes a ledger name of at most " +
+                            std::to_string(tarvelonix::ArgumentNameLength) +
+                            " characters: give the ledger's path from its folder or a nearer one");
   }
   tarvelonix::ReplayOptions replay;
   replay.replay = line.replay;

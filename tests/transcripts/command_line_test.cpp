@@ -109,6 +109,13 @@ TEST(CommandLine, UnknownOptionsAndWrongReplaysAreUsageErrorsThatTouchNothing) {
       {"--replay with two names",
        {"--replay", "A.LED", "B.LED"},
        "tarvelonix: --replay takes the name of one"},
+      // Cut to its first 80 characters, it would name another file.
+      {"--replay of a name longer than a name keeps",
+       {"--replay", std::string(78, 'A') + ".LED"},
+       "tarvelonix: --replay takes a ledger name of at most 80 characters"},
+      {"--replay --replace of a name longer than a name keeps",
+       {"--replay", "--replace", std::string(78, 'A') + ".LED"},
+       "tarvelonix: --replay takes a ledger name of at most 80 characters"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);

@@ -326,6 +326,19 @@ TEST_F(Replay, AFailedOpeningEndsTheReplayInsteadOfAskingAgain) {
   }
 }
 
+// The name a replay is given is the ledger's whole name up to the 80
+// characters a name keeps; blanks after it do not count.
+TEST_F(Replay, ANameOfEightyCharactersOrBlanksAfterItIsTheLedgerReplayed) {
+  const std::string name = std::string(76, 'A') + ".LED";
+  for (const std::string& given : {name, name + std::string(20, ' ')}) {
+    SCOPED_TRACE("\"" + given + "\"");
+    const RunOutcome run = RunProgram(LfLines(answers), folder.Path(), {"--replay", given});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(folder.ReadFile(name), Household);
+    ASSERT_EQ(unlink(folder.PathOf(name).c_str()), 0);
+  }
+}
+
 TEST_F(Replay, ASignalThatEndsAReplayLeavesNoEmptyLedgerOnlyTheTypedEntries) {
   const struct {
     const char* why;
