@@ -79,6 +79,15 @@ bool AmountReadAsWritten(std::string_view typed, Amount value) {
   return read.ec == std::errc() && read.ptr == typed.data() + typed.size() && whole == value;
 }
 
+// Why the answers end at a line ending in Ctrl-Z, after the quoted answer.
+constexpr std::string_view EndsWithCtrlZ =
+    " ends in the code-26 character (Ctrl-Z), which ends the answers there";
+
+// Whether a line the console gave up on held an answer before the Ctrl-Z that
+// ended it: at the end of the file nothing was read, and a Ctrl-Z alone is a
+// file's end mark.
+bool EndsAnswersWithText(std::size_t length) { return length > 1; }
+
 // A column's figure without the blanks ahead of it.
 std::string_view Unpadded(const AmountText& text) {
   const std::string_view view = text.View();
@@ -125,6 +134,13 @@ void AnswerScript::TakeLine() {
                         ? console_.ReadAnswerLine(answer_.data(), answer_.size(), answerLength_)
                         : console_.ReadTypedLine(answer_.data(), answer_.size(), answerLength_);
   if (!read) {
+    // A line that ends in Ctrl-Z ends the answers as the end of the file
+    // does, whatever follows it; where it holds an answer too, the answers
+    // seem to go on, so the line says why they end.
+    if (EndsAnswersWithText(answerLength_)) {
+      ++line_;
+      Refuse({Quote(LastAnswer()).View(), EndsWithCtrlZ, ", before WRITE or END"});
+    }
     answerLength_ = 0;
     throw ReplayStop(line_ + 1, {"the answers end here, before WRITE or END"});
   }
@@ -197,7 +213,13 @@ void AnswerScript::CheckAmountAsWritten(Amount value) const {
 void AnswerScript::ExpectNoMore(std::string_view ended) {
   char line[LeftOverQuoted];
   std::size_t length = 0;
-  if (!console_.ReadAnswerLine(line, sizeof line, length)) return;
+  if (!console_.ReadAnswerLine(line, sizeof line, length)) {
+    // A Ctrl-Z alone is a file's end mark; an answer before it is left over.
+    if (!EndsAnswersWithText(length)) return;
+    ++line_;
+    Refuse({Quote(std::string_view(line, length)).View(), " is left over after ", ended,
+            " (its line ends in Ctrl-Z)"});
+  }
   ++line_;
   Refuse({Quote(std::string_view(line, length)).View(), " is left over after ", ended});
 }

@@ -110,6 +110,17 @@ TEST_F(Replay, SoundAnswersGiveTheLedgerBackAsAPlainRunDoes) {
 
 // Every form of a date or an amount that the questions read as it is written
 // is taken by a replay as by the plain dialogue, to the same ledger.
+// A file of answers from an editor that ends lines with CR LF and the file
+// with a Ctrl-Z: the end mark is no answer left over.
+TEST_F(Replay, AnswersEndedByTheFilesEndMarkAreWhole) {
+  std::string typed;
+  for (const std::string& line : answers) typed += line + "\r\n";
+  const RunOutcome replayed = RunProgram(typed + "\x1a", folder.Path(), {"--replay", "NEW.LED"});
+  EXPECT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_EQ(replayed.errors, "");
+  EXPECT_EQ(folder.ReadFile("NEW.LED"), Household);
+}
+
 TEST_F(Replay, DatesAndAmountsReadAsWrittenAreTakenAsThePlainDialogueTakesThem) {
   const struct {
     const char* date;
@@ -254,6 +265,14 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
        "the answers end here, before WRITE or END", 1, ""},
       {"an answer left over after WRITE", [](Answers& a) { a.push_back("01/20/89"); }, 17,
        "\"01/20/89\" is left over after WRITE on line 16", 0, ""},
+      // A line ending in Ctrl-Z ends the input, whatever follows it.
+      {"a code line ending in Ctrl-Z", [](Answers& a) { a[7] += '\x1a'; }, 8,
+       "\"D1001?\" ends in the code-26 character (Ctrl-Z), which ends the answers there, before "
+       "WRITE or END",
+       1, ""},
+      {"an answer ending in Ctrl-Z left over after WRITE",
+       [](Answers& a) { a.push_back("01/20/89\x1a"); }, 17,
+       "\"01/20/89?\" is left over after WRITE on line 16 (its line ends in Ctrl-Z)", 0, ""},
       {"a blank line left over after END",
        [](Answers& a) {
          a.back() = "END";
