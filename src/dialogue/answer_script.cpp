@@ -153,12 +153,17 @@ void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
 }
 
 void AnswerScript::RefuseIfCut(std::size_t width, std::string_view what) const {
-  if (Typed(LastAnswer()).size() <= width) return;
+  const std::string_view typed = Typed(LastAnswer());
+  if (typed.size() <= width) return;
   char digits[8];
   const auto written = std::to_chars(digits, digits + sizeof digits, width);
+  // A field keeps bytes: a text of as many letters can still be too long.
+  const bool beyondAscii = std::any_of(
+      typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   Refuse({Quote(LastAnswer()).View(), " is longer than the ",
           std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), " characters ",
-          what, " keeps"});
+          what, " keeps",
+          beyondAscii ? " (counted in bytes: a letter outside ASCII takes two or more)" : ""});
 }
 
 void AnswerScript::RefuseDate(const InputField& answer, const DateShape& shape) const {

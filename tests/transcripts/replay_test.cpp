@@ -245,6 +245,11 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
       {"an account name longer than its field", [](Answers& a) { a[2] = "HOUSEHOLD ACCOUNT NO 2"; },
        3, "\"HOUSEHOLD ACCOUNT NO 2\" is longer than the 20 characters an account name keeps", 0,
        ""},
+      {"an account name of 20 letters, one of two bytes",
+       [](Answers& a) { a[2] = "CAF\xc3\x89 DE LA GARE NORD"; }, 3,
+       "\"CAF\xc3\x89 DE LA GARE NORD\" is longer than the 20 characters an account name keeps "
+       "(counted in bytes: a letter outside ASCII takes two or more)",
+       0, ""},
       {"an I.D. longer than its field", [](Answers& a) { a[3] = "ACCT 1001 AT THE BANK"; }, 4,
        "\"ACCT 1001 AT THE BANK\" is longer than the 20 characters an account I.D. keeps", 0, ""},
       {"a code longer than its field", [](Answers& a) { a[7] = "D1001 RENT"; }, 8,
