@@ -145,6 +145,13 @@ void AnswerScript::TakeLine() {
     throw ReplayStop(line_ + 1, {"the answers end here, before WRITE or END"});
   }
   ++line_;
+  // Typed, a carriage return ends the line; in answers, text after one is
+  // most often lines joined by another system's line end, and would be lost.
+  if (console_.LineEndPassedOverText()) {
+    Refuse({Quote(LastAnswer()).View(),
+            " is followed on its line by a carriage return and more text, which the question "
+            "passes over (one answer a line, each ended by LF or CR LF)"});
+  }
 }
 
 void AnswerScript::CheckStatus(const StatusAnswer& answer) const {

@@ -173,12 +173,15 @@ inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size
   while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
   if (stop == end) return false;
   const char* lineEnd = stop;
+  lineEndPassedOverText_ = false;
   if (*stop == '\r') {
     lineEnd = stop + 1 != end && stop[1] == '\n'
                   ? stop + 1
                   : static_cast<const char*>(
                         std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
     if (lineEnd == nullptr) return false;
+    lineEndPassedOverText_ =
+        std::find_if(stop + 1, lineEnd, [](char c) { return c != '\r'; }) != lineEnd;
   }
   const auto typed = static_cast<std::size_t>(stop - begin);
   length = std::min(typed, capacity);
@@ -217,6 +220,7 @@ bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& len
     return source->sbumpc();
   };
   length = 0;
+  lineEndPassedOverText_ = false;
   bool anything = false;
   char last = '\0';
   for (;;) {
@@ -231,6 +235,7 @@ bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& len
         const Traits::int_type skipped = take();
         if (Traits::eq_int_type(skipped, Traits::eof()) || Traits::to_char_type(skipped) == '\n')
           break;
+        if (Traits::to_char_type(skipped) != '\r') lineEndPassedOverText_ = true;
       }
       break;
     }

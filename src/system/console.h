@@ -139,6 +139,10 @@ class Console {
 
   bool LineOpen() const { return lineOpen_; }
   bool Terminal() const { return terminal_; }
+  // Whether the line read last had characters other than carriage returns
+  // between its first carriage return and its line feed: text that line end
+  // passed over (a line end of CR alone, from another system, say).
+  bool LineEndPassedOverText() const { return lineEndPassedOverText_; }
 
  private:
   // The typed characters over the start of `field`, which holds blanks
@@ -171,6 +175,7 @@ class Console {
   std::ostream& output_;
   bool terminal_;
   bool lineOpen_ = false;
+  bool lineEndPassedOverText_ = false;
   bool outputFailed_ = false;
   StandardInputBuffer* standardInput_;
   StandardOutputBuffer* standardOutput_;

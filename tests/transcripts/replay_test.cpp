@@ -110,15 +110,20 @@ TEST_F(Replay, SoundAnswersGiveTheLedgerBackAsAPlainRunDoes) {
 
 // Every form of a date or an amount that the questions read as it is written
 // is taken by a replay as by the plain dialogue, to the same ledger.
-// A file of answers from an editor that ends lines with CR LF and the file
-// with a Ctrl-Z: the end mark is no answer left over.
+// A file of answers from an editor that ends lines with CR LF (or with a
+// CR too many, as a second conversion leaves them) and the file with a
+// Ctrl-Z: neither is an answer, nor text passed over.
 TEST_F(Replay, AnswersEndedByTheFilesEndMarkAreWhole) {
-  std::string typed;
-  for (const std::string& line : answers) typed += line + "\r\n";
-  const RunOutcome replayed = RunProgram(typed + "\x1a", folder.Path(), {"--replay", "NEW.LED"});
-  EXPECT_EQ(replayed.status, 0) << replayed.errors;
-  EXPECT_EQ(replayed.errors, "");
-  EXPECT_EQ(folder.ReadFile("NEW.LED"), Household);
+  for (const std::string lineEnd : {"\r\n", "\r\r\n"}) {
+    SCOPED_TRACE(lineEnd.size());
+    std::string typed;
+    for (const std::string& line : answers) typed += line + lineEnd;
+    const RunOutcome replayed = RunProgram(typed + "\x1a", folder.Path(), {"--replay", "NEW.LED"});
+    EXPECT_EQ(replayed.status, 0) << replayed.errors;
+    EXPECT_EQ(replayed.errors, "");
+    EXPECT_EQ(folder.ReadFile("NEW.LED"), Household);
+    ASSERT_EQ(unlink(folder.PathOf("NEW.LED").c_str()), 0);
+  }
 }
 
 TEST_F(Replay, DatesAndAmountsReadAsWrittenAreTakenAsThePlainDialogueTakesThem) {
@@ -270,6 +275,17 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
        "the answers end here, before WRITE or END", 1, ""},
       {"an answer left over after WRITE", [](Answers& a) { a.push_back("01/20/89"); }, 17,
        "\"01/20/89\" is left over after WRITE on line 16", 0, ""},
+      // Lines joined by another system's line end (CR alone): the dialogue
+      // passes over what follows the CR, here a whole entry, without a shift.
+      {"an entry joined onto a date's line by carriage returns",
+       [](Answers& a) {
+         a[9] += "\r" + a[10] + "\r" + a[11] + "\r" + a[12];
+         a.erase(a.begin() + 10, a.begin() + 13);
+       },
+       10,
+       "\"01/09/89\" is followed on its line by a carriage return and more text, which the "
+       "question passes over (one answer a line, each ended by LF or CR LF)",
+       0, ""},
       // A line ending in Ctrl-Z ends the input, whatever follows it.
       {"a code line ending in Ctrl-Z", [](Answers& a) { a[7] += '\x1a'; }, 8,
        "\"D1001?\" ends in the code-26 character (Ctrl-Z), which ends the answers there, before "
