@@ -156,6 +156,14 @@ void AnswerScript::TakeLine() {
 
 void AnswerScript::CheckStatus(const StatusAnswer& answer) const {
   if (IsOldStatusWord(answer) || IsNewStatusWord(answer)) return;
+  // An editor's byte-order mark is invisible in the quoted answer, which would
+  // then read "NEW" is neither OLD nor NEW.
+  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  if (LastAnswer().substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+    Refuse(
+        {"the answers begin with a byte-order mark (the bytes EF BB BF), which the status "
+         "question reads as part of the answer; save them without it"});
+  }
   Refuse({Quote(LastAnswer()).View(), " is neither OLD nor NEW"});
 }
 

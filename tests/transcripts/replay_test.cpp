@@ -271,6 +271,10 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
        "\"write\" is no date (WRITE and END are written in capitals)", 1, "Error in date."},
       {"a status that is neither", [](Answers& a) { a[0] = "NEX"; }, 1,
        "\"NEX\" is neither OLD nor NEW", 1, "Make correction and re-enter file information."},
+      {"a byte-order mark before NEW", [](Answers& a) { a[0] = "\xEF\xBB\xBF" + a[0]; }, 1,
+       "the answers begin with a byte-order mark (the bytes EF BB BF), which the status question "
+       "reads as part of the answer; save them without it",
+       1, "Make correction and re-enter file information."},
       {"the answers end before WRITE", [](Answers& a) { a.pop_back(); }, 16,
        "the answers end here, before WRITE or END", 1, ""},
       {"an answer left over after WRITE", [](Answers& a) { a.push_back("01/20/89"); }, 17,
