@@ -201,6 +201,8 @@ void OpenReplayLedger(Console& console, FileUnits& files, Ledger& ledger, Answer
   console.WriteBlankLines(2);
   console.WriteIndentedLine({"Enter file name."});
   script.Read(ledger.ledgerFileName);
+  // Cut to its field, a name typed would open another file than it says.
+  script.CheckKeptWhole(LedgerFileNameWidth, "a file-name answer");
   const std::string_view typed = TrimBlanks(ledger.ledgerFileName);
   const std::string_view given = TrimBlanks(replay.ledgerName);
   if (!typed.empty() && typed != given) {
