@@ -135,9 +135,9 @@ void AnswerScript::TakeLine() {
                         : console_.ReadTypedLine(answer_.data(), answer_.size(), answerLength_);
   if (!read) {
     // A line that ends in Ctrl-Z ends the answers as the end of the file
-    // does, whatever follows it; where it holds an answer too, the answers
-    // seem to go on, so the line says why they end.
-    if (EndsAnswersWithText(answerLength_)) {
+    // does, whatever follows it; the answers may seem to go on, so the line
+    // says why they end (at the end of the file nothing was read).
+    if (answerLength_ > 0) {
       ++line_;
       Refuse({Quote(LastAnswer()).View(), EndsWithCtrlZ, ", before WRITE or END"});
     }

@@ -295,6 +295,11 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
        "\"D1001?\" ends in the code-26 character (Ctrl-Z), which ends the answers there, before "
        "WRITE or END",
        1, ""},
+      {"a line of a Ctrl-Z alone before WRITE", [](Answers& a) { a.insert(a.end() - 1, "\x1a"); },
+       16,
+       "\"?\" ends in the code-26 character (Ctrl-Z), which ends the answers there, before WRITE "
+       "or END",
+       1, ""},
       {"an answer ending in Ctrl-Z left over after WRITE",
        [](Answers& a) { a.push_back("01/20/89\x1a"); }, 17,
        "\"01/20/89?\" is left over after WRITE on line 16 (its line ends in Ctrl-Z)", 0, ""},
