@@ -152,6 +152,16 @@ void AnswerScript::TakeLine() {
             " is followed on its line by a carriage return and more text, which the question "
             "passes over (one answer a line, each ended by LF or CR LF)"});
   }
+  // Text past what an answer is read by, as answers joined on one line with
+  // blanks between them, is never read.
+  if (console_.LineRanOnPastKept()) {
+    char digits[8];
+    const auto written = std::to_chars(digits, digits + sizeof digits, AnswerCapacity);
+    Refuse({"the line runs on past the ",
+            std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)),
+            " characters an answer is read by, with more text there, which the question passes "
+            "over (one answer a line)"});
+  }
 }
 
 void AnswerScript::CheckStatus(const StatusAnswer& answer) const {

@@ -184,6 +184,8 @@ inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size
         std::find_if(stop + 1, lineEnd, [](char c) { return c != '\r'; }) != lineEnd;
   }
   const auto typed = static_cast<std::size_t>(stop - begin);
+  lineRanOnPastKept_ = typed > capacity && std::find_if(begin + capacity, stop,
+                                                        [](char c) { return c != ' '; }) != stop;
   length = std::min(typed, capacity);
   std::memcpy(line, begin, length);
   last = typed == 0 ? '\0' : stop[-1];
@@ -221,6 +223,7 @@ bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& len
   };
   length = 0;
   lineEndPassedOverText_ = false;
+  lineRanOnPastKept_ = false;
   bool anything = false;
   char last = '\0';
   for (;;) {
@@ -239,7 +242,11 @@ bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& len
       }
       break;
     }
-    if (length < capacity) line[length++] = c;
+    if (length < capacity) {
+      line[length++] = c;
+    } else if (c != ' ') {
+      lineRanOnPastKept_ = true;
+    }
     last = c;
   }
   if (!anything || last == CtrlZ) return false;

@@ -143,6 +143,9 @@ class Console {
   // between its first carriage return and its line feed: text that line end
   // passed over (a line end of CR alone, from another system, say).
   bool LineEndPassedOverText() const { return lineEndPassedOverText_; }
+  // Whether the line read last held characters other than blanks past the
+  // `capacity` kept of it.
+  bool LineRanOnPastKept() const { return lineRanOnPastKept_; }
 
  private:
   // The typed characters over the start of `field`, which holds blanks
@@ -176,6 +179,7 @@ class Console {
   bool terminal_;
   bool lineOpen_ = false;
   bool lineEndPassedOverText_ = false;
+  bool lineRanOnPastKept_ = false;
   bool outputFailed_ = false;
   StandardInputBuffer* standardInput_;
   StandardOutputBuffer* standardOutput_;

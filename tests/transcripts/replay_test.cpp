@@ -111,10 +111,12 @@ TEST_F(Replay, SoundAnswersGiveTheLedgerBackAsAPlainRunDoes) {
 // Every form of a date or an amount that the questions read as it is written
 // is taken by a replay as by the plain dialogue, to the same ledger.
 // A file of answers from an editor that ends lines with CR LF (or with a
-// CR too many, as a second conversion leaves them) and the file with a
-// Ctrl-Z: neither is an answer, nor text passed over.
+// CR too many, as a second conversion leaves them, or pads them with blanks
+// as a file of fixed records does) and the file with a Ctrl-Z: none of it is
+// an answer, nor text passed over.
 TEST_F(Replay, AnswersEndedByTheFilesEndMarkAreWhole) {
-  for (const std::string lineEnd : {"\r\n", "\r\r\n"}) {
+  for (const std::string& lineEnd :
+       {std::string("\r\n"), std::string("\r\r\n"), std::string(120, ' ') + "\r\n"}) {
     SCOPED_TRACE(lineEnd.size());
     std::string typed;
     for (const std::string& line : answers) typed += line + lineEnd;
@@ -289,6 +291,16 @@ TEST_F(Replay, OneSlipInTheAnswersStopsAtItsLineWithNothingWrittenAndNoFileLeft)
        10,
        "\"01/09/89\" is followed on its line by a carriage return and more text, which the "
        "question passes over (one answer a line, each ended by LF or CR LF)",
+       0, ""},
+      // Past what an answer is read by, text is never read; blanks are.
+      {"an entry joined onto an amount's line far to the right",
+       [](Answers& a) {
+         a[8] += std::string(100, ' ') + a[9] + " " + a[10] + " " + a[11];
+         a.erase(a.begin() + 9, a.begin() + 12);
+       },
+       9,
+       "the line runs on past the 96 characters an answer is read by, with more text there, "
+       "which the question passes over (one answer a line)",
        0, ""},
       // A line ending in Ctrl-Z ends the input, whatever follows it.
       {"a code line ending in Ctrl-Z", [](Answers& a) { a[7] += '\x1a'; }, 8,
