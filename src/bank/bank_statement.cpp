@@ -63,6 +63,9 @@ constexpr std::string_view DescriptionNames[] = {"description",
 constexpr std::string_view ReferenceNames[] = {
     "reference", "check number", "number",           "check no.",  "ref",        "referenz",
     "kenmerk",   "référence",    "reference number", "referencia", "riferimento"};
+// Of those, the names of a check's number; the others name the bank's own
+// reference, which a standing order repeats month after month.
+constexpr std::string_view CheckNumberNames[] = {"check number", "number", "check no."};
 constexpr std::string_view AmountNames[] = {"amount",  "betrag",  "bedrag", "montant",
                                             "importe", "importo", "umsatz"};
 constexpr std::string_view DebitNames[] = {
@@ -189,6 +192,7 @@ struct Columns {
   std::size_t date = NoColumn;
   std::size_t code = NoColumn;         // given by --code
   std::size_t reference = NoColumn;    // found by name
+  bool referenceIsCheck = false;       // the reference column holds check numbers
   std::size_t description = NoColumn;  // found by name
   std::size_t amount = NoColumn;
   std::size_t debit = NoColumn;
@@ -415,6 +419,9 @@ void FindColumns(Reading& reading) {
   columns.code = find(options.codeColumn, NoNames, "--code");
   if (!noHeader) {
     columns.reference = FindColumn(table, std::nullopt, ReferenceNames, false);
+    columns.referenceIsCheck =
+        columns.reference < NoColumn &&
+        FindColumn(table, std::nullopt, CheckNumberNames, false) == columns.reference;
     columns.description = FindColumn(table, std::nullopt, DescriptionNames, false);
   }
   // A column the run does not use is not read: nothing in it can refuse the file.
@@ -574,7 +581,10 @@ void ReadCode(const Reading& reading, std::int32_t r, BankRow& row) {
   if (columns.code < NoColumn) {
     source = table.Field(r, columns.code);
   } else {
-    if (columns.reference < NoColumn) source = Trimmed(table.Field(r, columns.reference));
+    if (columns.reference < NoColumn) {
+      source = Trimmed(table.Field(r, columns.reference));
+      row.codeIsReference = !source.empty() && !columns.referenceIsCheck;
+    }
     if (source.empty() && columns.description < NoColumn) {
       source = table.Field(r, columns.description);
     }
