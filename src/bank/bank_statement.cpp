@@ -592,6 +592,54 @@ void ReadCode(const Reading& reading, std::int32_t r, BankRow& row) {
   row.code = BankCode(row.letter == 0 ? CreditMark : row.letter, source);
 }
 
+// A text as one shell word: in single quotes unless it needs none.
+void TellShellWord(std::ostream& out, std::string_view text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return IsDigit(c) || (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '.' || c == '-' || c == '_' ||
+           c == '=' || c == '/';
+  });
+  out << (plain ? "" : "'") << text << (plain ? "" : "'");
+}
+
+// A row whose date field holds no digit is no transaction: the header again,
+// a heading, a line of totals or a closing balance. Told once, with the rule
+// that passes it over, in place of a date format no file has; --skip-end only
+// for the last row, since a real row may follow any other. False for a row
+// of some date.
+bool TellRowOfNoDate(Reading& reading, std::int32_t r, std::string_view dateText) {
+  if (std::any_of(dateText.begin(), dateText.end(), IsDigit)) return false;
+  const CsvTable& table = reading.table;
+  const CsvRow& held = table.Row(r);
+  const std::size_t date = reading.columns.date;
+  const bool header =
+      !reading.options.csv.noHeader && held.fieldCount >= table.Header().fieldCount && [&] {
+        for (std::size_t c = 0; c < table.Header().fieldCount; ++c) {
+          const std::string_view name = Trimmed(table.Field(0, c));
+          if (!name.empty() && !SameWord(table.Field(r, c), name)) return false;
+        }
+        return true;
+      }();
+  // The field the rule names: the date's, else the first that holds text.
+  std::size_t named = date;
+  for (std::size_t c = 0; c < held.fieldCount && Trimmed(table.Field(r, named)).empty(); ++c) {
+    named = c;
+  }
+  const std::string_view text = Trimmed(table.Field(r, named));
+  std::ostream& told = reading.faults.Begin(table.PlaceOf(r, date));
+  TellText(told, dateText);
+  told << (header ? ": the header row again"
+                  : ": no date, so no transaction (a heading, a total?)");
+  if (text.find('\'') != std::string_view::npos || text.size() > 40) {
+    told << ": pass such rows over with --skip-row COLUMN=TEXT\n";
+    return true;
+  }
+  told << ": pass such rows over with --skip-row ";
+  TellShellWord(told, std::to_string(named + 1) + "=" + std::string(text));
+  if (!header && held.ordinal == table.FileRowCount()) told << ", or the last with --skip-end 1";
+  told << '\n';
+  return true;
+}
+
 // One row read into `row`, each fault told.
 void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
   const CsvTable& table = reading.table;
@@ -622,6 +670,7 @@ void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
   };
   if (!lacks(columns.date, "date")) {
     const std::string_view text = table.Field(r, columns.date);
+    if (TellRowOfNoDate(reading, r, text)) return;
     const BankDate date = ReadBankDate(text, reading.options.dateFormat, reading.dateOrders);
     if (!date.fault.empty()) {
       faults.TellField(table.PlaceOf(r, columns.date), text, DateFaultText(date));

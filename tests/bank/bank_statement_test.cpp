@@ -401,8 +401,36 @@ TEST(BankStatement, PassesOverTheRowsNamedAndCountsThem) {
             (std::vector<std::string>{"01/02/24 DShop   D 400", "01/04/24 CPay    C 900"}));
   EXPECT_EQ(storage.statement->Row(2).line, 5);
   EXPECT_EQ(storage.faults, "B.csv: passed over 3 rows (2 by --skip-row, 1 by --skip-end)\n");
-  // Without the rules, each of those rows is refused where it stands.
-  EXPECT_EQ(storage.Read(bank, {}), 4);
+  // Without the rules, each of those rows is refused where it stands, a row
+  // of no date once, with the rule that passes it over.
+  EXPECT_EQ(storage.Read(bank, {}), 3);
+  EXPECT_EQ(storage.faults,
+            "B.csv:2:1: Posted Transactions: no date, so no transaction (a heading, a total?): "
+            "pass such rows over with --skip-row '1=Posted Transactions'\n"
+            "B.csv:4:28: not yet: no number\n"
+            "B.csv:6:1: Total: no date, so no transaction (a heading, a total?): pass such rows "
+            "over with --skip-row 1=Total, or the last with --skip-end 1\n");
+}
+
+// The header again halfway down (two downloads joined), a blank date under
+// a closing balance: refused at the row, naming the rule that passes it over
+// in place of a date format, which no format could cure.
+TEST(BankStatement, ARowOfNoDateNamesTheRuleThatPassesItOver) {
+  Storage storage;
+  const std::string bank =
+      "Date,Description,Amount,Balance\n2024-01-02,Shop,-4.00,96.00\n"
+      "Date,Description,Amount,Balance\n2024-01-03,Pay,9.00,105.00\n,Closing balance,,105.00\n";
+  EXPECT_EQ(storage.Read(bank, {}), 2);
+  EXPECT_EQ(storage.faults,
+            "B.csv:3:1: Date: the header row again: pass such rows over with --skip-row 1=Date\n"
+            "B.csv:5:1: : no date, so no transaction (a heading, a total?): pass such rows over "
+            "with --skip-row '2=Closing balance', or the last with --skip-end 1\n");
+  BankOptions options;
+  options.skipRows = {"1=Date", "2=closing balance"};
+  options.skipRowCount = 2;
+  ASSERT_EQ(storage.Read(bank, options), 0) << storage.faults;
+  EXPECT_EQ(storage.Rows(),
+            (std::vector<std::string>{"01/02/24 DShop   D 400", "01/03/24 CPay    C 900"}));
 }
 
 TEST(BankStatement, AColumnTheRunDoesNotUseIsNotRead) {
