@@ -629,7 +629,13 @@ bool TellRowOfNoDate(Reading& reading, std::int32_t r, std::string_view dateText
   TellText(told, dateText);
   told << (header ? ": the header row again"
                   : ": no date, so no transaction (a heading, a total?)");
-  if (text.find('\'') != std::string_view::npos || text.size() > 40) {
+  // A text no shell word can carry as it stands (a quote, a line end inside
+  // a quoted field, a control byte), or a long one, is not spelt out.
+  const bool unspeakable = std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\'' || byte < 0x20 || byte == 0x7F;
+  });
+  if (unspeakable || text.size() > 40) {
     told << ": pass such rows over with --skip-row COLUMN=TEXT\n";
     return true;
   }
