@@ -431,6 +431,15 @@ TEST(BankStatement, ARowOfNoDateNamesTheRuleThatPassesItOver) {
   ASSERT_EQ(storage.Read(bank, options), 0) << storage.faults;
   EXPECT_EQ(storage.Rows(),
             (std::vector<std::string>{"01/02/24 DShop   D 400", "01/03/24 CPay    C 900"}));
+  // A text a shell word cannot carry as it stands (here a line end inside a
+  // quoted field) is not spelt out: each fault stays one line.
+  EXPECT_EQ(storage.Read("Date,Description,Amount\n2024-01-02,Shop,-4.00\n,\"Total\nof the "
+                         "month\",-4.00\n",
+                         {}),
+            1);
+  EXPECT_EQ(storage.faults,
+            "B.csv:3:1: : no date, so no transaction (a heading, a total?): pass such rows over "
+            "with --skip-row COLUMN=TEXT\n");
 }
 
 TEST(BankStatement, AColumnTheRunDoesNotUseIsNotRead) {
