@@ -719,14 +719,38 @@ std::size_t DirectionWordColumn(const Reading& reading) {
 }
 
 // An amount column of one sign only: an unsigned amount beside a column of
-// direction words is refused; without one, it is warned of.
+// direction words is refused; without one, it is warned of. So is an amount
+// column beside a column of words of both directions that one of its rows
+// contradicts: an unsigned debit among rows of which one is written negative
+// (a reversal) would go in as money in.
 void CheckOneSign(Reading& reading, const BankRow* rows) {
   const Columns& columns = reading.columns;
   const CsvTable& table = reading.table;
   const std::int32_t count = reading.keptCount;
   if (columns.separate || columns.direction < NoColumn || count == 0) return;
-  for (std::int32_t k = 1; k <= count; ++k) {
-    if (rows[k].letter != CreditMark) return;
+  bool oneSign = true;
+  for (std::int32_t k = 1; k <= count && oneSign; ++k) oneSign = rows[k].letter == CreditMark;
+  if (!oneSign) {
+    const std::size_t words = DirectionWordColumn(reading);
+    if (words == NoColumn) return;
+    bool debits = false;
+    bool credits = false;
+    std::int32_t against = 0;
+    for (std::int32_t k = 1; k <= count; ++k) {
+      const char said = DirectionOf(table.Field(reading.kept[k], words), reading.options);
+      debits = debits || said == DebitMark;
+      credits = credits || said == CreditMark;
+      if (against == 0 && said != rows[k].letter) against = k;
+    }
+    if (!debits || !credits || against == 0) return;
+    const std::int32_t row = reading.kept[against];
+    std::ostream& told = reading.faults.Begin(table.PlaceOf(row, words));
+    TellText(told, table.Field(row, words));
+    told << ": column " << words + 1
+         << " says which way the money went, and this row's amount says the other way: name "
+            "the column with --direction "
+         << words + 1 << '\n';
+    return;
   }
   const std::size_t words = DirectionWordColumn(reading);
   if (words < NoColumn) {

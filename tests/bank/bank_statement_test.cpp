@@ -247,6 +247,14 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        {},
        "B.csv:2:19: DEBIT: the amounts are never negative and column 4 says which way the money "
        "went: name it with --direction 4\n"},
+      // One reversal written negative: the other rows' direction is the
+      // column's, and the debit of 5.00 would go in as money in.
+      {"an unsigned debit beside a column of direction words, one row negative",
+       "Date,Description,Amount,Type\n2024-01-01,A,5.00,DEBIT\n2024-01-02,B,-5.00,DEBIT\n"
+       "2024-01-03,C,7.00,CREDIT\n",
+       {},
+       "B.csv:2:19: DEBIT: column 4 says which way the money went, and this row's amount says "
+       "the other way: name the column with --direction 4\n"},
       {"a direction neither way, a sign against its direction",
        "Date,Amount,Type\n2024-01-01,5.00,DEBIT\n2024-01-02,7.00,transfer\n"
        "2024-01-03,-1.00,Credit\n",
