@@ -719,10 +719,13 @@ std::size_t DirectionWordColumn(const Reading& reading) {
 }
 
 // An amount column of one sign only: an unsigned amount beside a column of
-// direction words is refused; without one, it is warned of. So is an amount
-// column beside a column of words of both directions that one of its rows
-// contradicts: an unsigned debit among rows of which one is written negative
-// (a reversal) would go in as money in.
+// direction words is refused; without one, it is warned of. So is one of
+// mostly unsigned amounts beside a column of words of both directions that
+// calls them debits: the few written negative (a reversal) hid that the
+// column, not the sign, says which way the money went, and every unsigned
+// debit would go in as money in. (Where the amounts written with a sign are
+// the more, the column is of something else: the card a payment was made
+// with, say, and a refund on the debit card is money in.)
 void CheckOneSign(Reading& reading, const BankRow* rows) {
   const Columns& columns = reading.columns;
   const CsvTable& table = reading.table;
@@ -736,13 +739,21 @@ void CheckOneSign(Reading& reading, const BankRow* rows) {
     bool debits = false;
     bool credits = false;
     std::int32_t against = 0;
+    std::int32_t unsignedDebits = 0;
+    std::int32_t signedRows = 0;
     for (std::int32_t k = 1; k <= count; ++k) {
       const char said = DirectionOf(table.Field(reading.kept[k], words), reading.options);
       debits = debits || said == DebitMark;
       credits = credits || said == CreditMark;
-      if (against == 0 && said != rows[k].letter) against = k;
+      const bool sign =
+          ReadBankAmount(table.Field(reading.kept[k], columns.amount), reading.options.decimalComma)
+              .signWritten;
+      signedRows += sign ? 1 : 0;
+      if (sign || said != DebitMark) continue;
+      ++unsignedDebits;
+      if (against == 0) against = k;
     }
-    if (!debits || !credits || against == 0) return;
+    if (!debits || !credits || unsignedDebits < signedRows) return;
     const std::int32_t row = reading.kept[against];
     std::ostream& told = reading.faults.Begin(table.PlaceOf(row, words));
     TellText(told, table.Field(row, words));

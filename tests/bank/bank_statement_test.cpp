@@ -57,6 +57,13 @@ TEST(BankStatement, FindsTheColumnsAndReadsEachShape) {
        "300\n",
        {},
        {"03/01/24 CPay    C 125000", "03/02/24 DCHK100 D 30000"}},
+      // Signs written on most rows: a column of DEBIT and CREDIT is the card
+      // paid with, and a refund on the debit card is money in.
+      {"signed amounts beside the card each was paid with",
+       "Date,Description,Amount,Card\n2024-03-01,Shop,-5.00,DEBIT\n2024-03-02,Hotel,-70.00,"
+       "CREDIT\n2024-03-03,Refund,5.00,DEBIT\n",
+       {},
+       {"03/01/24 DShop   D 500", "03/02/24 DHotel  D 7000", "03/03/24 CRefund C 500"}},
       {"debit and credit columns, zero in the other",
        "Booking Date,Payee,Withdrawal,Deposit\n01/15/2024,Shop,12.5,0.00\n01/16/2024,Wage,,99\n",
        {},
@@ -248,10 +255,10 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        "B.csv:2:19: DEBIT: the amounts are never negative and column 4 says which way the money "
        "went: name it with --direction 4\n"},
       // One reversal written negative: the other rows' direction is the
-      // column's, and the debit of 5.00 would go in as money in.
-      {"an unsigned debit beside a column of direction words, one row negative",
+      // column's, and the debits of 5.00 and 3.00 would go in as money in.
+      {"unsigned debits beside a column of direction words, one row negative",
        "Date,Description,Amount,Type\n2024-01-01,A,5.00,DEBIT\n2024-01-02,B,-5.00,DEBIT\n"
-       "2024-01-03,C,7.00,CREDIT\n",
+       "2024-01-03,C,7.00,CREDIT\n2024-01-04,D,3.00,DEBIT\n",
        {},
        "B.csv:2:19: DEBIT: column 4 says which way the money went, and this row's amount says "
        "the other way: name the column with --direction 4\n"},
