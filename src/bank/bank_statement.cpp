@@ -66,6 +66,11 @@ constexpr std::string_view ReferenceNames[] = {
 // Of those, the names of a check's number; the others name the bank's own
 // reference, which a standing order repeats month after month.
 constexpr std::string_view CheckNumberNames[] = {"check number", "number", "check no."};
+// A column of the currency each row is in, as a multi-currency account's
+// export has: the ledger holds one, so a second is refused.
+constexpr std::string_view CurrencyNames[] = {"currency", "currency code", "ccy",    "währung",
+                                              "waehrung", "devise",        "moneda", "divisa",
+                                              "munt",     "muntsoort"};
 constexpr std::string_view AmountNames[] = {"amount",  "betrag",  "bedrag", "montant",
                                             "importe", "importo", "umsatz"};
 constexpr std::string_view DebitNames[] = {
@@ -193,6 +198,7 @@ struct Columns {
   std::size_t code = NoColumn;         // given by --code
   std::size_t reference = NoColumn;    // found by name
   bool referenceIsCheck = false;       // the reference column holds check numbers
+  std::size_t currency = NoColumn;     // found by name
   std::size_t description = NoColumn;  // found by name
   std::size_t amount = NoColumn;
   std::size_t debit = NoColumn;
@@ -239,6 +245,8 @@ struct Reading {
   DateOrders dateOrders = AnyDateOrder;
   std::string_view currency;  // the first written beside an amount
   std::int32_t currencyLine = 0;
+  std::string_view columnCurrency = {};  // the first in the currency column
+  std::int32_t columnCurrencyLine = 0;
   // The table's rows that are read, from 1 to keptCount; the rest passed over.
   std::int32_t* kept = nullptr;
   std::int32_t keptCount = 0;
@@ -423,6 +431,7 @@ void FindColumns(Reading& reading) {
         columns.reference < NoColumn &&
         FindColumn(table, std::nullopt, CheckNumberNames, false) == columns.reference;
     columns.description = FindColumn(table, std::nullopt, DescriptionNames, false);
+    columns.currency = FindColumn(table, std::nullopt, CurrencyNames, false);
   }
   // A column the run does not use is not read: nothing in it can refuse the file.
   if (options.readBalance) columns.balance = find(options.balanceColumn, BalanceNames, "--balance");
@@ -646,6 +655,35 @@ bool TellRowOfNoDate(Reading& reading, std::int32_t r, std::string_view dateText
   return true;
 }
 
+// The currency column's field of one row: the first the file names is its
+// currency, another a fault whose cure passes that currency's rows over.
+void ReadCurrency(Reading& reading, std::int32_t r) {
+  const CsvTable& table = reading.table;
+  const std::size_t column = reading.columns.currency;
+  const std::string_view text = Trimmed(table.Field(r, column));
+  if (text.empty()) return;
+  if (reading.columnCurrency.empty()) {
+    reading.columnCurrency = text;
+    reading.columnCurrencyLine = table.Row(r).line;
+    return;
+  }
+  if (SameWord(text, reading.columnCurrency)) return;
+  std::ostream& told = reading.faults.Begin(table.PlaceOf(r, column));
+  TellText(told, text);
+  told << ": a second currency, where line " << reading.columnCurrencyLine << " has ";
+  TellText(told, reading.columnCurrency);
+  told << ": the ledger holds one; read one currency's rows at a time";
+  const bool speakable = text.size() <= 40 && std::none_of(text.begin(), text.end(), [](char c) {
+                           const auto byte = static_cast<unsigned char>(c);
+                           return c == '\'' || byte < 0x20 || byte == 0x7F;
+                         });
+  if (speakable) {
+    told << ", as with --skip-row ";
+    TellShellWord(told, std::to_string(column + 1) + "=" + std::string(text));
+  }
+  told << '\n';
+}
+
 // One row read into `row`, each fault told.
 void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
   const CsvTable& table = reading.table;
@@ -693,6 +731,7 @@ void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
   }
   row.held = HeldAmount(row.cents);
   ReadCode(reading, r, row);
+  if (columns.currency < held.fieldCount) ReadCurrency(reading, r);
   if (columns.balance < held.fieldCount) {
     const FieldAmount balance = AmountField(reading, r, columns.balance);
     row.hasBalance = balance.present;

@@ -254,6 +254,14 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        {},
        "B.csv:2:19: DEBIT: the amounts are never negative and column 4 says which way the money "
        "went: name it with --direction 4\n"},
+      // A multi-currency account's export: 70.00 USD is no 70.00 of the
+      // ledger's one currency. The same currency in another letter case is one.
+      {"a second currency in the currency column",
+       "Date,Description,Amount,Currency\n2024-01-01,A,-5.00,EUR\n2024-01-02,B,-5.00,eur\n"
+       "2024-01-03,C,-70.00,USD\n",
+       {},
+       "B.csv:4:21: USD: a second currency, where line 2 has EUR: the ledger holds one; read one "
+       "currency's rows at a time, as with --skip-row 4=USD\n"},
       // One reversal written negative: the other rows' direction is the
       // column's, and the debits of 5.00 and 3.00 would go in as money in.
       {"unsigned debits beside a column of direction words, one row negative",
