@@ -247,6 +247,9 @@ struct Reading {
   std::int32_t currencyLine = 0;
   std::string_view columnCurrency = {};  // the first in the currency column
   std::int32_t columnCurrencyLine = 0;
+  // Every amount of the debit column beside a credit column is written
+  // negative: the minus is how the bank writes money out, not a reversal.
+  bool debitsWrittenNegative = false;
   // The table's rows that are read, from 1 to keptCount; the rest passed over.
   std::int32_t* kept = nullptr;
   std::int32_t keptCount = 0;
@@ -576,8 +579,10 @@ bool ReadAmount(Reading& reading, std::int32_t r, BankRow& row) {
                         << which << '\n';
     return false;
   }
-  // A negative debit is money in, a negative credit money out.
-  const Cents money = debitHolds ? -debit.cents : credit.cents;
+  // A negative debit is money in, a negative credit money out; unless the
+  // bank writes every debit negative.
+  const Cents money =
+      debitHolds ? (reading.debitsWrittenNegative ? debit.cents : -debit.cents) : credit.cents;
   row.letter = money < 0 ? DebitMark : CreditMark;
   row.cents = money < 0 ? -money : money;
   return true;
@@ -682,6 +687,26 @@ void ReadCurrency(Reading& reading, std::int32_t r) {
     TellShellWord(told, std::to_string(column + 1) + "=" + std::string(text));
   }
   told << '\n';
+}
+
+// Whether the debit column beside a credit column writes every amount, two
+// or more, negative (Debit -5.00 for money out): then its minus says nothing
+// of the direction, where one negative among positive debits is money back.
+void SettleDebitSign(Reading& reading) {
+  const Columns& columns = reading.columns;
+  if (!columns.separate || columns.debit == NoColumn || columns.credit == NoColumn) return;
+  std::int32_t debits = 0;
+  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
+    const std::int32_t r = reading.kept[k];
+    if (columns.debit >= reading.table.Row(r).fieldCount) continue;
+    const BankAmount amount =
+        ReadBankAmount(reading.table.Field(r, columns.debit), reading.options.decimalComma);
+    if (!amount.fault.empty() || amount.blank || amount.cents == 0) continue;
+    if (amount.cents > 0) return;
+    ++debits;
+  }
+  // One alone may be money back as well as the bank's way.
+  reading.debitsWrittenNegative = debits >= 2;
 }
 
 // One row read into `row`, each fault told.
@@ -1150,6 +1175,7 @@ std::int32_t BankStatement::Read(TextSource& text, std::string_view name,
   SelectRows(reading, facts);
   SettleDateOrder(reading, facts);
   SelectByDate(reading, facts);
+  SettleDebitSign(reading);
   for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
     ReadRow(reading, tableRows_[static_cast<std::size_t>(k)], rows_[static_cast<std::size_t>(k)]);
   }

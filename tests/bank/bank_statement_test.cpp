@@ -91,6 +91,12 @@ TEST(BankStatement, FindsTheColumnsAndReadsEachShape) {
        "Date,Memo,Debit,Credit\n2024-01-02,Back,,-5.00\n2024-01-03,Refund,-3,\n",
        {},
        {"01/02/24 DBack   D 500", "01/03/24 CRefund C 300"}},
+      // Where every debit, two or more, is written negative, the minus is
+      // the bank's way of writing money out, not money back.
+      {"every debit written negative",
+       "Date,Memo,Debit,Credit\n2024-01-02,Shop,-5.00,\n2024-01-03,Pay,,9\n2024-01-04,Rent,-3,\n",
+       {},
+       {"01/02/24 DShop   D 500", "01/03/24 CPay    C 900", "01/04/24 DRent   D 300"}},
       {"a card's charges: --debit alone",
        "Date,Memo,Charge\n2024-01-02,Shop,12.00\n2024-01-03,Refund,-2.00\n",
        [] {
