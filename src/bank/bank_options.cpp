@@ -162,6 +162,12 @@ Checked<> CheckBankOptions(const BankOptions& options) {
     return Wrong{
         "--debit-mark and --credit-mark name the marks of the --direction column: give it"};
   }
+  // No day lies between them: every row would be passed over, and the
+  // answers enter nothing, as if the file had no row.
+  if (options.fromDay && options.throughDay && *options.fromDay > *options.throughDay) {
+    return Wrong{
+        "--from is after --through: no day lies between them (given the other way round?)"};
+  }
   return Done{};
 }
 

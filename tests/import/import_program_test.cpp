@@ -508,6 +508,15 @@ TEST(ImportProgram, FromAndThroughSelectTheRowsByDate) {
   EXPECT_EQ(wrong.status, 64);
   EXPECT_EQ(wrong.errors.substr(0, wrong.errors.find('\n')),
             "tarvelonix-import: --from takes a date as YYYY-MM-DD or MM/DD/YY, not March");
+  // The two days swapped would pass every row over and enter nothing.
+  const RunOutcome swapped = ImportProgram(
+      {"--continue", "H.LED", "--from", "2002-03-31", "--through", "2002-03-01", "B.csv"},
+      folder.Path());
+  EXPECT_EQ(swapped.status, 64);
+  EXPECT_EQ(swapped.output, "");
+  EXPECT_EQ(swapped.errors.substr(0, swapped.errors.find('\n')),
+            "tarvelonix-import: --from is after --through: no day lies between them (given the "
+            "other way round?)");
 }
 
 // A one-day file newest first: its balances say the fee came after the
