@@ -164,7 +164,10 @@ Checked<> CheckBankOptions(const BankOptions& options) {
   }
   // No day lies between them: every row would be passed over, and the
   // answers enter nothing, as if the file had no row.
-  if (options.fromDay && options.throughDay && *options.fromDay > *options.throughDay) {
+  // (The reconcile's --through is the day after which no row counts.)
+  const std::optional<std::int32_t> through =
+      options.throughDay ? options.throughDay : options.uncountedAfterDay;
+  if (options.fromDay && through && *options.fromDay > *through) {
     return Wrong{
         "--from is after --through: no day lies between them (given the other way round?)"};
   }
