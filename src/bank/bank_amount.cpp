@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view NoBreakSpace = "\xC2\xA0";
 constexpr std::string_view NarrowNoBreakSpace = "\xE2\x80\xAF";
+// The typographic minus some exports write in place of the hyphen.
+constexpr std::string_view MinusSign = "\xE2\x88\x92";
 
 bool StartsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
@@ -127,6 +129,9 @@ Peeled PeelSignsAndCurrency(std::string_view text) {
     if (text.front() == '-' || text.front() == '+') {
       sign(text.front() == '-');
       text = TrimSpace(text.substr(1));
+    } else if (StartsWith(text, MinusSign)) {
+      sign(true);
+      text = TrimSpace(text.substr(MinusSign.size()));
     } else if (const std::size_t length = CurrencyAtStart(text); length > 0) {
       currency(text.substr(0, length));
       text = TrimSpace(text.substr(length));
@@ -141,6 +146,9 @@ Peeled PeelSignsAndCurrency(std::string_view text) {
     } else if (text.back() == '-' || text.back() == '+') {
       sign(text.back() == '-');
       text = TrimSpace(text.substr(0, text.size() - 1));
+    } else if (EndsWith(text, MinusSign)) {
+      sign(true);
+      text = TrimSpace(text.substr(0, text.size() - MinusSign.size()));
     } else if (const std::size_t length = CurrencyAtEnd(text); length > 0) {
       currency(text.substr(text.size() - length));
       text = TrimSpace(text.substr(0, text.size() - length));

@@ -321,7 +321,22 @@ std::int32_t SecondOfDay(std::string_view text) {
     ++at;
     while (at < text.size() && IsDigit(text[at])) ++at;
   }
-  if (at < text.size() && text[at] == 'Z') ++at;
+  if (at < text.size() && text[at] == 'Z') {
+    ++at;
+  } else if (count >= 2 && at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    // An offset from UTC (+02:00, -0500, +01): the day and the time stay the
+    // bank's own, as written, as they do after a Z.
+    std::size_t digits = 0;
+    std::size_t end = at + 1;
+    for (; end < text.size() && digits < 4; ++end) {
+      if (IsDigit(text[end])) {
+        ++digits;
+      } else if (!(text[end] == ':' && digits == 2)) {
+        break;
+      }
+    }
+    if ((digits == 2 || digits == 4) && end == text.size() && text[end - 1] != ':') at = end;
+  }
   // A twelve-hour clock: 12:00:00 AM is midnight, 12:00:00 PM noon.
   int twelve = 0;
   if (text.size() - at == 3 && text[at] == ' ' && (text[at + 2] | 0x20) == 'm' &&

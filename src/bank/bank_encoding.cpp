@@ -108,6 +108,32 @@ std::optional<std::string_view> BankText::StopAfter(std::string_view text,
   return std::nullopt;
 }
 
+namespace {
+
+// The encoding a file's byte-order mark says, where the one --encoding names
+// cannot be it; empty else. Converted from the name given, UTF-8's mark
+// would stand before the header's first name (as "\xC3\xAF\xC2\xBB\xC2\xBF" from
+// latin1) and hide it.
+std::string_view MarkBelies(std::string_view bytes, std::string_view encoding) {
+  std::string name;
+  for (const char c : encoding.substr(0, 16)) {
+    if (c == '-' || c == '_') continue;
+    name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  const auto startsWith = [&name](std::string_view start) {
+    return name.compare(0, start.size(), start) == 0;
+  };
+  if (bytes.substr(0, Utf8Mark.size()) == Utf8Mark) return startsWith("utf8") ? "" : "UTF-8";
+  if (bytes.substr(0, 2) == Utf16LittleMark || bytes.substr(0, 2) == Utf16BigMark) {
+    const bool wide =
+        startsWith("utf16") || startsWith("utf32") || startsWith("ucs") || startsWith("unicode");
+    return wide ? "" : "UTF-16";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::optional<std::string_view> BankText::NextText() {
   // A piece may convert to nothing (a character cut by its end): the next
   // one is read then, so that an empty piece always means the end.
@@ -125,6 +151,10 @@ std::optional<std::string_view> BankText::Step() {
   if (!started_) {
     started_ = true;
     std::string from = Encoding();
+    if (const std::string_view marked = MarkBelies(bytes, from); !from.empty() && !marked.empty()) {
+      return StopAfter({}, "the byte-order mark of a " + std::string(marked) + " file, not of " +
+                               from + ": read it without --encoding");
+    }
     if (from.empty()) {
       if (bytes.substr(0, 2) == Utf16LittleMark && bytes.substr(0, 3) != Utf8Mark) {
         from = "UTF-16LE";

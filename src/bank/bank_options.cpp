@@ -162,6 +162,15 @@ Checked<> CheckBankOptions(const BankOptions& options) {
     return Wrong{
         "--debit-mark and --credit-mark name the marks of the --direction column: give it"};
   }
+  // No day lies between them: every row would be passed over, and the
+  // answers enter nothing, as if the file had no row.
+  // (The reconcile's --through is the day after which no row counts.)
+  const std::optional<std::int32_t> through =
+      options.throughDay ? options.throughDay : options.uncountedAfterDay;
+  if (options.fromDay && through && *options.fromDay > *through) {
+    return Wrong{
+        "--from is after --through: no day lies between them (given the other way round?)"};
+  }
   return Done{};
 }
 

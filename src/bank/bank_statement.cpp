@@ -63,6 +63,14 @@ constexpr std::string_view DescriptionNames[] = {"description",
 constexpr std::string_view ReferenceNames[] = {
     "reference", "check number", "number",           "check no.",  "ref",        "referenz",
     "kenmerk",   "référence",    "reference number", "referencia", "riferimento"};
+// Of those, the names of a check's number; the others name the bank's own
+// reference, which a standing order repeats month after month.
+constexpr std::string_view CheckNumberNames[] = {"check number", "number", "check no."};
+// A column of the currency each row is in, as a multi-currency account's
+// export has: the ledger holds one, so a second is refused.
+constexpr std::string_view CurrencyNames[] = {"currency", "currency code", "ccy",    "währung",
+                                              "waehrung", "devise",        "moneda", "divisa",
+                                              "munt",     "muntsoort"};
 constexpr std::string_view AmountNames[] = {"amount",  "betrag",  "bedrag", "montant",
                                             "importe", "importo", "umsatz"};
 constexpr std::string_view DebitNames[] = {
@@ -189,6 +197,8 @@ struct Columns {
   std::size_t date = NoColumn;
   std::size_t code = NoColumn;         // given by --code
   std::size_t reference = NoColumn;    // found by name
+  bool referenceIsCheck = false;       // the reference column holds check numbers
+  std::size_t currency = NoColumn;     // found by name
   std::size_t description = NoColumn;  // found by name
   std::size_t amount = NoColumn;
   std::size_t debit = NoColumn;
@@ -235,6 +245,11 @@ struct Reading {
   DateOrders dateOrders = AnyDateOrder;
   std::string_view currency;  // the first written beside an amount
   std::int32_t currencyLine = 0;
+  std::string_view columnCurrency = {};  // the first in the currency column
+  std::int32_t columnCurrencyLine = 0;
+  // Every amount of the debit column beside a credit column is written
+  // negative: the minus is how the bank writes money out, not a reversal.
+  bool debitsWrittenNegative = false;
   // The table's rows that are read, from 1 to keptCount; the rest passed over.
   std::int32_t* kept = nullptr;
   std::int32_t keptCount = 0;
@@ -415,7 +430,11 @@ void FindColumns(Reading& reading) {
   columns.code = find(options.codeColumn, NoNames, "--code");
   if (!noHeader) {
     columns.reference = FindColumn(table, std::nullopt, ReferenceNames, false);
+    columns.referenceIsCheck =
+        columns.reference < NoColumn &&
+        FindColumn(table, std::nullopt, CheckNumberNames, false) == columns.reference;
     columns.description = FindColumn(table, std::nullopt, DescriptionNames, false);
+    columns.currency = FindColumn(table, std::nullopt, CurrencyNames, false);
   }
   // A column the run does not use is not read: nothing in it can refuse the file.
   if (options.readBalance) columns.balance = find(options.balanceColumn, BalanceNames, "--balance");
@@ -560,8 +579,10 @@ bool ReadAmount(Reading& reading, std::int32_t r, BankRow& row) {
                         << which << '\n';
     return false;
   }
-  // A negative debit is money in, a negative credit money out.
-  const Cents money = debitHolds ? -debit.cents : credit.cents;
+  // A negative debit is money in, a negative credit money out; unless the
+  // bank writes every debit negative.
+  const Cents money =
+      debitHolds ? (reading.debitsWrittenNegative ? debit.cents : -debit.cents) : credit.cents;
   row.letter = money < 0 ? DebitMark : CreditMark;
   row.cents = money < 0 ? -money : money;
   return true;
@@ -574,12 +595,118 @@ void ReadCode(const Reading& reading, std::int32_t r, BankRow& row) {
   if (columns.code < NoColumn) {
     source = table.Field(r, columns.code);
   } else {
-    if (columns.reference < NoColumn) source = Trimmed(table.Field(r, columns.reference));
+    if (columns.reference < NoColumn) {
+      source = Trimmed(table.Field(r, columns.reference));
+      row.codeIsReference = !source.empty() && !columns.referenceIsCheck;
+    }
     if (source.empty() && columns.description < NoColumn) {
       source = table.Field(r, columns.description);
     }
   }
   row.code = BankCode(row.letter == 0 ? CreditMark : row.letter, source);
+}
+
+// A text as one shell word: in single quotes unless it needs none.
+void TellShellWord(std::ostream& out, std::string_view text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return IsDigit(c) || (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '.' || c == '-' || c == '_' ||
+           c == '=' || c == '/';
+  });
+  out << (plain ? "" : "'") << text << (plain ? "" : "'");
+}
+
+// A row whose date field holds no digit is no transaction: the header again,
+// a heading, a line of totals or a closing balance. Told once, with the rule
+// that passes it over, in place of a date format no file has; --skip-end only
+// for the last row, since a real row may follow any other. False for a row
+// of some date.
+bool TellRowOfNoDate(Reading& reading, std::int32_t r, std::string_view dateText) {
+  if (std::any_of(dateText.begin(), dateText.end(), IsDigit)) return false;
+  const CsvTable& table = reading.table;
+  const CsvRow& held = table.Row(r);
+  const std::size_t date = reading.columns.date;
+  const bool header =
+      !reading.options.csv.noHeader && held.fieldCount >= table.Header().fieldCount && [&] {
+        for (std::size_t c = 0; c < table.Header().fieldCount; ++c) {
+          const std::string_view name = Trimmed(table.Field(0, c));
+          if (!name.empty() && !SameWord(table.Field(r, c), name)) return false;
+        }
+        return true;
+      }();
+  // The field the rule names: the date's, else the first that holds text.
+  std::size_t named = date;
+  for (std::size_t c = 0; c < held.fieldCount && Trimmed(table.Field(r, named)).empty(); ++c) {
+    named = c;
+  }
+  const std::string_view text = Trimmed(table.Field(r, named));
+  std::ostream& told = reading.faults.Begin(table.PlaceOf(r, date));
+  TellText(told, dateText);
+  told << (header ? ": the header row again"
+                  : ": no date, so no transaction (a heading, a total?)");
+  // A text no shell word can carry as it stands (a quote, a line end inside
+  // a quoted field, a control byte), or a long one, is not spelt out.
+  const bool unspeakable = std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '\'' || byte < 0x20 || byte == 0x7F;
+  });
+  if (unspeakable || text.size() > 40) {
+    told << ": pass such rows over with --skip-row COLUMN=TEXT\n";
+    return true;
+  }
+  told << ": pass such rows over with --skip-row ";
+  TellShellWord(told, std::to_string(named + 1) + "=" + std::string(text));
+  if (!header && held.ordinal == table.FileRowCount()) told << ", or the last with --skip-end 1";
+  told << '\n';
+  return true;
+}
+
+// The currency column's field of one row: the first the file names is its
+// currency, another a fault whose cure passes that currency's rows over.
+void ReadCurrency(Reading& reading, std::int32_t r) {
+  const CsvTable& table = reading.table;
+  const std::size_t column = reading.columns.currency;
+  const std::string_view text = Trimmed(table.Field(r, column));
+  if (text.empty()) return;
+  if (reading.columnCurrency.empty()) {
+    reading.columnCurrency = text;
+    reading.columnCurrencyLine = table.Row(r).line;
+    return;
+  }
+  if (SameWord(text, reading.columnCurrency)) return;
+  std::ostream& told = reading.faults.Begin(table.PlaceOf(r, column));
+  TellText(told, text);
+  told << ": a second currency, where line " << reading.columnCurrencyLine << " has ";
+  TellText(told, reading.columnCurrency);
+  told << ": the ledger holds one; read one currency's rows at a time";
+  const bool speakable = text.size() <= 40 && std::none_of(text.begin(), text.end(), [](char c) {
+                           const auto byte = static_cast<unsigned char>(c);
+                           return c == '\'' || byte < 0x20 || byte == 0x7F;
+                         });
+  if (speakable) {
+    told << ", as with --skip-row ";
+    TellShellWord(told, std::to_string(column + 1) + "=" + std::string(text));
+  }
+  told << '\n';
+}
+
+// Whether the debit column beside a credit column writes every amount, two
+// or more, negative (Debit -5.00 for money out): then its minus says nothing
+// of the direction, where one negative among positive debits is money back.
+void SettleDebitSign(Reading& reading) {
+  const Columns& columns = reading.columns;
+  if (!columns.separate || columns.debit == NoColumn || columns.credit == NoColumn) return;
+  std::int32_t debits = 0;
+  for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
+    const std::int32_t r = reading.kept[k];
+    if (columns.debit >= reading.table.Row(r).fieldCount) continue;
+    const BankAmount amount =
+        ReadBankAmount(reading.table.Field(r, columns.debit), reading.options.decimalComma);
+    if (!amount.fault.empty() || amount.blank || amount.cents == 0) continue;
+    if (amount.cents > 0) return;
+    ++debits;
+  }
+  // One alone may be money back as well as the bank's way.
+  reading.debitsWrittenNegative = debits >= 2;
 }
 
 // One row read into `row`, each fault told.
@@ -612,6 +739,7 @@ void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
   };
   if (!lacks(columns.date, "date")) {
     const std::string_view text = table.Field(r, columns.date);
+    if (TellRowOfNoDate(reading, r, text)) return;
     const BankDate date = ReadBankDate(text, reading.options.dateFormat, reading.dateOrders);
     if (!date.fault.empty()) {
       faults.TellField(table.PlaceOf(r, columns.date), text, DateFaultText(date));
@@ -628,6 +756,7 @@ void ReadRow(Reading& reading, std::int32_t r, BankRow& row) {
   }
   row.held = HeldAmount(row.cents);
   ReadCode(reading, r, row);
+  if (columns.currency < held.fieldCount) ReadCurrency(reading, r);
   if (columns.balance < held.fieldCount) {
     const FieldAmount balance = AmountField(reading, r, columns.balance);
     row.hasBalance = balance.present;
@@ -654,14 +783,49 @@ std::size_t DirectionWordColumn(const Reading& reading) {
 }
 
 // An amount column of one sign only: an unsigned amount beside a column of
-// direction words is refused; without one, it is warned of.
+// direction words is refused; without one, it is warned of. So is one of
+// mostly unsigned amounts beside a column of words of both directions that
+// calls them debits: the few written negative (a reversal) hid that the
+// column, not the sign, says which way the money went, and every unsigned
+// debit would go in as money in. (Where the amounts written with a sign are
+// the more, the column is of something else: the card a payment was made
+// with, say, and a refund on the debit card is money in.)
 void CheckOneSign(Reading& reading, const BankRow* rows) {
   const Columns& columns = reading.columns;
   const CsvTable& table = reading.table;
   const std::int32_t count = reading.keptCount;
   if (columns.separate || columns.direction < NoColumn || count == 0) return;
-  for (std::int32_t k = 1; k <= count; ++k) {
-    if (rows[k].letter != CreditMark) return;
+  bool oneSign = true;
+  for (std::int32_t k = 1; k <= count && oneSign; ++k) oneSign = rows[k].letter == CreditMark;
+  if (!oneSign) {
+    const std::size_t words = DirectionWordColumn(reading);
+    if (words == NoColumn) return;
+    bool debits = false;
+    bool credits = false;
+    std::int32_t against = 0;
+    std::int32_t unsignedDebits = 0;
+    std::int32_t signedRows = 0;
+    for (std::int32_t k = 1; k <= count; ++k) {
+      const char said = DirectionOf(table.Field(reading.kept[k], words), reading.options);
+      debits = debits || said == DebitMark;
+      credits = credits || said == CreditMark;
+      const bool sign =
+          ReadBankAmount(table.Field(reading.kept[k], columns.amount), reading.options.decimalComma)
+              .signWritten;
+      signedRows += sign ? 1 : 0;
+      if (sign || said != DebitMark) continue;
+      ++unsignedDebits;
+      if (against == 0) against = k;
+    }
+    if (!debits || !credits || unsignedDebits < signedRows) return;
+    const std::int32_t row = reading.kept[against];
+    std::ostream& told = reading.faults.Begin(table.PlaceOf(row, words));
+    TellText(told, table.Field(row, words));
+    told << ": column " << words + 1
+         << " says which way the money went, and this row's amount says the other way: name "
+            "the column with --direction "
+         << words + 1 << '\n';
+    return;
   }
   const std::size_t words = DirectionWordColumn(reading);
   if (words < NoColumn) {
@@ -1011,6 +1175,7 @@ std::int32_t BankStatement::Read(TextSource& text, std::string_view name,
   SelectRows(reading, facts);
   SettleDateOrder(reading, facts);
   SelectByDate(reading, facts);
+  SettleDebitSign(reading);
   for (std::int32_t k = 1; k <= reading.keptCount; ++k) {
     ReadRow(reading, tableRows_[static_cast<std::size_t>(k)], rows_[static_cast<std::size_t>(k)]);
   }

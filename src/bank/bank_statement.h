@@ -63,6 +63,9 @@ struct BankRow {
   Amount held = 0;
   Cents cents = 0;  // the amount, never negative
   TransactionCode code;
+  // The code is the bank's own reference (a payment's or a contract's
+  // number), never a check's number, though it be digits alone.
+  bool codeIsReference = false;
   bool hasBalance = false;
   Cents balance = 0;
 };

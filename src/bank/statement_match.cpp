@@ -132,7 +132,9 @@ void StatementMatcher::PairChecks(const EntryTable& entries, const MatchScope& s
   for (std::int32_t at = 0; at < count_; ++at) {
     const TransactionCode& code =
         entries.code[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(at)].k)];
-    if (IsCheckCode(code)) checks_[static_cast<std::size_t>(checkCount++)] = {CheckKey(code), at};
+    if (IsCheckCode(code)) {
+      checks_[static_cast<std::size_t>(checkCount++)] = {CheckKey(code), at, false};
+    }
   }
   if (checkCount == 0) return;
   // By number, then as the candidates are (amount, day, entry).
@@ -140,9 +142,51 @@ void StatementMatcher::PairChecks(const EntryTable& entries, const MatchScope& s
     return a.key != b.key ? a.key < b.key : a.at < b.at;
   };
   std::sort(checks_.begin(), checks_.begin() + checkCount, before);
-  for (std::int32_t r = 1; r <= statement_->RowCount(); ++r) {
+  // A checkbook gives a number once: one the ledger holds twice for one
+  // amount within half a year is a bank's reference that each payment of a
+  // standing order repeats, and a row of it is no older entry's.
+  for (std::int32_t i = 1; i < checkCount; ++i) {
+    Check& earlier = checks_[static_cast<std::size_t>(i - 1)];
+    Check& later = checks_[static_cast<std::size_t>(i)];
+    const Candidate& first = candidates_[static_cast<std::size_t>(earlier.at)];
+    const Candidate& second = candidates_[static_cast<std::size_t>(later.at)];
+    if (earlier.key == later.key && first.amount == second.amount &&
+        second.day - first.day <= MaxCheckAgeDays) {
+      earlier.repeated = later.repeated = true;
+    }
+  }
+  // So is a number the statement shows twice for one amount.
+  const std::int32_t rows = statement_->RowCount();
+  std::int32_t rowCheckCount = 0;
+  for (std::int32_t r = 1; r <= rows; ++r) {
     const BankRow& row = statement_->Row(r);
-    if (!scope.row[static_cast<std::size_t>(r)] || !IsCheckCode(row.code)) continue;
+    rowRepeated_[static_cast<std::size_t>(r)] = false;
+    if (!row.codeIsReference && IsCheckCode(row.code)) {
+      rowChecks_[static_cast<std::size_t>(rowCheckCount++)] = {CheckKey(row.code), row.held,
+                                                               row.day, r};
+    }
+  }
+  std::sort(rowChecks_.begin(), rowChecks_.begin() + rowCheckCount,
+            [](const RowCheck& a, const RowCheck& b) {
+              if (a.key != b.key) return a.key < b.key;
+              if (a.amount != b.amount) return a.amount < b.amount;
+              return a.day < b.day;
+            });
+  for (std::int32_t i = 1; i < rowCheckCount; ++i) {
+    const RowCheck& earlier = rowChecks_[static_cast<std::size_t>(i - 1)];
+    const RowCheck& later = rowChecks_[static_cast<std::size_t>(i)];
+    if (earlier.key == later.key && earlier.amount == later.amount &&
+        later.day - earlier.day <= MaxCheckAgeDays) {
+      rowRepeated_[static_cast<std::size_t>(earlier.r)] = true;
+      rowRepeated_[static_cast<std::size_t>(later.r)] = true;
+    }
+  }
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const BankRow& row = statement_->Row(r);
+    if (!scope.row[static_cast<std::size_t>(r)] || row.codeIsReference ||
+        rowRepeated_[static_cast<std::size_t>(r)] || !IsCheckCode(row.code)) {
+      continue;
+    }
     const std::int64_t key = CheckKey(row.code);
     const Amount amount = held_[static_cast<std::size_t>(r)];
     // The last candidate of this number and amount dated up to the row's day.
@@ -159,7 +203,7 @@ void StatementMatcher::PairChecks(const EntryTable& entries, const MatchScope& s
       --it;
       const Candidate& candidate = candidates_[static_cast<std::size_t>(it->at)];
       if (it->key != key || candidate.amount != amount) break;
-      if (candidate.day < row.day - scope.checkAgeDays) break;
+      if (candidate.day < row.day - scope.checkAgeDays || it->repeated) break;
       if (pairs_->rowOfEntry[static_cast<std::size_t>(candidate.k)] != 0) continue;
       Take(it->at, r);
       ++pairs_->count;

@@ -67,11 +67,15 @@ bool IsCheckCode(const TransactionCode& code);
 
 // Pairs rows with entries. First each check by its number, in the statement's
 // order, with the latest free entry of its number and amount dated on or
-// before it, at most `scope.checkAgeDays` before. Then the nearest dates first: for each distance
-// from 0 to `days`, the rows in the statement's order each take the first free entry at that
-// distance, the earlier date before the later, entries of one day in the ledger's order. Then a row
-// left without one takes an entry that the nearest first gave to a row that can take another, so
-// that as many rows are paired as the dates allow. Each entry and each row is used once.
+// before it, at most `scope.checkAgeDays` before. A number the ledger holds
+// twice, or the statement shows twice, for one amount within MaxCheckAgeDays
+// is no checkbook's (a bank's reference on every payment of a standing order)
+// and pairs by dates alone, as does a row whose code is the bank's reference. Then the nearest
+// dates first: for each distance from 0 to `days`, the rows in the statement's order each take the
+// first free entry at that distance, the earlier date before the later, entries of one day in the
+// ledger's order. Then a row left without one takes an entry that the nearest first gave to a row
+// that can take another, so that as many rows are paired as the dates allow. Each entry and each
+// row is used once.
 //
 // Its working tables are fixed and large; keep one in a program's static
 // storage. The cost grows with rows and entries times the logarithm of the
@@ -119,8 +123,19 @@ class StatementMatcher {
   struct Check {
     std::int64_t key;
     std::int32_t at;
+    bool repeated;  // another of its number and amount within MaxCheckAgeDays
   };
   std::array<Check, MaxLedgerLines> checks_{};
+  // The rows whose code is a check's number, and those whose number and
+  // amount another row shows within MaxCheckAgeDays.
+  struct RowCheck {
+    std::int64_t key;
+    Amount amount;
+    std::int32_t day;
+    std::int32_t r;
+  };
+  std::array<RowCheck, MaxBankRows> rowChecks_{};
+  std::array<bool, MaxBankRows + 1> rowRepeated_{};
   // The rows still without an entry, in the statement's order.
   std::array<std::int32_t, MaxBankRows> waiting_{};
   // Each row's amount as the ledger would hold it.

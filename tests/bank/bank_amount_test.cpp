@@ -45,6 +45,14 @@ TEST(BankAmount, ReadsTheFormsBanksWrite) {
       {"($19.47)", false, -1947},
       {"(19.47)", false, -1947},
       {"45.00-", false, -4500},
+      // The typographic minus sign (U+2212) before or after, as some exports write it.
+      {"\xE2\x88\x92"
+       "45.00",
+       false, -4500},
+      {"45,00\xE2\x88\x92", true, -4500},
+      {"\xE2\x88\x92"
+       "-45.00",
+       false, -1},
       {"12.00 CR", false, 1200},
       {"12.00DR", false, -1200},
       {"12.00 dr", false, -1200},

@@ -81,6 +81,10 @@ TEST(BankDate, ATimeOfDayAfterTheDateIsKeptApart) {
   const Case cases[] = {
       {"2022-01-02 12:16:55", "", "01/02/22", 12 * 3600 + 16 * 60 + 55},
       {"2022-01-02T12:16:55.250Z", "", "01/02/22", 12 * 3600 + 16 * 60 + 55},
+      // An offset from UTC leaves the day and the time as the bank wrote them.
+      {"2022-01-02T23:30:00+02:00", "", "01/02/22", 23 * 3600 + 30 * 60},
+      {"2022-01-02T00:15:00.5-0500", "", "01/02/22", 15 * 60},
+      {"2022-01-02 08:00+01", "", "01/02/22", 8 * 3600},
       {"13/01/2022 9:05", "", "01/13/22", 9 * 3600 + 5 * 60},
       {"1 Mar 2024 00:00", "", "03/01/24", 0},
       {"03/13/2024 12:00:00 AM", "", "03/13/24", 0},
@@ -152,6 +156,10 @@ TEST(BankDate, RefusesDatesOffTheCalendarOrOutOfReach) {
       {"13/13/2024", "", "no month 1 to 12"},
       {"2022-01-02 25:00", "", "a time of day off the clock, or of no form this program reads"},
       {"2022-01-02 13:00 PM", "", "a time of day off the clock, or of no form this program reads"},
+      {"2022-01-02T10:00:00+2:00", "",
+       "a time of day off the clock, or of no form this program reads"},
+      {"2022-01-02T10:00:00+02:00:00", "",
+       "a time of day off the clock, or of no form this program reads"},
       {"2022-01-02 12:16", "%Y-%m-%d",
        "a date with a time of day, which --date-format does not give: add %H:%M or %H:%M:%S"},
       {"2022-01-02 24:00", "%Y-%m-%d %H:%M", "a time of day off the clock"},

@@ -131,6 +131,18 @@ TEST(BankEncoding, RefusesEveryByteNotOfTheEncodingWhereItStands) {
        {1, 5},
        "bytes that are not UTF-16LE: name the file's encoding with --encoding (latin1, cp1252, "
        "UTF-16LE, ...)"},
+      // A mark the encoding named cannot have: the file is in the mark's.
+      {"a UTF-8 mark in a file said to be latin1",
+       "\xEF\xBB\xBF"
+       "Date,Text\n",
+       "latin1",
+       {1, 1},
+       "the byte-order mark of a UTF-8 file, not of latin1: read it without --encoding"},
+      {"a UTF-16 mark in a file said to be cp1252",
+       std::string("\xFE\xFF\0D", 4),
+       "cp1252",
+       {1, 1},
+       "the byte-order mark of a UTF-16 file, not of cp1252: read it without --encoding"},
       {"half a UTF-16 character at the end",
        std::string("\xFF\xFE"
                    "a\0b",

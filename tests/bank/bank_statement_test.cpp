@@ -57,6 +57,13 @@ TEST(BankStatement, FindsTheColumnsAndReadsEachShape) {
        "300\n",
        {},
        {"03/01/24 CPay    C 125000", "03/02/24 DCHK100 D 30000"}},
+      // Signs written on most rows: a column of DEBIT and CREDIT is the card
+      // paid with, and a refund on the debit card is money in.
+      {"signed amounts beside the card each was paid with",
+       "Date,Description,Amount,Card\n2024-03-01,Shop,-5.00,DEBIT\n2024-03-02,Hotel,-70.00,"
+       "CREDIT\n2024-03-03,Refund,5.00,DEBIT\n",
+       {},
+       {"03/01/24 DShop   D 500", "03/02/24 DHotel  D 7000", "03/03/24 CRefund C 500"}},
       {"debit and credit columns, zero in the other",
        "Booking Date,Payee,Withdrawal,Deposit\n01/15/2024,Shop,12.5,0.00\n01/16/2024,Wage,,99\n",
        {},
@@ -84,6 +91,12 @@ TEST(BankStatement, FindsTheColumnsAndReadsEachShape) {
        "Date,Memo,Debit,Credit\n2024-01-02,Back,,-5.00\n2024-01-03,Refund,-3,\n",
        {},
        {"01/02/24 DBack   D 500", "01/03/24 CRefund C 300"}},
+      // Where every debit, two or more, is written negative, the minus is
+      // the bank's way of writing money out, not money back.
+      {"every debit written negative",
+       "Date,Memo,Debit,Credit\n2024-01-02,Shop,-5.00,\n2024-01-03,Pay,,9\n2024-01-04,Rent,-3,\n",
+       {},
+       {"01/02/24 DShop   D 500", "01/03/24 CPay    C 900", "01/04/24 DRent   D 300"}},
       {"a card's charges: --debit alone",
        "Date,Memo,Charge\n2024-01-02,Shop,12.00\n2024-01-03,Refund,-2.00\n",
        [] {
@@ -247,6 +260,22 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
        {},
        "B.csv:2:19: DEBIT: the amounts are never negative and column 4 says which way the money "
        "went: name it with --direction 4\n"},
+      // A multi-currency account's export: 70.00 USD is no 70.00 of the
+      // ledger's one currency. The same currency in another letter case is one.
+      {"a second currency in the currency column",
+       "Date,Description,Amount,Currency\n2024-01-01,A,-5.00,EUR\n2024-01-02,B,-5.00,eur\n"
+       "2024-01-03,C,-70.00,USD\n",
+       {},
+       "B.csv:4:21: USD: a second currency, where line 2 has EUR: the ledger holds one; read one "
+       "currency's rows at a time, as with --skip-row 4=USD\n"},
+      // One reversal written negative: the other rows' direction is the
+      // column's, and the debits of 5.00 and 3.00 would go in as money in.
+      {"unsigned debits beside a column of direction words, one row negative",
+       "Date,Description,Amount,Type\n2024-01-01,A,5.00,DEBIT\n2024-01-02,B,-5.00,DEBIT\n"
+       "2024-01-03,C,7.00,CREDIT\n2024-01-04,D,3.00,DEBIT\n",
+       {},
+       "B.csv:2:19: DEBIT: column 4 says which way the money went, and this row's amount says "
+       "the other way: name the column with --direction 4\n"},
       {"a direction neither way, a sign against its direction",
        "Date,Amount,Type\n2024-01-01,5.00,DEBIT\n2024-01-02,7.00,transfer\n"
        "2024-01-03,-1.00,Credit\n",
@@ -401,8 +430,45 @@ TEST(BankStatement, PassesOverTheRowsNamedAndCountsThem) {
             (std::vector<std::string>{"01/02/24 DShop   D 400", "01/04/24 CPay    C 900"}));
   EXPECT_EQ(storage.statement->Row(2).line, 5);
   EXPECT_EQ(storage.faults, "B.csv: passed over 3 rows (2 by --skip-row, 1 by --skip-end)\n");
-  // Without the rules, each of those rows is refused where it stands.
-  EXPECT_EQ(storage.Read(bank, {}), 4);
+  // Without the rules, each of those rows is refused where it stands, a row
+  // of no date once, with the rule that passes it over.
+  EXPECT_EQ(storage.Read(bank, {}), 3);
+  EXPECT_EQ(storage.faults,
+            "B.csv:2:1: Posted Transactions: no date, so no transaction (a heading, a total?): "
+            "pass such rows over with --skip-row '1=Posted Transactions'\n"
+            "B.csv:4:28: not yet: no number\n"
+            "B.csv:6:1: Total: no date, so no transaction (a heading, a total?): pass such rows "
+            "over with --skip-row 1=Total, or the last with --skip-end 1\n");
+}
+
+// The header again halfway down (two downloads joined), a blank date under
+// a closing balance: refused at the row, naming the rule that passes it over
+// in place of a date format, which no format could cure.
+TEST(BankStatement, ARowOfNoDateNamesTheRuleThatPassesItOver) {
+  Storage storage;
+  const std::string bank =
+      "Date,Description,Amount,Balance\n2024-01-02,Shop,-4.00,96.00\n"
+      "Date,Description,Amount,Balance\n2024-01-03,Pay,9.00,105.00\n,Closing balance,,105.00\n";
+  EXPECT_EQ(storage.Read(bank, {}), 2);
+  EXPECT_EQ(storage.faults,
+            "B.csv:3:1: Date: the header row again: pass such rows over with --skip-row 1=Date\n"
+            "B.csv:5:1: : no date, so no transaction (a heading, a total?): pass such rows over "
+            "with --skip-row '2=Closing balance', or the last with --skip-end 1\n");
+  BankOptions options;
+  options.skipRows = {"1=Date", "2=closing balance"};
+  options.skipRowCount = 2;
+  ASSERT_EQ(storage.Read(bank, options), 0) << storage.faults;
+  EXPECT_EQ(storage.Rows(),
+            (std::vector<std::string>{"01/02/24 DShop   D 400", "01/03/24 CPay    C 900"}));
+  // A text a shell word cannot carry as it stands (here a line end inside a
+  // quoted field) is not spelt out: each fault stays one line.
+  EXPECT_EQ(storage.Read("Date,Description,Amount\n2024-01-02,Shop,-4.00\n,\"Total\nof the "
+                         "month\",-4.00\n",
+                         {}),
+            1);
+  EXPECT_EQ(storage.faults,
+            "B.csv:3:1: : no date, so no transaction (a heading, a total?): pass such rows over "
+            "with --skip-row COLUMN=TEXT\n");
 }
 
 TEST(BankStatement, AColumnTheRunDoesNotUseIsNotRead) {

@@ -114,7 +114,7 @@ TEST(StatementMatch, NearestDatesFirstEachUsedOnce) {
        3,
        {1, 2}},
       {"a check paid weeks later, by its number: the latest of that number before it",
-       {{"01/02/89", "D1001", 2000}, {"01/03/89", "D1002", 2000}, {"01/09/89", "D1002", 2000}},
+       {{"01/02/89", "D1001", 2000}, {"01/03/88", "D1002", 2000}, {"01/09/89", "D1002", 2000}},
        {"1989-01-24,-20,1002", "1989-01-25,-20,1001"},
        3,
        {3, 1}},
@@ -138,6 +138,18 @@ TEST(StatementMatch, NearestDatesFirstEachUsedOnce) {
        {"1989-07-02,-20,1001"},
        3,
        {0}},
+      // A standing order's reference repeats on every payment: no checkbook's
+      // number, so only the dates pair it.
+      {"a number the ledger holds twice for one amount within half a year",
+       {{"01/01/89", "D884512", 2000}, {"02/01/89", "D884512", 2000}},
+       {"1989-03-01,-20,884512"},
+       3,
+       {0}},
+      {"a number the statement shows twice for one amount, newest first",
+       {{"01/01/89", "D1007", 3000}},
+       {"1989-02-01,-30,1007", "1989-01-01,-30,1007"},
+       3,
+       {0, 1}},
       {"an entry a cleared list holds outstanding, a year before",
        {{"01/02/89", "D1001", 2000}},
        {"1990-01-02,-20,1001"},
@@ -291,9 +303,28 @@ TEST(StatementMatch, ChecksByNumberAndTheRestByDatesNeverShareAnEntry) {
         return false;
       }
       const std::int32_t day = *EntryDay(entries, k);
-      return std::abs(day - row.day) <= days ||
-             (IsCheckCode(row.code) &&
-              TrimBlanks(row.code.View()) == TrimBlanks(entries.code[at].View()) && day <= row.day);
+      if (std::abs(day - row.day) <= days) return true;
+      if (!IsCheckCode(row.code) ||
+          TrimBlanks(row.code.View()) != TrimBlanks(entries.code[at].View()) || day > row.day) {
+        return false;
+      }
+      // A number shown twice for one amount, on either side, is no check's.
+      for (std::int32_t j = 1; j < entries.nextEntry; ++j) {
+        const auto other = static_cast<std::size_t>(j);
+        if (j != k && entries.code[other].View() == entries.code[at].View() &&
+            EntryAmount(entries, j) == EntryAmount(entries, k) &&
+            std::abs(*EntryDay(entries, j) - day) <= MaxCheckAgeDays) {
+          return false;
+        }
+      }
+      for (std::int32_t s = 1; s <= statement.RowCount(); ++s) {
+        const BankRow& other = statement.Row(s);
+        if (s != r && other.code.View() == row.code.View() && other.held == row.held &&
+            std::abs(other.day - row.day) <= MaxCheckAgeDays) {
+          return false;
+        }
+      }
+      return true;
     };
     int paired = 0;
     for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {

@@ -508,6 +508,15 @@ TEST(ImportProgram, FromAndThroughSelectTheRowsByDate) {
   EXPECT_EQ(wrong.status, 64);
   EXPECT_EQ(wrong.errors.substr(0, wrong.errors.find('\n')),
             "tarvelonix-import: --from takes a date as YYYY-MM-DD or MM/DD/YY, not March");
+  // The two days swapped would pass every row over and enter nothing.
+  const RunOutcome swapped = ImportProgram(
+      {"--continue", "H.LED", "--from", "2002-03-31", "--through", "2002-03-01", "B.csv"},
+      folder.Path());
+  EXPECT_EQ(swapped.status, 64);
+  EXPECT_EQ(swapped.output, "");
+  EXPECT_EQ(swapped.errors.substr(0, swapped.errors.find('\n')),
+            "tarvelonix-import: --from is after --through: no day lies between them (given the "
+            "other way round?)");
 }
 
 // A one-day file newest first: its balances say the fee came after the
@@ -706,6 +715,52 @@ TEST(ImportProgram, ACheckNumberUsedAgainLaterGoesIn) {
     EXPECT_EQ(imported.status, 0);
     EXPECT_EQ(imported.errors, c.errors);
     EXPECT_EQ(Occurrences(imported.output, "D1007\n"), c.entered);
+  }
+}
+
+// A standing order whose bank reference is the same number every month is
+// no check: each month's payment goes in, on a ledger of one month or of
+// two, and a download newest first enters the new month, not the old.
+TEST(ImportProgram, AStandingOrdersRepeatedNumberGoesInEachMonth) {
+  const TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string first;  // the ledger's rows
+    std::string next;   // the file continued with
+    std::string entered;
+  };
+  const Case cases[] = {
+      {"the bank's reference, a month later",
+       "Date,Description,Reference,Amount\n2024-03-01,Loan,884512,-250.00\n",
+       "Date,Description,Reference,Amount\n2024-04-01,Loan,884512,-250.00\n", "04/01/24\n"},
+      {"a number the ledger holds twice, a month after the second",
+       "Date,Description,Check number,Amount\n2024-03-01,Loan,884512,-250.00\n"
+       "2024-04-01,Loan,884512,-250.00\n",
+       "Date,Description,Check number,Amount\n2024-04-01,Loan,884512,-250.00\n"
+       "2024-05-01,Loan,884512,-250.00\n",
+       "05/01/24\n"},
+      {"a number the file shows thrice, newest first",
+       "Date,Description,Check number,Amount\n2024-03-01,Loan,884512,-250.00\n"
+       "2024-04-01,Loan,884512,-250.00\n",
+       "Date,Description,Check number,Amount\n2024-05-01,Loan,884512,-250.00\n"
+       "2024-04-01,Loan,884512,-250.00\n2024-03-01,Loan,884512,-250.00\n",
+       "05/01/24\n"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ledger = "H" + std::to_string(++run) + ".LED";
+    ASSERT_EQ(ImportAndReplay(folder, c.first, NewLedgerOptions(), ledger).status, 0);
+    RunOutcome replay;
+    const RunOutcome imported =
+        ImportAndReplay(folder, c.next, {"--continue", ledger}, ledger, &replay);
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(imported.output, "OLD\n\n" + c.entered + "D884512\n250.00\nWRITE\n");
+    // The reconcile finds every row of the same file in the ledger.
+    const RunOutcome reconciled = ReconcileProgram({ledger, "B.csv"}, folder.Path());
+    EXPECT_NE(reconciled.output.find("on the statement, not in the ledger: 0\n"), std::string::npos)
+        << reconciled.output;
   }
 }
 

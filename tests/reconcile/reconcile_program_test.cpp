@@ -360,6 +360,10 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
       {{"--through", "13/01/89", "H.LED", "S.csv"},
        64,
        "tarvelonix-reconcile: --through takes a date as MM/DD/YY or YYYY-MM-DD, not 13/01/89\n"},
+      {{"--from", "01/13/89", "--through", "01/09/89", "H.LED", "S.csv"},
+       64,
+       "tarvelonix-reconcile: --from is after --through: no day lies between them (given the "
+       "other way round?)\n"},
       {{"--format", "xml", "H.LED", "S.csv"},
        64,
        "tarvelonix-reconcile: --format takes text or csv, not xml\n"},
