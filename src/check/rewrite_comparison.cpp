@@ -68,7 +68,24 @@ bool RewriteLines::Next(std::string_view& line) {
 }
 
 bool RewriteComparison::Line(std::int32_t i, const RawLine* raw, std::string_view written) {
-  if (take_) causes_.Take(i, raw != nullptr ? raw->Text() : std::string_view(), written);
+  std::string_view taken = raw != nullptr ? raw->Text() : std::string_view();
+  shifted_.reset();
+  shiftedAmount_ = nullptr;
+  if ((take_ || tell_) && raw != nullptr) {
+    // A line whose columns slipped is taken as it stood before: its balance
+    // shown is then the one the balances around it were worked out with.
+    if (i == BalanceLineNumber) {
+      balanceAbove_ = ShownCents(Columns(taken, BalanceColumn, AmountWidth));
+    } else if (i >= FirstEntryLine && i <= tables_.buffer.lineCount - TrailerLineCount) {
+      if (!raw->ContentBeyondKept() && taken.find('\r') == std::string_view::npos &&
+          raw->Compared() != WithoutBlanksAtTheEnd(written)) {
+        shifted_ = FindShiftedEntry(taken, balanceAbove_);
+      }
+      if (shifted_) taken = shifted_->Before();
+      balanceAbove_ = ShownCents(Columns(taken, BalanceColumn, AmountWidth));
+    }
+  }
+  if (take_) causes_.Take(i, taken, written);
   if (tell_ && raw != nullptr) TellCauses(i, raw->Text());
   // Compared as the raw line is: only blanks at the end do not count.
   const std::string_view writtenCompared = WithoutBlanksAtTheEnd(written);
@@ -93,6 +110,11 @@ void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
   for (std::size_t c = 0; c < causes_.Count(); ++c) {
     const BalanceCause& cause = causes_[c];
     if (cause.line != i) continue;
+    // An amount read from slipped columns is told with the slip.
+    if (shifted_ && cause.kind == CauseKind::AmountChanged) {
+      shiftedAmount_ = &cause;
+      continue;
+    }
     const std::string kind = cause.credit ? "credit" : "debit";
     switch (cause.kind) {
       case CauseKind::MissingEntry: {
@@ -199,7 +221,11 @@ void RewriteComparison::Tell(std::int32_t i, const RawLine* raw, std::string_vie
   if (i <= HeaderLineCount) {
     Header(i, *raw, line, written);
   } else if (i <= n - TrailerLineCount) {
-    Entry(i, *raw, line, written);
+    if (shifted_) {
+      Shifted(i, line, written);
+    } else {
+      Entry(i, *raw, line, written);
+    }
   } else if (i < n) {
     Separator(i, line);
   } else {
@@ -328,6 +354,66 @@ void RewriteComparison::Entry(std::int32_t i, const RawLine& raw, std::string_vi
          DebitMark);
   Figure(i, line, written, {BalanceColumn, BalanceColumn + AmountWidth - 1, "balance"});
   Beyond(i, raw, line, EntryLineLength, "are no part of an entry line");
+}
+
+void RewriteComparison::Shifted(std::int32_t i, std::string_view line, std::string_view written) {
+  const ShiftedEntry& slip = *shifted_;
+  const std::string column = std::to_string(slip.column);
+  // Among the amounts and the blanks between the fields only a blank can be
+  // missing; in the date or the code any character may have been.
+  const bool missingInText =
+      !slip.typedIn &&
+      ((slip.column >= EntryDateColumn && slip.column < EntryDateColumn + EntryDateWidth) ||
+       (slip.column >= EntryCodeColumn && slip.column < EntryCodeColumn + EntryCodeWidth));
+  std::string text =
+      slip.typedIn
+          ? (At(line, slip.column) == ' ' ? std::string("the blank")
+                                          : "the character " + Character(At(line, slip.column))) +
+                " in column " + column +
+                " is one too many: every field after it stands one column right of "
+                "its place"
+          : std::string(missingInText ? "a character" : "a blank") + " is missing in column " +
+                column + ": every field after it stands one column left of its place";
+  // What the reading takes from the slipped columns, field by field.
+  const std::string_view before = slip.Before();
+  std::string effects;
+  const auto readAs = [&](const std::string& part) {
+    effects += (effects.empty() ? ", so " : ", ") + part;
+  };
+  const Field fields[] = {{EntryDateColumn, EntryDateColumn + EntryDateWidth - 1, "date"},
+                          {EntryCodeColumn, EntryCodeColumn + EntryCodeWidth - 1, "code"},
+                          {CreditColumn, CreditColumn + AmountWidth - 1, "credit"},
+                          {DebitColumn, DebitColumn + AmountWidth - 1, "debit"}};
+  for (const Field& field : fields) {
+    if (!Differs(before, written, field.first, field.last)) continue;
+    const bool amount = field.first == CreditColumn || field.first == DebitColumn;
+    if (amount && shiftedAmount_ != nullptr &&
+        (field.first == CreditColumn) == shiftedAmount_->credit) {
+      readAs(std::string("the ") + field.name + " is read as " + CentsText(shiftedAmount_->amount) +
+             ", not the " + CentsText(shiftedAmount_->before) +
+             " the balances shown were worked out with");
+    } else {
+      readAs(std::string("the ") + field.name + " is read as " +
+             Quoted(FieldText(written, field.first, field.last)));
+    }
+  }
+  if (effects.empty()) {
+    text += "; continuing the ledger writes the line back as it stood";
+  } else {
+    text += effects + "; continuing the ledger keeps what is read";
+    if (shiftedAmount_ != nullptr) {
+      text += " and works out the balances and totals of " + LineSpan(i, causes_.LastChanged()) +
+              " again from " + CentsText(shiftedAmount_->amount);
+    }
+  }
+  const bool blankTypedIn = slip.typedIn && At(line, slip.column) == ' ';
+  Warn(i, slip.column, std::max(slip.column, WithoutBlanksAtTheEnd(line).size()), text, line,
+       slip.typedIn ? std::string("remove the ") + (blankTypedIn ? "blank" : "character") +
+                          " in column " + column + ": the line then stands as it was written"
+                    : std::string(missingInText ? "put the missing character" : "put the blank") +
+                          " back in column " + column + ": the line then stands as it was written");
+  // A figure the slip does not account for is still told, from the line as it stood.
+  Figure(i, slip.Before(), written, {BalanceColumn, BalanceColumn + AmountWidth - 1, "balance"});
 }
 
 void RewriteComparison::Separator(std::int32_t i, std::string_view line) {

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string_view>
 
 #include "check/balance_causes.h"
 #include "check/finding_report.h"
 #include "check/raw_lines.h"
+#include "check/shifted_entry.h"
 #include "companion/companion_front.h"
 
 namespace tarvelonix {
@@ -65,6 +67,7 @@ class RewriteComparison {
               bool read, char letterOfColumn);
   void Figure(std::int32_t i, std::string_view line, std::string_view written, const Field& field);
   void Entry(std::int32_t i, const RawLine& raw, std::string_view line, std::string_view written);
+  void Shifted(std::int32_t i, std::string_view line, std::string_view written);
   void Separator(std::int32_t i, std::string_view line);
   void Totals(std::int32_t i, const RawLine& raw, std::string_view line, std::string_view written);
 
@@ -78,6 +81,12 @@ class RewriteComparison {
   bool leadTold_ = false;
   bool figuresAccounted_ = false;
   bool accounted_ = false;  // a change of the line told by its cause
+  // The balance shown above the line taken, as it stood before any slip of
+  // its columns; the slip found on the line taken, and the changed amount
+  // that slip causes, told with it.
+  std::optional<Cents> balanceAbove_;
+  std::optional<ShiftedEntry> shifted_;
+  const BalanceCause* shiftedAmount_ = nullptr;
 };
 
 // The reading's own silent choices that show in no line until the next entry:

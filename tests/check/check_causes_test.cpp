@@ -90,6 +90,32 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
         "debit of 2450.00 (they move by it here); continuing the ledger works out the balances and "
         "totals "
         "of lines 99-300 again from 24.50"}},
+      // One key too many, or one blank too few, moves every field after it
+      // off its columns: the one slip is told, with what is read from there.
+      // A doubled character is named where the line first stands off.
+      {"a character typed into the code on line 99",
+       [](std::vector<std::string>& l) { l[98].insert(19, "9"); },
+       {"R.LED:99:21: warning: the character '9' in column 21 is one too many: every field after "
+        "it stands one column right of its place, so the code is read as \"D990\"; continuing "
+        "the ledger keeps what is read"},
+       "mend: remove the character in column 21: the line then stands as it was written"},
+      {"a character typed into the debit on line 99",
+       [](std::vector<std::string>& l) { l[98].insert(46, "1"); },
+       {"R.LED:99:47: warning: the character '1' in column 47 is one too many: every field after "
+        "it stands one column right of its place, so the debit is read as 12450.00, not the "
+        "2450.00 the balances shown were worked out with; continuing the ledger keeps what is "
+        "read and works out the balances and totals of lines 99-300 again from 12450.00"}},
+      // Among blanks, the first column that stands off is the one named.
+      {"a blank deleted before the balance on line 99",
+       [](std::vector<std::string>& l) { l[98].erase(55, 1); },
+       {"R.LED:99:60: warning: a blank is missing in column 60: every field after it stands one "
+        "column left of its place; continuing the ledger writes the line back as it stood"},
+       "mend: put the blank back in column 60"},
+      {"a digit deleted from the code on line 99",
+       [](std::vector<std::string>& l) { l[98].erase(19, 1); },
+       {"R.LED:99:20: warning: a character is missing in column 20: every field after it stands "
+        "one column left of its place, so the code is read as \"D0\""},
+       "mend: put the missing character back in column 20"},
       {"the beginning balance edited",
        [](std::vector<std::string>& l) { l[4].replace(57, 10, "   5100.00"); },
        {"R.LED:5:58: warning: the beginning balance is 5100.00, but the balances shown were "
