@@ -121,6 +121,16 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
        {"R.LED:5:58: warning: the beginning balance is 5100.00, but the balances shown were "
         "worked out from 5000.00; continuing the ledger works out the balances and totals of "
         "lines 10-300 again from 5100.00"}},
+      // Without its point the field is read as cents: the figure named and
+      // the one the mend writes back are those the reading and the balances
+      // shown took.
+      {"the beginning balance written without its point",
+       [](std::vector<std::string>& l) { l[4].replace(57, 10, "      5000"); },
+       {"R.LED:5:58: warning: the beginning balance is 50.00, but the balances shown were worked "
+        "out from 5000.00; continuing the ledger works out the balances and totals of lines "
+        "10-300 again from 50.00",
+        "R.LED:5:58: note: the beginning balance \"5000\" has no point"},
+       "mend: none if 50.00 is right; otherwise write the beginning balance back as 5000.00"},
       {"two entry lines deleted far apart",
        [](std::vector<std::string>& l) {
          l.erase(l.begin() + 249);  // entry 241, a debit
