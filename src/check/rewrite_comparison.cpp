@@ -359,21 +359,22 @@ void RewriteComparison::Entry(std::int32_t i, const RawLine& raw, std::string_vi
 void RewriteComparison::Shifted(std::int32_t i, std::string_view line, std::string_view written) {
   const ShiftedEntry& slip = *shifted_;
   const std::string column = std::to_string(slip.column);
-  // Among the amounts and the blanks between the fields only a blank can be
-  // missing; in the date or the code any character may have been.
-  const bool missingInText =
-      !slip.typedIn &&
-      ((slip.column >= EntryDateColumn && slip.column < EntryDateColumn + EntryDateWidth) ||
-       (slip.column >= EntryCodeColumn && slip.column < EntryCodeColumn + EntryCodeWidth));
-  std::string text =
-      slip.typedIn
-          ? (At(line, slip.column) == ' ' ? std::string("the blank")
-                                          : "the character " + Character(At(line, slip.column))) +
-                " in column " + column +
-                " is one too many: every field after it stands one column right of "
-                "its place"
-          : std::string(missingInText ? "a character" : "a blank") + " is missing in column " +
-                column + ": every field after it stands one column left of its place";
+  const std::string columns =
+      std::to_string(slip.column) + " to " + std::to_string(slip.lastColumn);
+  std::string text;
+  if (!slip.Certain()) {
+    text = std::string(slip.typedIn ? "a character too many" : "a character missing") +
+           " among columns " + columns + " moves every field after it one column " +
+           (slip.typedIn ? "right" : "left") + " of its place";
+  } else if (slip.typedIn) {
+    text = (At(line, slip.column) == ' ' ? std::string("the blank")
+                                         : "the character " + Character(At(line, slip.column))) +
+           " in column " + column +
+           " is one too many: every field after it stands one column right of its place";
+  } else {
+    text = "a blank is missing in column " + column +
+           ": every field after it stands one column left of its place";
+  }
   // What the reading takes from the slipped columns, field by field.
   const std::string_view before = slip.Before();
   std::string effects;
@@ -385,8 +386,14 @@ void RewriteComparison::Shifted(std::int32_t i, std::string_view line, std::stri
                           {CreditColumn, CreditColumn + AmountWidth - 1, "credit"},
                           {DebitColumn, DebitColumn + AmountWidth - 1, "debit"}};
   for (const Field& field : fields) {
-    if (!Differs(before, written, field.first, field.last)) continue;
     const bool amount = field.first == CreditColumn || field.first == DebitColumn;
+    // Where the slip may have been made in a field of free text, what is
+    // read there is said even when the furthest undoing leaves it as it is.
+    const bool mayHoldSlip =
+        !slip.Certain() && field.first <= slip.lastColumn && field.last >= slip.column;
+    if (!Differs(before, written, field.first, field.last) && !(mayHoldSlip && !amount)) {
+      continue;
+    }
     if (amount && shiftedAmount_ != nullptr &&
         (field.first == CreditColumn) == shiftedAmount_->credit) {
       readAs(std::string("the ") + field.name + " is read as " + CentsText(shiftedAmount_->amount) +
@@ -407,11 +414,17 @@ void RewriteComparison::Shifted(std::int32_t i, std::string_view line, std::stri
     }
   }
   const bool blankTypedIn = slip.typedIn && At(line, slip.column) == ' ';
-  Warn(i, slip.column, std::max(slip.column, WithoutBlanksAtTheEnd(line).size()), text, line,
-       slip.typedIn ? std::string("remove the ") + (blankTypedIn ? "blank" : "character") +
-                          " in column " + column + ": the line then stands as it was written"
-                    : std::string(missingInText ? "put the missing character" : "put the blank") +
-                          " back in column " + column + ": the line then stands as it was written");
+  const std::string mend =
+      !slip.Certain()
+          ? (slip.typedIn ? "remove the character typed in by mistake among columns " + columns
+                          : "put back the character missing among columns " + columns +
+                                " (a blank, or one of the date or the code)") +
+                ": the fields after it then stand in their places"
+      : slip.typedIn
+          ? std::string("remove the ") + (blankTypedIn ? "blank" : "character") + " in column " +
+                column + ": the line then stands as it was written"
+          : "put the blank back in column " + column + ": the line then stands as it was written";
+  Warn(i, slip.column, std::max(slip.column, WithoutBlanksAtTheEnd(line).size()), text, line, mend);
   // A figure the slip does not account for is still told, from the line as it stood.
   Figure(i, slip.Before(), written, {BalanceColumn, BalanceColumn + AmountWidth - 1, "balance"});
 }

@@ -72,33 +72,45 @@ std::optional<ShiftedEntry> FindShiftedEntry(std::string_view line,
   if (!balanceAbove || text.size() > static_cast<std::size_t>(LineWidth) || WholeEntryLine(text)) {
     return std::nullopt;
   }
-  ShiftedEntry found;
+  // Every undoing that leaves a whole line is looked at: the one furthest
+  // right moves the least free text and is kept, the others tell how far
+  // left the slip may have been.
+  std::optional<ShiftedEntry> found;
+  std::array<char, LineWidth> candidate{};
   for (const bool typedIn : {true, false}) {
     if (typedIn ? text.size() <= EntryLineLength : text.size() >= EntryLineLength) continue;
-    for (std::size_t column = LineMarkColumn + 1; column <= text.size(); ++column) {
+    for (std::size_t column = text.size(); column > LineMarkColumn; --column) {
       const std::size_t at = column - 1;
       if (!typedIn && text[at] == ' ') continue;  // a blank put back among blanks: seen already
       std::size_t length = 0;
-      const auto put = [&found, &length](std::string_view part) {
-        std::copy(part.begin(), part.end(), found.before.begin() + length);
+      const auto put = [&candidate, &length](std::string_view part) {
+        std::copy(part.begin(), part.end(), candidate.begin() + length);
         length += part.size();
       };
       put(text.substr(0, at));
       if (!typedIn) put(" ");
       put(text.substr(typedIn ? at + 1 : at));
-      found.length = length;
-      if (!WholeEntryLine(found.Before()) || !Follows(found.Before(), *balanceAbove)) continue;
-      // Told at the first column that stands off: where a doubled character
+      const std::string_view before(candidate.data(), length);
+      if (!WholeEntryLine(before) || !Follows(before, *balanceAbove)) continue;
+      // Named at the first column that stands off: where a doubled character
       // or a run of blanks makes several columns undo the same slip, the
       // first of them that differs from the line as it stood.
       std::size_t first = 1;
-      while (first <= text.size() && At(text, first) == At(found.Before(), first)) ++first;
-      found.column = first;
-      found.typedIn = typedIn;
-      return found;
+      while (first <= text.size() && At(text, first) == At(before, first)) ++first;
+      if (found && found->typedIn == typedIn) {
+        if (before != found->Before()) found->column = std::min(found->column, first);
+        continue;
+      }
+      if (found) return std::nullopt;  // a character too many and one too few both fit
+      found.emplace();
+      found->before = candidate;
+      found->length = length;
+      found->column = first;
+      found->lastColumn = first;
+      found->typedIn = typedIn;
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace tarvelonix

@@ -16,11 +16,16 @@
 namespace tarvelonix {
 
 struct ShiftedEntry {
-  std::size_t column = 0;  // the first column that stands off its place
-  bool typedIn = false;    // a character too many in `column`; else a blank missing there
-  std::array<char, LineWidth> before{};  // the line as it stood before the slip
+  // The first column that stands off its place; where the line leaves open
+  // where the slip was made (a run of blanks between free text and a figure,
+  // the free text of the date or the code), the last column it may have been.
+  std::size_t column = 0;
+  std::size_t lastColumn = 0;
+  bool typedIn = false;                  // a character too many; else one missing
+  std::array<char, LineWidth> before{};  // the line as it stood, the slip undone furthest right
   std::size_t length = 0;
   std::string_view Before() const { return {before.data(), length}; }
+  bool Certain() const { return column == lastColumn; }
 };
 
 // The line as it stood before one character typed in or one blank deleted,

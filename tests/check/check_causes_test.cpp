@@ -92,13 +92,15 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
         "of lines 99-300 again from 24.50"}},
       // One key too many, or one blank too few, moves every field after it
       // off its columns: the one slip is told, with what is read from there.
-      // A doubled character is named where the line first stands off.
+      // In the code any column may hold the slip, and the blanks after it
+      // as well: the columns it may be in are named, with the code as read.
       {"a character typed into the code on line 99",
        [](std::vector<std::string>& l) { l[98].insert(19, "9"); },
-       {"R.LED:99:21: warning: the character '9' in column 21 is one too many: every field after "
-        "it stands one column right of its place, so the code is read as \"D990\"; continuing "
+       {"R.LED:99:21: warning: a character too many among columns 21 to 37 moves every field "
+        "after it one column right of its place, so the code is read as \"D990\"; continuing "
         "the ledger keeps what is read"},
-       "mend: remove the character in column 21: the line then stands as it was written"},
+       "mend: remove the character typed in by mistake among columns 21 to 37: the fields after "
+       "it then stand in their places"},
       {"a character typed into the debit on line 99",
        [](std::vector<std::string>& l) { l[98].insert(46, "1"); },
        {"R.LED:99:47: warning: the character '1' in column 47 is one too many: every field after "
@@ -113,9 +115,10 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
        "mend: put the blank back in column 60"},
       {"a digit deleted from the code on line 99",
        [](std::vector<std::string>& l) { l[98].erase(19, 1); },
-       {"R.LED:99:20: warning: a character is missing in column 20: every field after it stands "
-        "one column left of its place, so the code is read as \"D0\""},
-       "mend: put the missing character back in column 20"},
+       {"R.LED:99:20: warning: a character missing among columns 20 to 36 moves every field after "
+        "it one column left of its place, so the code is read as \"D0\""},
+       "mend: put back the character missing among columns 20 to 36 (a blank, or one of the date "
+       "or the code)"},
       {"the beginning balance edited",
        [](std::vector<std::string>& l) { l[4].replace(57, 10, "   5100.00"); },
        {"R.LED:5:58: warning: the beginning balance is 5100.00, but the balances shown were "
