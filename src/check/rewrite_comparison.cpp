@@ -70,7 +70,7 @@ bool RewriteLines::Next(std::string_view& line) {
 bool RewriteComparison::Line(std::int32_t i, const RawLine* raw, std::string_view written) {
   std::string_view taken = raw != nullptr ? raw->Text() : std::string_view();
   shifted_.reset();
-  shiftedAmount_ = nullptr;
+  foldedAmount_ = nullptr;
   if ((take_ || tell_) && raw != nullptr) {
     // A line whose columns slipped is taken as it stood before: its balance
     // shown is then the one the balances around it were worked out with.
@@ -110,11 +110,14 @@ void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
   for (std::size_t c = 0; c < causes_.Count(); ++c) {
     const BalanceCause& cause = causes_[c];
     if (cause.line != i) continue;
-    // An amount read from slipped columns is told with the slip.
-    if (shifted_ && cause.kind == CauseKind::AmountChanged) {
-      shiftedAmount_ = &cause;
+    // An amount read from slipped columns, or cut by a carriage return, is
+    // told with what made it.
+    if ((shifted_ || line.find('\r') != std::string_view::npos) &&
+        cause.kind == CauseKind::AmountChanged) {
+      foldedAmount_ = &cause;
       continue;
     }
+    if (&cause == joinedEntry_) continue;
     const std::string kind = cause.credit ? "credit" : "debit";
     switch (cause.kind) {
       case CauseKind::MissingEntry: {
@@ -210,10 +213,7 @@ void RewriteComparison::Tell(std::int32_t i, const RawLine* raw, std::string_vie
   // A CR ends a line's characters: the rest of it is never read.
   const std::size_t carriageReturn = line.find('\r');
   if (carriageReturn != std::string_view::npos) {
-    Warn(i, carriageReturn + 1, line.size(),
-         "a carriage return in column " + std::to_string(carriageReturn + 1) +
-             " ends the line: what follows it is dropped",
-         line, "remove the carriage return, or begin a line of its own after it");
+    TellCarriageReturn(i, line, carriageReturn);
     return;
   }
   const int toldBefore = told_;
@@ -237,6 +237,52 @@ void RewriteComparison::Tell(std::int32_t i, const RawLine* raw, std::string_vie
          "the line is written back as " + Quoted(WithoutTrailingBlanks(written)), line,
          "write the line that way");
   }
+}
+
+void RewriteComparison::TellCarriageReturn(std::int32_t i, std::string_view line,
+                                           std::size_t carriageReturn) {
+  std::string text = "a carriage return in column " + std::to_string(carriageReturn + 1) +
+                     " ends the line: what follows it is dropped";
+  std::string mend = "remove the carriage return, or begin a line of its own after it";
+  const std::string_view after = line.substr(carriageReturn + 1);
+  if (i >= FirstEntryLine && i <= tables_.buffer.lineCount - TrailerLineCount &&
+      LooksLikeEntry(after) && causes_.Explained() && !figuresAccounted_) {
+    // The line end lost after an entry line: the next entry is read as part
+    // of it and dropped, and the balances shown miss just its amount.
+    TransactionCode code;
+    code.Assign(Columns(after, EntryCodeColumn, EntryCodeWidth));
+    const bool credit = IsCreditCode(code);
+    const std::optional<Cents> amount =
+        ShownCents(Columns(after, credit ? CreditColumn : DebitColumn, AmountWidth));
+    for (std::size_t c = 0; c < causes_.Count() && amount; ++c) {
+      const BalanceCause& cause = causes_[c];
+      if (cause.kind != CauseKind::MissingEntry || cause.previousLine != i ||
+          cause.credit != credit || cause.amount != *amount) {
+        continue;
+      }
+      joinedEntry_ = &cause;
+      text = "a carriage return in column " + std::to_string(carriageReturn + 1) +
+             " ends the line: the entry line after it (its line end lost), the " +
+             (credit ? "credit" : "debit") + " of " + CentsText(*amount) +
+             ", is dropped for good, and continuing the ledger works out the balances and "
+             "totals of " +
+             LineSpan(cause.line, causes_.LastChanged()) + " without it";
+      mend = "begin a line of its own after the carriage return: the entry then stays";
+      break;
+    }
+  }
+  if (foldedAmount_ != nullptr) {
+    const BalanceCause& cause = *foldedAmount_;
+    text += std::string(", so the ") + (cause.credit ? "credit" : "debit") + " is read as " +
+            CentsText(cause.amount) + ", not the " + CentsText(cause.before) +
+            " the balances shown were worked out with; continuing the ledger works out the "
+            "balances and totals of " +
+            LineSpan(i, causes_.LastChanged()) + " again from " + CentsText(cause.amount);
+    mend = std::string("remove the carriage return; the ") +
+           (cause.beforeCredit ? "credit" : "debit") + " must then read " +
+           CentsText(cause.before) + ", the figure the balances shown were worked out with";
+  }
+  Warn(i, carriageReturn + 1, line.size(), text, line, mend);
 }
 
 void RewriteComparison::Beyond(std::int32_t i, const RawLine& raw, std::string_view line,
@@ -394,10 +440,10 @@ void RewriteComparison::Shifted(std::int32_t i, std::string_view line, std::stri
     if (!Differs(before, written, field.first, field.last) && !(mayHoldSlip && !amount)) {
       continue;
     }
-    if (amount && shiftedAmount_ != nullptr &&
-        (field.first == CreditColumn) == shiftedAmount_->credit) {
-      readAs(std::string("the ") + field.name + " is read as " + CentsText(shiftedAmount_->amount) +
-             ", not the " + CentsText(shiftedAmount_->before) +
+    if (amount && foldedAmount_ != nullptr &&
+        (field.first == CreditColumn) == foldedAmount_->credit) {
+      readAs(std::string("the ") + field.name + " is read as " + CentsText(foldedAmount_->amount) +
+             ", not the " + CentsText(foldedAmount_->before) +
              " the balances shown were worked out with");
     } else {
       readAs(std::string("the ") + field.name + " is read as " +
@@ -408,9 +454,9 @@ void RewriteComparison::Shifted(std::int32_t i, std::string_view line, std::stri
     text += "; continuing the ledger writes the line back as it stood";
   } else {
     text += effects + "; continuing the ledger keeps what is read";
-    if (shiftedAmount_ != nullptr) {
+    if (foldedAmount_ != nullptr) {
       text += " and works out the balances and totals of " + LineSpan(i, causes_.LastChanged()) +
-              " again from " + CentsText(shiftedAmount_->amount);
+              " again from " + CentsText(foldedAmount_->amount);
     }
   }
   const bool blankTypedIn = slip.typedIn && At(line, slip.column) == ' ';

@@ -58,6 +58,7 @@ class RewriteComparison {
   void Warn(std::int32_t i, std::size_t first, std::size_t last, const std::string& text,
             std::string_view line, std::string_view mend);
   void Tell(std::int32_t i, const RawLine* raw, std::string_view written);
+  void TellCarriageReturn(std::int32_t i, std::string_view line, std::size_t carriageReturn);
   void TellCauses(std::int32_t i, std::string_view line);
   void Beyond(std::int32_t i, const RawLine& raw, std::string_view line, std::size_t kept,
               const char* what);
@@ -83,10 +84,14 @@ class RewriteComparison {
   bool accounted_ = false;  // a change of the line told by its cause
   // The balance shown above the line taken, as it stood before any slip of
   // its columns; the slip found on the line taken, and the changed amount
-  // that slip causes, told with it.
+  // that slip (or a carriage return inside the line) causes, told with it.
   std::optional<Cents> balanceAbove_;
   std::optional<ShiftedEntry> shifted_;
-  const BalanceCause* shiftedAmount_ = nullptr;
+  const BalanceCause* foldedAmount_ = nullptr;
+  // An entry line joined after a carriage return (its line end lost): the
+  // reading drops it, and the entry the balances then miss is told with the
+  // carriage return, once.
+  const BalanceCause* joinedEntry_ = nullptr;
 };
 
 // The reading's own silent choices that show in no line until the next entry:

@@ -119,6 +119,27 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
         "it one column left of its place, so the code is read as \"D0\""},
        "mend: put back the character missing among columns 20 to 36 (a blank, or one of the date "
        "or the code)"},
+      // A carriage return cuts the line: the entry joined after it (its line
+      // end lost) is dropped, an amount it cuts is read short; told once.
+      {"the line end of entry line 27 lost",
+       [](std::vector<std::string>& l) {
+         l[26] += "\r" + l[27];
+         l.erase(l.begin() + 27);
+       },
+       {"R.LED:27:68: warning: a carriage return in column 68 ends the line: the entry line after "
+        "it (its line end lost), the debit of " +
+        AmountOf(19) +
+        ", is dropped for good, and continuing the ledger works out the balances and totals of "
+        "lines 28-299 without it"},
+       "mend: begin a line of its own after the carriage return: the entry then stays"},
+      {"a carriage return typed over the last digit of the debit on line 27",
+       [](std::vector<std::string>& l) { l[26][52] = '\r'; },
+       {"R.LED:27:53: warning: a carriage return in column 53 ends the line: what follows it is "
+        "dropped, so the debit is read as 99.90, not the 99.95 the balances shown were worked "
+        "out with; continuing the ledger works out the balances and totals of lines 27-300 again "
+        "from 99.90"},
+       "mend: remove the carriage return; the debit must then read 99.95, the figure the "
+       "balances shown were worked out with"},
       {"the beginning balance edited",
        [](std::vector<std::string>& l) { l[4].replace(57, 10, "   5100.00"); },
        {"R.LED:5:58: warning: the beginning balance is 5100.00, but the balances shown were "
