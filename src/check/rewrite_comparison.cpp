@@ -71,6 +71,7 @@ bool RewriteComparison::Line(std::int32_t i, const RawLine* raw, std::string_vie
   std::string_view taken = raw != nullptr ? raw->Text() : std::string_view();
   shifted_.reset();
   foldedAmount_ = nullptr;
+  formTold_ = 0;
   if ((take_ || tell_) && raw != nullptr) {
     // A line whose columns slipped is taken as it stood before: its balance
     // shown is then the one the balances around it were worked out with.
@@ -86,7 +87,7 @@ bool RewriteComparison::Line(std::int32_t i, const RawLine* raw, std::string_vie
     }
   }
   if (take_) causes_.Take(i, taken, written);
-  if (tell_ && raw != nullptr) TellCauses(i, raw->Text());
+  if (tell_ && raw != nullptr) TellCauses(i, raw->Text(), written);
   // Compared as the raw line is: only blanks at the end do not count.
   const std::string_view writtenCompared = WithoutBlanksAtTheEnd(written);
   if (raw != nullptr && !raw->ContentBeyondKept() && raw->Compared() == writtenCompared) {
@@ -104,7 +105,8 @@ void RewriteComparison::Warn(std::int32_t i, std::size_t first, std::size_t last
   ++told_;
 }
 
-void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
+void RewriteComparison::TellCauses(std::int32_t i, std::string_view line,
+                                   std::string_view written) {
   if (!causes_.Explained() || figuresAccounted_) return;
   const std::int32_t last = causes_.LastChanged();
   for (std::size_t c = 0; c < causes_.Count(); ++c) {
@@ -146,9 +148,15 @@ void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
       }
       case CauseKind::AmountChanged: {
         const std::size_t column = cause.credit ? CreditColumn : DebitColumn;
+        // An amount changed into another form as well is told here, once.
+        const bool otherForm = Differs(line, written, column, column + AmountWidth - 1);
+        if (otherForm) formTold_ = column;
         Warn(i, column, column + AmountWidth - 1,
-             "the " + kind + " is " + CentsText(cause.amount) +
-                 ", but the balances shown were worked out with " +
+             "the " + kind +
+                 (otherForm ? " " + Quoted(FieldText(line, column, column + AmountWidth - 1)) +
+                                  " is read as "
+                            : std::string(" is ")) +
+                 CentsText(cause.amount) + ", but the balances shown were worked out with " +
                  (cause.beforeCredit ? "a credit of " : "a debit of ") + CentsText(cause.before) +
                  " (they move by it here); continuing the ledger works out the balances and "
                  "totals of " +
@@ -245,7 +253,7 @@ void RewriteComparison::TellCarriageReturn(std::int32_t i, std::string_view line
                      " ends the line: what follows it is dropped";
   std::string mend = "remove the carriage return, or begin a line of its own after it";
   const std::string_view after = line.substr(carriageReturn + 1);
-  if (i >= FirstEntryLine && i <= tables_.buffer.lineCount - TrailerLineCount &&
+  if (i >= HeaderLineCount && i <= tables_.buffer.lineCount - TrailerLineCount &&
       LooksLikeEntry(after) && causes_.Explained() && !figuresAccounted_) {
     // The line end lost after an entry line: the next entry is read as part
     // of it and dropped, and the balances shown miss just its amount.
@@ -335,6 +343,10 @@ void RewriteComparison::Gaps(std::int32_t i, std::string_view line, std::string_
 void RewriteComparison::Amount(std::int32_t i, std::string_view line, std::string_view written,
                                const Field& field, bool read, char letterOfColumn) {
   if (!Differs(line, written, field.first, field.last)) return;
+  if (read && formTold_ == field.first) {
+    accounted_ = true;  // told with the changed amount
+    return;
+  }
   const std::string shown = FieldText(line, field.first, field.last);
   const std::string again = FieldText(written, field.first, field.last);
   if (!read) {

@@ -59,7 +59,7 @@ class RewriteComparison {
             std::string_view line, std::string_view mend);
   void Tell(std::int32_t i, const RawLine* raw, std::string_view written);
   void TellCarriageReturn(std::int32_t i, std::string_view line, std::size_t carriageReturn);
-  void TellCauses(std::int32_t i, std::string_view line);
+  void TellCauses(std::int32_t i, std::string_view line, std::string_view written);
   void Beyond(std::int32_t i, const RawLine& raw, std::string_view line, std::size_t kept,
               const char* what);
   void Header(std::int32_t i, const RawLine& raw, std::string_view line, std::string_view written);
@@ -92,6 +92,7 @@ class RewriteComparison {
   // reading drops it, and the entry the balances then miss is told with the
   // carriage return, once.
   const BalanceCause* joinedEntry_ = nullptr;
+  std::size_t formTold_ = 0;  // the amount column whose other form a cause told
 };
 
 // The reading's own silent choices that show in no line until the next entry:

@@ -140,6 +140,12 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
         "from 99.90"},
        "mend: remove the carriage return; the debit must then read 99.95, the figure the "
        "balances shown were worked out with"},
+      // A digit typed over a blank of the field: read as another amount, in
+      // another form; the form is told with the amount.
+      {"a digit typed into the blanks of the debit on line 99",
+       [](std::vector<std::string>& l) { l[98][43] = '1'; },
+       {"R.LED:99:44: warning: the debit \"1  2450.00\" is read as 12450.00, but the balances "
+        "shown were worked out with a debit of 2450.00 (they move by it here)"}},
       {"the beginning balance edited",
        [](std::vector<std::string>& l) { l[4].replace(57, 10, "   5100.00"); },
        {"R.LED:5:58: warning: the beginning balance is 5100.00, but the balances shown were "
