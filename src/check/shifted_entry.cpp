@@ -97,15 +97,27 @@ std::optional<ShiftedEntry> FindShiftedEntry(std::string_view line,
       // first of them that differs from the line as it stood.
       std::size_t first = 1;
       while (first <= text.size() && At(text, first) == At(before, first)) ++first;
+      // A blank put back into the blanks after the date or the code may
+      // stand for a character of them deleted: the slip may be from there.
+      std::size_t from = first;
+      if (!typedIn) {
+        std::size_t run = at;  // from 0: the first blank of the run the blank went into
+        while (run > 0 && before[run - 1] == ' ') --run;
+        const std::size_t textEnd = run;  // the column, from 1, just before the run
+        if ((textEnd >= EntryDateColumn && textEnd < EntryDateColumn + EntryDateWidth) ||
+            (textEnd >= EntryCodeColumn && textEnd < EntryCodeColumn + EntryCodeWidth)) {
+          from = std::min(from, run + 1);
+        }
+      }
       if (found && found->typedIn == typedIn) {
-        if (before != found->Before()) found->column = std::min(found->column, first);
+        if (before != found->Before()) found->column = std::min(found->column, from);
         continue;
       }
       if (found) return std::nullopt;  // a character too many and one too few both fit
       found.emplace();
       found->before = candidate;
       found->length = length;
-      found->column = first;
+      found->column = from;
       found->lastColumn = first;
       found->typedIn = typedIn;
     }

@@ -146,6 +146,12 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
        [](std::vector<std::string>& l) { l[98][43] = '1'; },
        {"R.LED:99:44: warning: the debit \"1  2450.00\" is read as 12450.00, but the balances "
         "shown were worked out with a debit of 2450.00 (they move by it here)"}},
+      // The code "D1" cut to "D" leaves blanks only after it: a blank put
+      // back anywhere there aligns the line, but the character missing may
+      // be the code's own.
+      {"the last digit of the code on line 10 deleted",
+       [](std::vector<std::string>& l) { l[9].erase(19, 1); },
+       {"R.LED:10:20: warning: a character missing among columns 20 to"}},
       {"the beginning balance edited",
        [](std::vector<std::string>& l) { l[4].replace(57, 10, "   5100.00"); },
        {"R.LED:5:58: warning: the beginning balance is 5100.00, but the balances shown were "
