@@ -90,6 +90,24 @@ std::optional<Cents> ShownCents(std::string_view field) {
   return negative ? -value : value;
 }
 
+std::optional<Cents> ReadBeginning(std::string_view field) {
+  // Line 5 is copied as it stands, so its field may hold any shape the
+  // reading takes: blanks anywhere, no point at all.
+  std::array<char, AmountWidth> kept{};
+  std::size_t length = 0;
+  bool point = false;
+  for (const char c : field) {
+    if (c == ' ') continue;
+    if (length == kept.size()) return std::nullopt;
+    point = point || c == '.';
+    kept[length++] = c;
+  }
+  if (length == 0) return 0;
+  const std::optional<Cents> value = ShownCents({kept.data(), length});
+  if (!value || point) return value;
+  return *value / 100;
+}
+
 void BalanceCauses::Begin(std::int32_t lineCount) {
   lineCount_ = lineCount;
   beginning_.reset();
@@ -106,7 +124,7 @@ void BalanceCauses::Begin(std::int32_t lineCount) {
 void BalanceCauses::Take(std::int32_t i, std::string_view raw, std::string_view written) {
   const std::int32_t lastEntryLine = lineCount_ - TrailerLineCount;
   if (i == BalanceLineNumber) {
-    beginning_ = ShownCents(Field(written, BalanceColumn));
+    beginning_ = ReadBeginning(Field(written, BalanceColumn));
   } else if (i >= FirstEntryLine && i <= lastEntryLine && entryCount_ < entries_.size()) {
     EntryFigures& entry = entries_[entryCount_++];
     TransactionCode code;

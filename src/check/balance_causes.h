@@ -26,6 +26,10 @@ using Cents = std::int64_t;
 // The figure an amount field shows ("  -1234.56", "12345.6", ".05"), or none
 // when the field holds anything else (blanks, asterisks, two points).
 std::optional<Cents> ShownCents(std::string_view field);
+// The figure the reading takes from a field that may hold blanks among its
+// digits and no point (its last two digits then are the cents): the
+// beginning balance, which the rewrite copies as it stands.
+std::optional<Cents> ReadBeginning(std::string_view field);
 
 enum class CauseKind {
   MissingEntry,      // an entry of `amount` is missing before `line`

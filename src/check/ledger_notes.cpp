@@ -59,6 +59,20 @@ bool ReadsAsCheckNumber(std::string_view code) {
   return false;
 }
 
+// The figure a field of digits without a point is read as: its last two
+// digits are the cents ("175000" is 1750.00, "5" is .05).
+std::string CentsOfDigits(std::string_view field) {
+  std::string digits;
+  for (const char c : field) {
+    if (IsDigit(c)) digits += c;
+  }
+  const std::size_t whole = digits.size() > 2 ? digits.size() - 2 : 0;
+  std::size_t lead = 0;
+  while (lead + 1 < whole && digits[lead] == '0') ++lead;
+  return digits.substr(lead, whole - lead) + "." + std::string(2 - (digits.size() - whole), '0') +
+         digits.substr(whole);
+}
+
 std::string Trail(std::string_view date) { return std::string(date.substr(EntryDateWidth - 3)); }
 
 }  // namespace
@@ -79,6 +93,24 @@ void ReportLedgerNotes(FindingOutput& out, std::string_view name, const LedgerTa
     }
     return std::nullopt;
   };
+  // The rewrite copies line 5 as it stands, so a beginning balance written
+  // without its point stays as the reader takes it, and the figure it is
+  // read as shows nowhere until the first balance.
+  const std::string_view balanceLine = HeldLine(tables, BalanceLineNumber);
+  const std::string beginning =
+      FieldText(balanceLine, BalanceColumn, BalanceColumn + AmountWidth - 1);
+  if (!beginning.empty() && beginning.find('.') == std::string::npos) {
+    out.Report({name, BalanceLineNumber, static_cast<std::int32_t>(BalanceColumn),
+                static_cast<std::int32_t>(BalanceColumn + AmountWidth - 1)},
+               Severity::Note,
+               "the beginning balance " + Quoted(beginning) +
+                   " has no point: its last two digits are the cents, so it is read as " +
+                   CentsOfDigits(beginning) + ", and continuing the ledger keeps the line as it is",
+               balanceLine,
+               "if " + CentsOfDigits(beginning) +
+                   " is not the balance meant, write it with its point and two decimals, and "
+                   "the balances below it worked out from it");
+  }
   std::optional<IsoDate> previous;
   int dateSlips = 0;
   // A date slip told while there is room; the rest are only counted.

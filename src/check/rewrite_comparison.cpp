@@ -68,8 +68,26 @@ bool RewriteLines::Next(std::string_view& line) {
 }
 
 bool RewriteComparison::Line(std::int32_t i, const RawLine* raw, std::string_view written) {
-  if (take_) causes_.Take(i, raw != nullptr ? raw->Text() : std::string_view(), written);
-  if (tell_ && raw != nullptr) TellCauses(i, raw->Text());
+  std::string_view taken = raw != nullptr ? raw->Text() : std::string_view();
+  shifted_.reset();
+  foldedAmount_ = nullptr;
+  formTold_ = 0;
+  if ((take_ || tell_) && raw != nullptr) {
+    // A line whose columns slipped is taken as it stood before: its balance
+    // shown is then the one the balances around it were worked out with.
+    if (i == BalanceLineNumber) {
+      balanceAbove_ = ShownCents(Columns(taken, BalanceColumn, AmountWidth));
+    } else if (i >= FirstEntryLine && i <= tables_.buffer.lineCount - TrailerLineCount) {
+      if (!raw->ContentBeyondKept() && taken.find('\r') == std::string_view::npos &&
+          raw->Compared() != WithoutBlanksAtTheEnd(written)) {
+        shifted_ = FindShiftedEntry(taken, balanceAbove_);
+      }
+      if (shifted_) taken = shifted_->Before();
+      balanceAbove_ = ShownCents(Columns(taken, BalanceColumn, AmountWidth));
+    }
+  }
+  if (take_) causes_.Take(i, taken, written);
+  if (tell_ && raw != nullptr) TellCauses(i, raw->Text(), written);
   // Compared as the raw line is: only blanks at the end do not count.
   const std::string_view writtenCompared = WithoutBlanksAtTheEnd(written);
   if (raw != nullptr && !raw->ContentBeyondKept() && raw->Compared() == writtenCompared) {
@@ -87,12 +105,21 @@ void RewriteComparison::Warn(std::int32_t i, std::size_t first, std::size_t last
   ++told_;
 }
 
-void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
+void RewriteComparison::TellCauses(std::int32_t i, std::string_view line,
+                                   std::string_view written) {
   if (!causes_.Explained() || figuresAccounted_) return;
   const std::int32_t last = causes_.LastChanged();
   for (std::size_t c = 0; c < causes_.Count(); ++c) {
     const BalanceCause& cause = causes_[c];
     if (cause.line != i) continue;
+    // An amount read from slipped columns, or cut by a carriage return, is
+    // told with what made it.
+    if ((shifted_ || line.find('\r') != std::string_view::npos) &&
+        cause.kind == CauseKind::AmountChanged) {
+      foldedAmount_ = &cause;
+      continue;
+    }
+    if (&cause == joinedEntry_) continue;
     const std::string kind = cause.credit ? "credit" : "debit";
     switch (cause.kind) {
       case CauseKind::MissingEntry: {
@@ -121,9 +148,15 @@ void RewriteComparison::TellCauses(std::int32_t i, std::string_view line) {
       }
       case CauseKind::AmountChanged: {
         const std::size_t column = cause.credit ? CreditColumn : DebitColumn;
+        // An amount changed into another form as well is told here, once.
+        const bool otherForm = Differs(line, written, column, column + AmountWidth - 1);
+        if (otherForm) formTold_ = column;
         Warn(i, column, column + AmountWidth - 1,
-             "the " + kind + " is " + CentsText(cause.amount) +
-                 ", but the balances shown were worked out with " +
+             "the " + kind +
+                 (otherForm ? " " + Quoted(FieldText(line, column, column + AmountWidth - 1)) +
+                                  " is read as "
+                            : std::string(" is ")) +
+                 CentsText(cause.amount) + ", but the balances shown were worked out with " +
                  (cause.beforeCredit ? "a credit of " : "a debit of ") + CentsText(cause.before) +
                  " (they move by it here); continuing the ledger works out the balances and "
                  "totals of " +
@@ -188,10 +221,7 @@ void RewriteComparison::Tell(std::int32_t i, const RawLine* raw, std::string_vie
   // A CR ends a line's characters: the rest of it is never read.
   const std::size_t carriageReturn = line.find('\r');
   if (carriageReturn != std::string_view::npos) {
-    Warn(i, carriageReturn + 1, line.size(),
-         "a carriage return in column " + std::to_string(carriageReturn + 1) +
-             " ends the line: what follows it is dropped",
-         line, "remove the carriage return, or begin a line of its own after it");
+    TellCarriageReturn(i, line, carriageReturn);
     return;
   }
   const int toldBefore = told_;
@@ -199,7 +229,11 @@ void RewriteComparison::Tell(std::int32_t i, const RawLine* raw, std::string_vie
   if (i <= HeaderLineCount) {
     Header(i, *raw, line, written);
   } else if (i <= n - TrailerLineCount) {
-    Entry(i, *raw, line, written);
+    if (shifted_) {
+      Shifted(i, line, written);
+    } else {
+      Entry(i, *raw, line, written);
+    }
   } else if (i < n) {
     Separator(i, line);
   } else {
@@ -211,6 +245,52 @@ void RewriteComparison::Tell(std::int32_t i, const RawLine* raw, std::string_vie
          "the line is written back as " + Quoted(WithoutTrailingBlanks(written)), line,
          "write the line that way");
   }
+}
+
+void RewriteComparison::TellCarriageReturn(std::int32_t i, std::string_view line,
+                                           std::size_t carriageReturn) {
+  std::string text = "a carriage return in column " + std::to_string(carriageReturn + 1) +
+                     " ends the line: what follows it is dropped";
+  std::string mend = "remove the carriage return, or begin a line of its own after it";
+  const std::string_view after = line.substr(carriageReturn + 1);
+  if (i >= HeaderLineCount && i <= tables_.buffer.lineCount - TrailerLineCount &&
+      LooksLikeEntry(after) && causes_.Explained() && !figuresAccounted_) {
+    // The line end lost after an entry line: the next entry is read as part
+    // of it and dropped, and the balances shown miss just its amount.
+    TransactionCode code;
+    code.Assign(Columns(after, EntryCodeColumn, EntryCodeWidth));
+    const bool credit = IsCreditCode(code);
+    const std::optional<Cents> amount =
+        ShownCents(Columns(after, credit ? CreditColumn : DebitColumn, AmountWidth));
+    for (std::size_t c = 0; c < causes_.Count() && amount; ++c) {
+      const BalanceCause& cause = causes_[c];
+      if (cause.kind != CauseKind::MissingEntry || cause.previousLine != i ||
+          cause.credit != credit || cause.amount != *amount) {
+        continue;
+      }
+      joinedEntry_ = &cause;
+      text = "a carriage return in column " + std::to_string(carriageReturn + 1) +
+             " ends the line: the entry line after it (its line end lost), the " +
+             (credit ? "credit" : "debit") + " of " + CentsText(*amount) +
+             ", is dropped for good, and continuing the ledger works out the balances and "
+             "totals of " +
+             LineSpan(cause.line, causes_.LastChanged()) + " without it";
+      mend = "begin a line of its own after the carriage return: the entry then stays";
+      break;
+    }
+  }
+  if (foldedAmount_ != nullptr) {
+    const BalanceCause& cause = *foldedAmount_;
+    text += std::string(", so the ") + (cause.credit ? "credit" : "debit") + " is read as " +
+            CentsText(cause.amount) + ", not the " + CentsText(cause.before) +
+            " the balances shown were worked out with; continuing the ledger works out the "
+            "balances and totals of " +
+            LineSpan(i, causes_.LastChanged()) + " again from " + CentsText(cause.amount);
+    mend = std::string("remove the carriage return; the ") +
+           (cause.beforeCredit ? "credit" : "debit") + " must then read " +
+           CentsText(cause.before) + ", the figure the balances shown were worked out with";
+  }
+  Warn(i, carriageReturn + 1, line.size(), text, line, mend);
 }
 
 void RewriteComparison::Beyond(std::int32_t i, const RawLine& raw, std::string_view line,
@@ -263,6 +343,10 @@ void RewriteComparison::Gaps(std::int32_t i, std::string_view line, std::string_
 void RewriteComparison::Amount(std::int32_t i, std::string_view line, std::string_view written,
                                const Field& field, bool read, char letterOfColumn) {
   if (!Differs(line, written, field.first, field.last)) return;
+  if (read && formTold_ == field.first) {
+    accounted_ = true;  // told with the changed amount
+    return;
+  }
   const std::string shown = FieldText(line, field.first, field.last);
   const std::string again = FieldText(written, field.first, field.last);
   if (!read) {
@@ -328,6 +412,79 @@ void RewriteComparison::Entry(std::int32_t i, const RawLine& raw, std::string_vi
          DebitMark);
   Figure(i, line, written, {BalanceColumn, BalanceColumn + AmountWidth - 1, "balance"});
   Beyond(i, raw, line, EntryLineLength, "are no part of an entry line");
+}
+
+void RewriteComparison::Shifted(std::int32_t i, std::string_view line, std::string_view written) {
+  const ShiftedEntry& slip = *shifted_;
+  const std::string column = std::to_string(slip.column);
+  const std::string columns =
+      std::to_string(slip.column) + " to " + std::to_string(slip.lastColumn);
+  std::string text;
+  if (!slip.Certain()) {
+    text = std::string(slip.typedIn ? "a character too many" : "a character missing") +
+           " among columns " + columns + " moves every field after it one column " +
+           (slip.typedIn ? "right" : "left") + " of its place";
+  } else if (slip.typedIn) {
+    text = (At(line, slip.column) == ' ' ? std::string("the blank")
+                                         : "the character " + Character(At(line, slip.column))) +
+           " in column " + column +
+           " is one too many: every field after it stands one column right of its place";
+  } else {
+    text = "a blank is missing in column " + column +
+           ": every field after it stands one column left of its place";
+  }
+  // What the reading takes from the slipped columns, field by field.
+  const std::string_view before = slip.Before();
+  std::string effects;
+  const auto readAs = [&](const std::string& part) {
+    effects += (effects.empty() ? ", so " : ", ") + part;
+  };
+  const Field fields[] = {{EntryDateColumn, EntryDateColumn + EntryDateWidth - 1, "date"},
+                          {EntryCodeColumn, EntryCodeColumn + EntryCodeWidth - 1, "code"},
+                          {CreditColumn, CreditColumn + AmountWidth - 1, "credit"},
+                          {DebitColumn, DebitColumn + AmountWidth - 1, "debit"}};
+  for (const Field& field : fields) {
+    const bool amount = field.first == CreditColumn || field.first == DebitColumn;
+    // Where the slip may have been made in a field of free text, what is
+    // read there is said even when the furthest undoing leaves it as it is.
+    const bool mayHoldSlip =
+        !slip.Certain() && field.first <= slip.lastColumn && field.last >= slip.column;
+    if (!Differs(before, written, field.first, field.last) && !(mayHoldSlip && !amount)) {
+      continue;
+    }
+    if (amount && foldedAmount_ != nullptr &&
+        (field.first == CreditColumn) == foldedAmount_->credit) {
+      readAs(std::string("the ") + field.name + " is read as " + CentsText(foldedAmount_->amount) +
+             ", not the " + CentsText(foldedAmount_->before) +
+             " the balances shown were worked out with");
+    } else {
+      readAs(std::string("the ") + field.name + " is read as " +
+             Quoted(FieldText(written, field.first, field.last)));
+    }
+  }
+  if (effects.empty()) {
+    text += "; continuing the ledger writes the line back as it stood";
+  } else {
+    text += effects + "; continuing the ledger keeps what is read";
+    if (foldedAmount_ != nullptr) {
+      text += " and works out the balances and totals of " + LineSpan(i, causes_.LastChanged()) +
+              " again from " + CentsText(foldedAmount_->amount);
+    }
+  }
+  const bool blankTypedIn = slip.typedIn && At(line, slip.column) == ' ';
+  const std::string mend =
+      !slip.Certain()
+          ? (slip.typedIn ? "remove the character typed in by mistake among columns " + columns
+                          : "put back the character missing among columns " + columns +
+                                " (a blank, or one of the date or the code)") +
+                ": the fields after it then stand in their places"
+      : slip.typedIn
+          ? std::string("remove the ") + (blankTypedIn ? "blank" : "character") + " in column " +
+                column + ": the line then stands as it was written"
+          : "put the blank back in column " + column + ": the line then stands as it was written";
+  Warn(i, slip.column, std::max(slip.column, WithoutBlanksAtTheEnd(line).size()), text, line, mend);
+  // A figure the slip does not account for is still told, from the line as it stood.
+  Figure(i, slip.Before(), written, {BalanceColumn, BalanceColumn + AmountWidth - 1, "balance"});
 }
 
 void RewriteComparison::Separator(std::int32_t i, std::string_view line) {

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string_view>
 
 #include "check/balance_causes.h"
 #include "check/finding_report.h"
 #include "check/raw_lines.h"
+#include "check/shifted_entry.h"
 #include "companion/companion_front.h"
 
 namespace tarvelonix {
@@ -56,7 +58,8 @@ class RewriteComparison {
   void Warn(std::int32_t i, std::size_t first, std::size_t last, const std::string& text,
             std::string_view line, std::string_view mend);
   void Tell(std::int32_t i, const RawLine* raw, std::string_view written);
-  void TellCauses(std::int32_t i, std::string_view line);
+  void TellCarriageReturn(std::int32_t i, std::string_view line, std::size_t carriageReturn);
+  void TellCauses(std::int32_t i, std::string_view line, std::string_view written);
   void Beyond(std::int32_t i, const RawLine& raw, std::string_view line, std::size_t kept,
               const char* what);
   void Header(std::int32_t i, const RawLine& raw, std::string_view line, std::string_view written);
@@ -65,6 +68,7 @@ class RewriteComparison {
               bool read, char letterOfColumn);
   void Figure(std::int32_t i, std::string_view line, std::string_view written, const Field& field);
   void Entry(std::int32_t i, const RawLine& raw, std::string_view line, std::string_view written);
+  void Shifted(std::int32_t i, std::string_view line, std::string_view written);
   void Separator(std::int32_t i, std::string_view line);
   void Totals(std::int32_t i, const RawLine& raw, std::string_view line, std::string_view written);
 
@@ -78,6 +82,17 @@ class RewriteComparison {
   bool leadTold_ = false;
   bool figuresAccounted_ = false;
   bool accounted_ = false;  // a change of the line told by its cause
+  // The balance shown above the line taken, as it stood before any slip of
+  // its columns; the slip found on the line taken, and the changed amount
+  // that slip (or a carriage return inside the line) causes, told with it.
+  std::optional<Cents> balanceAbove_;
+  std::optional<ShiftedEntry> shifted_;
+  const BalanceCause* foldedAmount_ = nullptr;
+  // An entry line joined after a carriage return (its line end lost): the
+  // reading drops it, and the entry the balances then miss is told with the
+  // carriage return, once.
+  const BalanceCause* joinedEntry_ = nullptr;
+  std::size_t formTold_ = 0;  // the amount column whose other form a cause told
 };
 
 // The reading's own silent choices that show in no line until the next entry:

@@ -90,11 +90,83 @@ TEST(CheckCauses, EachMistakeIsToldOnceByItsCause) {
         "debit of 2450.00 (they move by it here); continuing the ledger works out the balances and "
         "totals "
         "of lines 99-300 again from 24.50"}},
+      // One key too many, or one blank too few, moves every field after it
+      // off its columns: the one slip is told, with what is read from there.
+      // In the code any column may hold the slip, and the blanks after it
+      // as well: the columns it may be in are named, with the code as read.
+      {"a character typed into the code on line 99",
+       [](std::vector<std::string>& l) { l[98].insert(19, "9"); },
+       {"R.LED:99:21: warning: a character too many among columns 21 to 37 moves every field "
+        "after it one column right of its place, so the code is read as \"D990\"; continuing "
+        "the ledger keeps what is read"},
+       "mend: remove the character typed in by mistake among columns 21 to 37: the fields after "
+       "it then stand in their places"},
+      {"a character typed into the debit on line 99",
+       [](std::vector<std::string>& l) { l[98].insert(46, "1"); },
+       {"R.LED:99:47: warning: the character '1' in column 47 is one too many: every field after "
+        "it stands one column right of its place, so the debit is read as 12450.00, not the "
+        "2450.00 the balances shown were worked out with; continuing the ledger keeps what is "
+        "read and works out the balances and totals of lines 99-300 again from 12450.00"}},
+      // Among blanks, the first column that stands off is the one named.
+      {"a blank deleted before the balance on line 99",
+       [](std::vector<std::string>& l) { l[98].erase(55, 1); },
+       {"R.LED:99:60: warning: a blank is missing in column 60: every field after it stands one "
+        "column left of its place; continuing the ledger writes the line back as it stood"},
+       "mend: put the blank back in column 60"},
+      {"a digit deleted from the code on line 99",
+       [](std::vector<std::string>& l) { l[98].erase(19, 1); },
+       {"R.LED:99:20: warning: a character missing among columns 20 to 36 moves every field after "
+        "it one column left of its place, so the code is read as \"D0\""},
+       "mend: put back the character missing among columns 20 to 36 (a blank, or one of the date "
+       "or the code)"},
+      // A carriage return cuts the line: the entry joined after it (its line
+      // end lost) is dropped, an amount it cuts is read short; told once.
+      {"the line end of entry line 27 lost",
+       [](std::vector<std::string>& l) {
+         l[26] += "\r" + l[27];
+         l.erase(l.begin() + 27);
+       },
+       {"R.LED:27:68: warning: a carriage return in column 68 ends the line: the entry line after "
+        "it (its line end lost), the debit of " +
+        AmountOf(19) +
+        ", is dropped for good, and continuing the ledger works out the balances and totals of "
+        "lines 28-299 without it"},
+       "mend: begin a line of its own after the carriage return: the entry then stays"},
+      {"a carriage return typed over the last digit of the debit on line 27",
+       [](std::vector<std::string>& l) { l[26][52] = '\r'; },
+       {"R.LED:27:53: warning: a carriage return in column 53 ends the line: what follows it is "
+        "dropped, so the debit is read as 99.90, not the 99.95 the balances shown were worked "
+        "out with; continuing the ledger works out the balances and totals of lines 27-300 again "
+        "from 99.90"},
+       "mend: remove the carriage return; the debit must then read 99.95, the figure the "
+       "balances shown were worked out with"},
+      // A digit typed over a blank of the field: read as another amount, in
+      // another form; the form is told with the amount.
+      {"a digit typed into the blanks of the debit on line 99",
+       [](std::vector<std::string>& l) { l[98][43] = '1'; },
+       {"R.LED:99:44: warning: the debit \"1  2450.00\" is read as 12450.00, but the balances "
+        "shown were worked out with a debit of 2450.00 (they move by it here)"}},
+      // The code "D1" cut to "D" leaves blanks only after it: a blank put
+      // back anywhere there aligns the line, but the character missing may
+      // be the code's own.
+      {"the last digit of the code on line 10 deleted",
+       [](std::vector<std::string>& l) { l[9].erase(19, 1); },
+       {"R.LED:10:20: warning: a character missing among columns 20 to"}},
       {"the beginning balance edited",
        [](std::vector<std::string>& l) { l[4].replace(57, 10, "   5100.00"); },
        {"R.LED:5:58: warning: the beginning balance is 5100.00, but the balances shown were "
         "worked out from 5000.00; continuing the ledger works out the balances and totals of "
         "lines 10-300 again from 5100.00"}},
+      // Without its point the field is read as cents: the figure named and
+      // the one the mend writes back are those the reading and the balances
+      // shown took.
+      {"the beginning balance written without its point",
+       [](std::vector<std::string>& l) { l[4].replace(57, 10, "      5000"); },
+       {"R.LED:5:58: warning: the beginning balance is 50.00, but the balances shown were worked "
+        "out from 5000.00; continuing the ledger works out the balances and totals of lines "
+        "10-300 again from 50.00",
+        "R.LED:5:58: note: the beginning balance \"5000\" has no point"},
+       "mend: none if 50.00 is right; otherwise write the beginning balance back as 5000.00"},
       {"two entry lines deleted far apart",
        [](std::vector<std::string>& l) {
          l.erase(l.begin() + 249);  // entry 241, a debit

@@ -41,6 +41,13 @@ TEST(CheckNotes, EachNoteAtItsLineAndTheStatusAsBefore) {
       {"a date a few days before the one above it is no slip",
        [&](std::vector<std::string>& l) { dated(l, 9, "01/20/89"); },
        {}},
+      // Read as 500.00, which the balances below agree with; a reader of the
+      // line takes it for 50000.
+      {"a beginning balance without its point",
+       [](std::vector<std::string>& l) { l[4].replace(57, 10, "     50000"); },
+       {"H.LED:5:58: note: the beginning balance \"50000\" has no point: its last two digits "
+        "are the cents, so it is read as 500.00, and continuing the ledger keeps the line as it "
+        "is"}},
       {"credits whose codes read as checks' numbers",
        [](std::vector<std::string>& l) {
          l[10].replace(18, 7, "CHK108 ");
