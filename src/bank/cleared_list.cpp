@@ -165,14 +165,19 @@ std::string ClearedList::Compose(std::string_view ledgerName, const EntryTable& 
 
 bool ClearedScope(const ClearedList& list, const BankStatement& statement,
                   const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
-                  MatchScope& scope) {
+                  ClearedRows which, MatchScope& scope) {
   if (!list.LastClearedDay()) return false;
+  const std::int32_t last = *list.LastClearedDay();
+  const std::int32_t after = which == ClearedRows::Repeated ? 0 : last + 1;
+  const std::int32_t through = which == ClearedRows::Repeated ? last : last + days;
   scope.row.fill(false);
   scope.entry.fill(false);
   scope.byBankDay = true;
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    scope.row[at] = rowTakesPart[at] && statement.Row(r).day <= *list.LastClearedDay() + days;
+    const std::int32_t day = statement.Row(r).day;
+    scope.row[at] =
+        rowTakesPart[at] && (which == ClearedRows::Repeated || day >= after) && day <= through;
   }
   bool any = false;
   for (std::int32_t i = 0; i < list.LineCount(); ++i) {

@@ -83,16 +83,23 @@ class ClearedList {
   std::array<std::int32_t, HashSlots> byKey_{};
 };
 
-// Sets `scope` for the rows of `statement` that repeat an entry the list
-// holds: rows up to the allowed days past the last day anything cleared on
-// (of those `rowTakesPart` lets in), the entries the list names, each looked
-// for on the day the bank booked it then (a payment shown as pending may be
-// booked a day or two later, a deposit days after its ledger date). The
-// caller pairs them with StatementMatcher. False when the list holds nothing
-// to pair.
+// Which rows of a statement may repeat an entry a cleared list holds: those
+// dated on or before the last day anything cleared on (a download that
+// repeats the last days of the one before), or those up to the allowed days
+// after it (a payment shown as pending, booked a day or two later). The
+// later ones are looked for only among the rows that no entry still
+// outstanding takes: a new payment of the same amount a day after an old
+// one is the new one.
+enum class ClearedRows { Repeated, BookedLater };
+
+// Sets `scope` for the rows of `statement` that `which` names (of those
+// `rowTakesPart` lets in) and the entries the list names, each looked for on
+// the day the bank booked it then (a deposit may be booked days after its
+// ledger date). The caller pairs them with StatementMatcher. False when the
+// list holds nothing to pair.
 bool ClearedScope(const ClearedList& list, const BankStatement& statement,
                   const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
-                  MatchScope& scope);
+                  ClearedRows which, MatchScope& scope);
 
 // The list at `clearedPath` read into `text` and `list`, its entries found:
 // `cleared` is the list, or none when there is no file. A list that cannot be

@@ -32,6 +32,7 @@ void TakeKnown(const BankStatement& statement, const EntryTable& entries, Import
 void PairOlderOutstanding(const BankStatement& statement, const EntryTable& entries,
                           const ClearedList& cleared, ImportChoice& choice) {
   if (!cleared.FromDay()) return;
+  choice.scope.byBankDay = false;
   std::int32_t firstDay = std::numeric_limits<std::int32_t>::max();
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
@@ -73,7 +74,7 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::
       std::array<bool, MaxBankRows + 1>& all = choice.allRows;
       all.fill(false);
       for (std::int32_t r = 1; r <= rows; ++r) all[static_cast<std::size_t>(r)] = true;
-      if (ClearedScope(*cleared, statement, all, days, choice.scope)) {
+      if (ClearedScope(*cleared, statement, all, days, ClearedRows::Repeated, choice.scope)) {
         choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
         TakeKnown(statement, *entries, choice);
       }
@@ -89,7 +90,21 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::
     }
     choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
     TakeKnown(statement, *entries, choice);
-    if (cleared != nullptr) PairOlderOutstanding(statement, *entries, *cleared, choice);
+    if (cleared != nullptr) {
+      // A row no entry still outstanding takes, a day or two after the last
+      // day anything cleared on: a payment the last statement showed as
+      // pending, booked later.
+      std::array<bool, MaxBankRows + 1>& free = choice.allRows;
+      for (std::int32_t r = 0; r <= rows; ++r) {
+        free[static_cast<std::size_t>(r)] =
+            r > 0 && choice.knownAt[static_cast<std::size_t>(r)] == 0;
+      }
+      if (ClearedScope(*cleared, statement, free, days, ClearedRows::BookedLater, choice.scope)) {
+        choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
+        TakeKnown(statement, *entries, choice);
+      }
+      PairOlderOutstanding(statement, *entries, *cleared, choice);
+    }
   }
   for (std::int32_t i = 0; i < rows; ++i) {
     const std::int32_t r = choice.bankOrder.row[static_cast<std::size_t>(i + 1)];

@@ -75,17 +75,24 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
   return span;
 }
 
-// Rows that repeat entries an earlier statement cleared, found by the day
-// the bank booked them then.
+// Rows that repeat entries an earlier statement cleared (`which` of them),
+// found by the day the bank booked them then.
 void PairClearedBefore(const EntryTable& entries, const BankStatement& statement,
-                       const ReconcileOptions& options, Reconciliation& result) {
+                       const ReconcileOptions& options, ClearedRows which, Reconciliation& result) {
+  std::array<bool, MaxBankRows + 1>& free = result.freeRows;
+  for (std::size_t r = 0; r < free.size(); ++r) {
+    free[r] = result.rowCounts[r] && result.entryOfRow[r] == 0 && result.clearedEntryOfRow[r] == 0;
+  }
   if (options.cleared == nullptr ||
-      !ClearedScope(*options.cleared, statement, result.rowCounts, options.days, result.scope)) {
+      !ClearedScope(*options.cleared, statement, free, options.days, which, result.scope)) {
     return;
   }
   result.matcher.Pair(entries, statement, result.scope, options.days, result.pairs);
-  result.clearedEntryOfRow = result.pairs.entryOfRow;
-  result.clearedBefore = result.pairs.count;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const std::int32_t k = result.pairs.entryOfRow[static_cast<std::size_t>(r)];
+    if (k != 0) result.clearedEntryOfRow[static_cast<std::size_t>(r)] = k;
+  }
+  result.clearedBefore += result.pairs.count;
 }
 
 // Takes the pairs just found into the result.
@@ -136,10 +143,16 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
   }
   result.matcher.Pair(entries, statement, scope, options.days, result.pairs);
   TakePairs(result.pairs, rows, result);
+  // A row no entry in the statement's days takes, a day or two after the
+  // last day anything cleared on, is a payment the last statement showed as
+  // pending; only then an entry still outstanding from long before.
+  PairClearedBefore(entries, statement, options, ClearedRows::BookedLater, result);
   if (!anyOlder) return;
+  scope.byBankDay = false;
   for (std::int32_t r = 1; r <= rows; ++r) {
     const auto at = static_cast<std::size_t>(r);
-    scope.row[at] = scope.row[at] && result.entryOfRow[at] == 0;
+    scope.row[at] =
+        result.rowCounts[at] && result.entryOfRow[at] == 0 && result.clearedEntryOfRow[at] == 0;
   }
   for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const auto at = static_cast<std::size_t>(k);
@@ -209,7 +222,7 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
     result.entryDay[static_cast<std::size_t>(k)] = EntryDay(entries, k);
   }
   const StatementSpan span = SpanOf(statement, options, result);
-  PairClearedBefore(entries, statement, options, result);
+  PairClearedBefore(entries, statement, options, ClearedRows::Repeated, result);
   PairRows(entries, statement, options, span, result);
   Balance(entries, statement, options, span, result);
 }

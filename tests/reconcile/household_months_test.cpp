@@ -274,5 +274,33 @@ TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
   }
 }
 
+// A card payment at the café on the last day of January's statement, and
+// another of the same amount two days into February's: February's is a new
+// payment the ledger has on its own day, not January's booked later, on the
+// import and on the reconcile alike.
+TEST_F(HouseholdMonths, APaymentLikeOneJustClearedIsItsOwnEntry) {
+  Write({"01/03/25", "D101", "45.10"}, true);
+  ImportMonth("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                           {"2025-01-06", "Check", "101", -4510},
+                                           {"2025-01-30", "Card CAFE", "", -450}}));
+  const RunOutcome january = Reconcile("jan.csv");
+  ASSERT_EQ(january.status, 0) << january.output << january.errors;
+
+  Write({"02/01/25", "DCard C", "4.50"});
+  EXPECT_EQ(ImportMonth("feb.csv", Download(295040, {{"2025-02-01", "Card CAFE", "", -450},
+                                                     {"2025-02-03", "Salary", "", 200000}})),
+            "tarvelonix-import: feb.csv:2: 02/01/25 D 4.50: left out: the ledger has it on line "
+            "13, the same day\n"
+            "tarvelonix-import: 1 row left out, 1 to enter\n");
+  const RunOutcome february = Reconcile("feb.csv");
+  EXPECT_EQ(february.status, 0) << february.output;
+  EXPECT_EQ(LinesFrom(february.output, "matched"), std::vector<std::string>{"matched: 2"});
+  EXPECT_EQ(LinesFrom(february.output, "recorded"),
+            std::vector<std::string>{"recorded as cleared before: 0"});
+  EXPECT_EQ(LinesFrom(february.output, "reconciled"), std::vector<std::string>{"reconciled"});
+  EXPECT_EQ(LinesFrom(folder_.ReadFile("H.LED.cleared"), "02/01/25"),
+            std::vector<std::string>{"02/01/25  DCard C        4.50  cleared 02/01/25"});
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing
