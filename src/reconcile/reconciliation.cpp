@@ -164,8 +164,9 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
 }
 
 // What each side lacks, the ledger's balance on the last day (an entry the
-// bank has counts on the bank's date, so a date some days off makes no
-// difference) and the statement's.
+// bank has counts on the bank's date, this statement's or the one that
+// cleared it before, so a date some days off makes no difference) and the
+// statement's.
 void Balance(const EntryTable& entries, const BankStatement& statement,
              const ReconcileOptions& options, const StatementSpan& span, Reconciliation& result) {
   Cents balance = CentsOf(entries.balance[0]);
@@ -178,8 +179,14 @@ void Balance(const EntryTable& entries, const BankStatement& statement,
     const auto at = static_cast<std::size_t>(k);
     const std::int32_t r = result.rowOfEntry[at];
     if (r != 0) result.entryCounts[at] = true;
-    const std::optional<std::int32_t> day =
-        r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : result.entryDay[at];
+    const std::int32_t clearedLine =
+        options.cleared != nullptr ? options.cleared->LineOfEntry(k) : 0;
+    std::optional<std::int32_t> day = result.entryDay[at];
+    if (r != 0) {
+      day = statement.Row(r).day;
+    } else if (clearedLine != 0) {
+      day = options.cleared->Line(clearedLine - 1).clearedDay;
+    }
     const bool counted = day && *day <= span.windowEnd;
     const bool outstanding = result.entryCounts[at] && r == 0;
     if (outstanding) ++result.entriesLacking;

@@ -302,5 +302,42 @@ TEST_F(HouseholdMonths, APaymentLikeOneJustClearedIsItsOwnEntry) {
             std::vector<std::string>{"02/01/25  DCard C        4.50  cleared 02/01/25"});
 }
 
+// An entry a statement cleared counts in the ledger's balance on the day the
+// bank booked it, as the bank's balance counts it, on every later reconcile:
+// a card payment the ledger has two days after the bank booked it at
+// January's end, and a check the bank booked after a --through date.
+TEST_F(HouseholdMonths, AClearedEntryCountsOnTheDayTheBankBookedIt) {
+  Write({"01/02/25", "CSalary", "2000", "02/01/25", "DCard X", "10", "02/05/25", "D105", "200"},
+        true);
+  folder_.WriteFile("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                                 {"2025-01-30", "Card X", "", -1000}}));
+  ASSERT_EQ(Reconcile("jan.csv").status, 0);
+  Write({"01/31/25", "CSalary", "500"});
+  folder_.WriteFile("feb.csv", Download(299000, {{"2025-01-31", "Salary", "", 50000},
+                                                 {"2025-02-12", "Check", "105", -20000}}));
+  ASSERT_EQ(Reconcile("feb.csv").status, 0);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string ledger;  // the closing line of the ledger's balance
+  };
+  const Case cases[] = {
+      {"the card payment booked before the statement's last day, dated after it",
+       {"--through", "01/31/25", "H.LED", "feb.csv"},
+       "  the ledger                      3490.00"},
+      {"the check booked after the --through date, dated before it",
+       {"--through", "02/10/25", "H.LED", "feb.csv"},
+       "  the ledger                      3490.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome report = ReconcileProgram(c.arguments, folder_.Path());
+    EXPECT_EQ(report.status, 0) << report.output;
+    EXPECT_EQ(LinesFrom(report.output, "  the ledger  "), std::vector<std::string>{c.ledger});
+    EXPECT_EQ(LinesFrom(report.output, "reconciled"), std::vector<std::string>{"reconciled"});
+  }
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing
