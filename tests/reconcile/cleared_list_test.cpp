@@ -160,6 +160,61 @@ TEST(ClearedList, ASecondRecordingRunAtOnceIsRefused) {
             std::string::npos);
 }
 
+// A list that cannot be written is told with the step, the system's reason
+// and, for a folder this user may not write, what the list needs; the report
+// stands, the status is 1 and the old list is as it was.
+TEST(ClearedList, AListThatCannotBeWrittenSaysWhyAndKeepsTheOldOne) {
+  const std::string told = "tarvelonix-reconcile: H.LED.cleared: not recorded: cannot ";
+  const std::string kept = "; the list is as it was\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> wrapper;  // before the program
+    mode_t folderMode;
+    std::string errors;
+  };
+  std::vector<Case> cases;
+  if (StraceWorks()) {
+    const auto injected = [](const std::string& call, const std::string& error) {
+      return std::vector<std::string>{
+          "strace", "-qq",       "-o", "/dev/null",
+          "-E",     NoLeakCheck, "-e", "inject=" + call + ":error=" + error};
+    };
+    cases.push_back({"the temporary file cannot be synced", injected("fsync", "EIO"), 0755,
+                     told + "sync the temporary file: Input/output error" + kept});
+    cases.push_back({"the disk is full at the rename", injected("rename", "ENOSPC"), 0755,
+                     told + "rename the temporary file: No space left on device" + kept});
+  }
+  bool possible = false;
+  const std::vector<std::string> unprivileged = UnprivilegedWrapper(possible);
+  if (possible) {
+    cases.push_back({"a folder this user may read, not write", unprivileged, 0555,
+                     told +
+                         "make the temporary file: Permission denied (the list is made beside the "
+                         "ledger: its folder must be writable)" +
+                         kept});
+  }
+  if (cases.empty()) GTEST_SKIP() << "neither strace nor another user can refuse a write here";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    Recorded(folder);
+    for (const char* name : {"H.LED", "H.LED.cleared", "S.csv"}) {
+      ASSERT_EQ(::chmod(folder.PathOf(name).c_str(), 0644), 0);
+    }
+    ASSERT_EQ(::chmod(folder.Path().c_str(), c.folderMode), 0);
+    const std::string before = folder.ReadFile("H.LED.cleared");
+    std::vector<std::string> command = c.wrapper;
+    command.insert(command.end(), {TARVELONIX_RECONCILE_BINARY, "--record", "H.LED", "S.csv"});
+    const RunOutcome run = RunCommand(command, "", folder.Path());
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("reconciled\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
+    EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.cleared\nS.csv\n");
+  }
+}
+
 // A ledger that another run replaces after this one took the lock (on the
 // file the name named then) and before it reads: nothing is recorded, since
 // what was read is not what is locked.
