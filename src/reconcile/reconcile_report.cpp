@@ -1,6 +1,7 @@
 // ReconcileText and ReconcileCsv.
 #include "reconcile/reconcile_report.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -134,8 +135,13 @@ std::string ClearedBeforeLines(const BankStatement& statement, const Reconciliat
   return text;
 }
 
-std::string GoneNotes(const ReportContext& context) {
+// A line of the list whose entry the ledger no longer has; where an entry
+// still outstanding has its code and its date or its amount, that entry as
+// it may have been corrected since, and the line that names it.
+std::string GoneNotes(const EntryTable& entries, const Reconciliation& result,
+                      const ReportContext& context) {
   std::string text;
+  std::array<bool, MaxLedgerLines + 1> named{};
   for (std::int32_t i = 0; i < context.cleared->LineCount(); ++i) {
     const ClearedLine& line = context.cleared->Line(i);
     if (line.entry != 0) continue;
@@ -143,6 +149,25 @@ std::string GoneNotes(const ReportContext& context) {
             WithoutPadding(line.date.View()) + " " + WithoutPadding(line.code.View()) + " " +
             std::string(TrimBlanks(line.amount.View())) + " cleared on " +
             std::string(line.clearedOn.View()) + " is no entry of the ledger any more\n";
+    for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+      const auto at = static_cast<std::size_t>(k);
+      if (named[at] || !result.entryCounts[at] || result.rowOfEntry[at] != 0 ||
+          entries.code[at].View() != line.code.View()) {
+        continue;
+      }
+      const AmountText amount = FormatAmount(EntryAmount(entries, k));
+      if (entries.date[at].View() != line.date.View() && amount.View() != line.amount.View()) {
+        continue;
+      }
+      named[at] = true;
+      text += "  hint: the entry on " +
+              Named(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(),
+                    EntryCents(entries, k)) +
+              ", outstanding, may be it as corrected since; were it, the list's line " +
+              std::to_string(line.line) + " would read: " +
+              ClearedLineText(entries.date[at], entries.code[at], amount, line.clearedOn);
+      break;
+    }
   }
   return text;
 }
@@ -262,7 +287,7 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
     }
   }
   text += PairingHints(entries, statement, result, context);
-  if (context.cleared != nullptr) text += GoneNotes(context);
+  if (context.cleared != nullptr) text += GoneNotes(entries, result, context);
   const std::string enter = result.rowsLacking == 0
                                 ? std::string()
                                 : "to enter the " + std::to_string(result.rowsLacking) +

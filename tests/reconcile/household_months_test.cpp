@@ -339,5 +339,76 @@ TEST_F(HouseholdMonths, AClearedEntryCountsOnTheDayTheBankBookedIt) {
   }
 }
 
+// An entry corrected with --replay --replace after January cleared it: its
+// list line names no entry any more; the note names the entry still
+// outstanding that may be it, with the list's line as it would read, and
+// with that line so February reconciles. An entry deleted has no such hint.
+TEST_F(HouseholdMonths, AnEntryCorrectedAfterItClearedIsNamedBesideItsNote) {
+  struct Case {
+    const char* name;
+    std::string from;  // an answer of the exported ledger, and what it becomes
+    std::string to;
+    std::string hint;  // "" for none
+    // With the list's line as the hint gives it: a corrected amount the
+    // bank did not clear still leaves its difference.
+    int correctedStatus;
+  };
+  const Case cases[] = {
+      {"its date", "01/03/25\nD101\n", "01/04/25\nD101\n",
+       "  hint: the entry on line 10 (01/04/25 D101 45.10), outstanding, may be it as corrected "
+       "since; were it, the list's line 3 would read: 01/04/25  D101          45.10  cleared "
+       "01/06/25",
+       0},
+      {"its amount", "D101\n45.10\n", "D101\n45.01\n",
+       "  hint: the entry on line 10 (01/03/25 D101 45.01), outstanding, may be it as corrected "
+       "since; were it, the list's line 3 would read: 01/03/25  D101          45.01  cleared "
+       "01/06/25",
+       1},
+      {"deleted", "01/03/25\nD101\n45.10\n", "", "", 0},
+  };
+  const std::string january = Download(
+      100000, {{"2025-01-02", "Salary", "", 200000}, {"2025-01-06", "Check", "101", -4510}});
+  const std::string february = Download(295490, {{"2025-02-03", "Salary", "", 200000}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"H.LED", "H.LED.cleared"}) ::unlink(folder_.PathOf(name).c_str());
+    Write({"01/03/25", "D101", "45.10", "01/02/25", "CSalary", "2000"}, true);
+    folder_.WriteFile("jan.csv", january);
+    ASSERT_EQ(Reconcile("jan.csv").status, 0);
+    const RunOutcome exported =
+        RunCommand({TARVELONIX_EXPORT_BINARY, "--format", "answers", "H.LED"}, "", folder_.Path());
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    std::string answers = exported.output;
+    ASSERT_NE(answers.find(c.from), std::string::npos) << answers;
+    answers.replace(answers.find(c.from), c.from.size(), c.to);
+    ASSERT_EQ(RunProgram(answers, folder_.Path(), {"--replay", "--replace", "H.LED"}).status, 0);
+    Write({"02/03/25", "CSalary", "2000"});
+    folder_.WriteFile("feb.csv", february);
+
+    const RunOutcome report = Reconcile("feb.csv", false);
+    EXPECT_EQ(report.status, 1) << report.output;
+    EXPECT_EQ(LinesFrom(report.output, "note: "),
+              std::vector<std::string>{"note: H.LED.cleared:3: 01/03/25 D101 45.10 cleared on "
+                                       "01/06/25 is no entry of the ledger any more"});
+    std::vector<std::string> named;
+    for (const std::string& hint : LinesFrom(report.output, "  hint: ")) {
+      if (hint.find("may be it") != std::string::npos) named.push_back(hint);
+    }
+    EXPECT_EQ(named,
+              c.hint.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.hint});
+    if (c.hint.empty()) continue;
+    // The list's line as the hint gives it: February reconciles.
+    std::string list = folder_.ReadFile("H.LED.cleared");
+    const std::string line = c.hint.substr(c.hint.rfind("would read: ") + 12) + "\n";
+    const std::size_t at = list.find("01/03/25  D101");
+    ASSERT_NE(at, std::string::npos) << list;
+    list.replace(at, line.size(), line);
+    folder_.WriteFile("H.LED.cleared", list);
+    const RunOutcome corrected = Reconcile("feb.csv", false);
+    EXPECT_EQ(corrected.status, c.correctedStatus) << corrected.output;
+    EXPECT_EQ(LinesFrom(corrected.output, "note: "), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing
