@@ -307,7 +307,29 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
   if (result.Reconciled()) return text + "reconciled\n";
   const Cents difference = result.AdjustedStatement() - result.ledgerBalance;
   text += "difference " + PlainCents(difference) + "\n";
-  if (difference == 0) return text + enter;
+  if (difference == 0) {
+    // The statement's balance holds the rows the ledger lacks; where they do
+    // not cancel out, the ledger's balance holds them too, in no entry the
+    // statement's days let in: entered, they would count twice.
+    Cents lacking = 0;
+    for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+      const auto at = static_cast<std::size_t>(r);
+      if (!result.rowCounts[at] || result.entryOfRow[at] != 0 ||
+          result.clearedEntryOfRow[at] != 0) {
+        continue;
+      }
+      const BankRow& row = statement.Row(r);
+      lacking += row.letter == CreditMark ? row.cents : -row.cents;
+    }
+    if (lacking == 0) return text + enter;
+    const bool one = result.rowsLacking == 1;
+    const std::string it = one ? "it" : "them";
+    return text + "  hint: the balances agree without the " + std::to_string(result.rowsLacking) +
+           (one ? " row" : " rows") + " the ledger lacks: the ledger's balance holds " + it +
+           " already, in its beginning balance (a ledger carried on from one that has " + it +
+           ") or in an entry dated before the days this reconcile takes in; entered, " +
+           (one ? "it" : "they") + " would count twice\n";
+  }
 
   // The statement above the ledger: a credit the ledger lacks, or a debit it
   // has too many; half of it, a credit typed as a debit. Below: the reverse.
