@@ -135,6 +135,34 @@ std::string ClearedBeforeLines(const BankStatement& statement, const Reconciliat
   return text;
 }
 
+// Each row the ledger lacks that an entry out of play, dated before the
+// statement's days, is by the rule: why that entry is out of play, and what
+// keeps such entries in it.
+std::string EarlierHints(const EntryTable& entries, const BankStatement& statement,
+                         const Reconciliation& result, const ReportContext& context) {
+  std::string text;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const std::int32_t k = result.earlierEntryOfRow[static_cast<std::size_t>(r)];
+    if (k == 0) continue;
+    const auto at = static_cast<std::size_t>(k);
+    const BankRow& row = statement.Row(r);
+    text += "  hint: statement " + Named(row.line, row.date.View(), row.code.View(), row.cents) +
+            " is ledger " +
+            Named(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(),
+                  EntryCents(entries, k)) +
+            " by the rule, but that entry is dated before ";
+    if (context.cleared == nullptr) {
+      text += "this statement's days and no " + std::string(context.clearedName) +
+              " keeps it in play (--record on each statement keeps the entries still "
+              "outstanding); the import leaves the row out\n";
+    } else {
+      text += "the day " + std::string(context.clearedName) +
+              " begins on (its \"# reconciled from\" line); the import leaves the row out\n";
+    }
+  }
+  return text;
+}
+
 // A line of the list whose entry the ledger no longer has; where an entry
 // still outstanding has its code and its date or its amount, that entry as
 // it may have been corrected since, and the line that names it.
@@ -287,13 +315,17 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
     }
   }
   text += PairingHints(entries, statement, result, context);
+  text += EarlierHints(entries, statement, result, context);
   if (context.cleared != nullptr) text += GoneNotes(entries, result, context);
-  const std::string enter = result.rowsLacking == 0
-                                ? std::string()
-                                : "to enter the " + std::to_string(result.rowsLacking) +
-                                      (result.rowsLacking == 1 ? " row" : " rows") +
-                                      " the ledger lacks: " + std::string(context.importCommand) +
-                                      "\n";
+  // The rows an earlier entry is are left out by the import as well.
+  std::int32_t toEnter = result.rowsLacking;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    toEnter -= result.earlierEntryOfRow[static_cast<std::size_t>(r)] != 0 ? 1 : 0;
+  }
+  const std::string enter =
+      toEnter == 0 ? std::string()
+                   : "to enter the " + std::to_string(toEnter) + (toEnter == 1 ? " row" : " rows") +
+                         " the ledger lacks: " + std::string(context.importCommand) + "\n";
   // Without the bank's figure nothing says the ledger's balance is right,
   // however well the rows match: told, never "reconciled".
   if (!result.balanceCompared) {

@@ -30,6 +30,7 @@ void Clear(Reconciliation& result) {
   result.rowOfEntry.fill(0);
   result.entryOfRow.fill(0);
   result.clearedEntryOfRow.fill(0);
+  result.earlierEntryOfRow.fill(0);
   result.entryCounts.fill(false);
   result.rowCounts.fill(false);
   result.matched = result.clearedBefore = result.entriesLacking = result.rowsLacking = 0;
@@ -220,6 +221,38 @@ void Balance(const EntryTable& entries, const BankStatement& statement,
   }
 }
 
+// The rows still lacking that an entry out of play, dated before the
+// statement's first day, is by the rule the import leaves rows out by: an
+// earlier statement's entry that no cleared list keeps in play (no list,
+// or one that began after it).
+void PairEarlier(const EntryTable& entries, const BankStatement& statement,
+                 const ReconcileOptions& options, const StatementSpan& span,
+                 Reconciliation& result) {
+  MatchScope& scope = result.scope;
+  scope.byBankDay = false;
+  scope.checkAgeDays = MaxCheckAgeDays;
+  bool anyRow = false;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    scope.row[at] =
+        result.rowCounts[at] && result.entryOfRow[at] == 0 && result.clearedEntryOfRow[at] == 0;
+    anyRow = anyRow || scope.row[at];
+  }
+  if (!anyRow) return;
+  bool anyEntry = false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const std::optional<std::int32_t> day = result.entryDay[at];
+    scope.entry[at] = day && *day < span.firstDay && !result.entryCounts[at] &&
+                      result.rowOfEntry[at] == 0 &&
+                      (options.cleared == nullptr || options.cleared->LineOfEntry(k) == 0);
+    anyEntry = anyEntry || scope.entry[at];
+  }
+  if (!anyEntry) return;
+  result.matcher.Pair(entries, statement, scope, options.days, result.pairs);
+  result.earlierEntryOfRow = result.pairs.entryOfRow;
+}
+
 }  // namespace
 
 void Reconcile(const EntryTable& entries, const BankStatement& statement,
@@ -232,6 +265,7 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
   PairClearedBefore(entries, statement, options, ClearedRows::Repeated, result);
   PairRows(entries, statement, options, span, result);
   Balance(entries, statement, options, span, result);
+  PairEarlier(entries, statement, options, span, result);
 }
 
 }  // namespace tarvelonix

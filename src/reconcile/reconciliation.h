@@ -30,6 +30,10 @@ struct Reconciliation {
   // A row that is an entry cleared on an earlier statement (a download that
   // repeats the last days of the one before): that entry, else 0.
   std::array<std::int32_t, MaxBankRows + 1> clearedEntryOfRow{};
+  // A row the ledger lacks that an entry dated before the statement's days,
+  // out of play, is by the rule (as the import leaves it out): that entry,
+  // else 0. Told as a hint; the row still counts as lacking.
+  std::array<std::int32_t, MaxBankRows + 1> earlierEntryOfRow{};
   // What takes part: rows up to the last day; entries from the statement's
   // first day (less the days allowed) up to its last, every entry matched,
   // and any entry whose date is no day of the calendar, which can never

@@ -410,5 +410,54 @@ TEST_F(HouseholdMonths, AnEntryCorrectedAfterItClearedIsNamedBesideItsNote) {
   }
 }
 
+// A check of January cashed in February, reconciled without the list
+// January's --record would have kept (a ledger renamed without it, or
+// --record begun only in February): the row is told as the entry it is by
+// the rule, why that entry is out of play, and no command to enter it, which
+// the import would leave out.
+TEST_F(HouseholdMonths, ARowThatIsAnEntryOutOfPlayIsToldWhy) {
+  Write({"01/03/25", "D101", "45.10", "01/25/25", "D102", "80", "01/02/25", "CSalary", "2000"},
+        true);
+  folder_.WriteFile("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                                 {"2025-01-06", "Check", "101", -4510}}));
+  ASSERT_EQ(Reconcile("jan.csv", false).status, 0);
+  folder_.WriteFile("feb.csv", Download(295490, {{"2025-02-20", "Check", "102", -8000}}));
+  const std::string entry =
+      "  hint: statement line 2 (02/20/25 D102 80.00) is ledger line 11 (01/25/25 D102 80.00) by "
+      "the rule, but that entry is dated before ";
+  struct Case {
+    const char* name;
+    bool record;  // --record on February first: the list begins with February
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"no list", false,
+       entry + "this statement's days and no H.LED.cleared keeps it in play (--record on each "
+               "statement keeps the entries still outstanding); the import leaves the row out"},
+      {"a list begun after it", true,
+       entry +
+           "the day H.LED.cleared begins on (its \"# reconciled from\" line); the import leaves "
+           "the row out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.record) {
+      ASSERT_EQ(Reconcile("feb.csv").status, 1);
+    }
+    const RunOutcome report = Reconcile("feb.csv", false);
+    EXPECT_EQ(report.status, 1) << report.output;
+    EXPECT_EQ(LinesFrom(report.output, "  hint: statement"), std::vector<std::string>{c.hint});
+    EXPECT_EQ(LinesFrom(report.output, "to enter"), std::vector<std::string>{});
+    const RunOutcome imported = ImportProgram({"--continue", "H.LED", "feb.csv"}, folder_.Path());
+    EXPECT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_EQ(LinesFrom(imported.errors, "tarvelonix-import: 1 row"),
+              std::vector<std::string>{"tarvelonix-import: 1 row left out, 0 to enter"});
+  }
+  // With January recorded, February reconciles.
+  ::unlink(folder_.PathOf("H.LED.cleared").c_str());
+  ASSERT_EQ(Reconcile("jan.csv").status, 0);
+  EXPECT_EQ(Reconcile("feb.csv").status, 0);
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing
