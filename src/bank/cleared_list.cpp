@@ -3,6 +3,7 @@
 #include "bank/cleared_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -196,9 +197,20 @@ int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
   cleared = nullptr;
   const Result<> read = text.Read(calls, clearedPath.c_str());
   if (!read) {
-    Tell(err, program) << clearedPath << ": cannot read: "
-                       << (read.Fail().call.empty() ? read.Fail().step : IoErrorText(read.Number()))
-                       << '\n';
+    // The list is opened without following a link, so that its replacement
+    // beside the ledger never writes through one elsewhere.
+    const Failure& failure = read.Fail();
+    Tell(err, program) << clearedPath << ": cannot read: ";
+    if (failure.error == ELOOP) {
+      err << "a symbolic link, which the list may not be: put the list itself beside the ledger";
+    } else if (failure.call.empty()) {
+      err << failure.step;
+    } else if (failure.error != 0) {
+      err << std::strerror(failure.error);
+    } else {
+      err << IoErrorText(read.Number());
+    }
+    err << '\n';
     return CompanionRefused;
   }
   if (!text.Exists()) return CompanionDone;

@@ -215,6 +215,40 @@ TEST(ClearedList, AListThatCannotBeWrittenSaysWhyAndKeepsTheOldOne) {
   }
 }
 
+// A list that cannot be read is refused (status 2) with why: a symbolic
+// link (never followed, so that its replacement never writes elsewhere), a
+// folder.
+TEST(ClearedList, AListThatCannotBeReadIsRefusedWithWhy) {
+  const std::string told = "tarvelonix-reconcile: H.LED.cleared: cannot read: ";
+  struct Case {
+    const char* name;
+    bool link;  // else a folder
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a symbolic link to a list", true,
+       told + "a symbolic link, which the list may not be: put the list itself beside the "
+              "ledger\n"},
+      {"a folder", false, told + "no regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    Recorded(folder);
+    const std::string list = folder.PathOf("H.LED.cleared");
+    ASSERT_EQ(::rename(list.c_str(), folder.PathOf("kept").c_str()), 0);
+    ASSERT_EQ(c.link ? ::symlink("kept", list.c_str()) : ::mkdir(list.c_str(), 0700), 0);
+    for (const bool record : {false, true}) {
+      std::vector<std::string> arguments = {"H.LED", "S.csv"};
+      if (record) arguments.insert(arguments.begin(), "--record");
+      const RunOutcome run = ReconcileProgram(arguments, folder.Path());
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors, c.errors);
+    }
+  }
+}
+
 // A ledger that another run replaces after this one took the lock (on the
 // file the name named then) and before it reads: nothing is recorded, since
 // what was read is not what is locked.
