@@ -391,8 +391,18 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
     const BankRow& row = statement.Row(r);
     if (!result.rowCounts[at] || result.entryOfRow[at] != 0 || row.cents != size) continue;
     text += "  hint: the statement's row on " +
-            Named(row.line, row.date.View(), row.code.View(), row.cents) +
-            " equals the difference\n";
+            Named(row.line, row.date.View(), row.code.View(), row.cents) + " equals the difference";
+    // A row taken as an entry an earlier statement cleared: a new payment
+    // of the same amount a day or two later, which the ledger lacks?
+    const std::int32_t k = result.clearedEntryOfRow[at];
+    const std::int32_t line = k != 0 ? context.cleared->LineOfEntry(k) : 0;
+    if (line != 0) {
+      text += "; it was taken as the entry on line " + std::to_string(k + FirstEntryLine - 1) +
+              ", which cleared on " +
+              std::string(context.cleared->Line(line - 1).clearedOn.View()) +
+              ": where it is a new one, enter it by hand, and it is matched with its own entry";
+    }
+    text += "\n";
     ++equal;
   }
   return text + enter;

@@ -277,7 +277,8 @@ TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
 // A card payment at the café on the last day of January's statement, and
 // another of the same amount two days into February's: February's is a new
 // payment the ledger has on its own day, not January's booked later, on the
-// import and on the reconcile alike.
+// import and on the reconcile alike. Before the ledger has it, the reconcile
+// names January's entry the row was taken as.
 TEST_F(HouseholdMonths, APaymentLikeOneJustClearedIsItsOwnEntry) {
   Write({"01/03/25", "D101", "45.10"}, true);
   ImportMonth("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
@@ -286,18 +287,33 @@ TEST_F(HouseholdMonths, APaymentLikeOneJustClearedIsItsOwnEntry) {
   const RunOutcome january = Reconcile("jan.csv");
   ASSERT_EQ(january.status, 0) << january.output << january.errors;
 
+  // Before the ledger has it, the row is taken as January's payment: the
+  // balances tell, and the hint names the entry it was taken as.
+  const std::string february = Download(
+      295040, {{"2025-02-01", "Card CAFE", "", -450}, {"2025-02-03", "Salary", "", 200000}});
+  folder_.WriteFile("feb.csv", february);
+  Write({"02/03/25", "CSalary", "2000"});
+  const RunOutcome lacking = Reconcile("feb.csv", false);
+  EXPECT_EQ(lacking.status, 1) << lacking.output;
+  EXPECT_EQ(LinesFrom(lacking.output, "  hint: the statement's row"),
+            std::vector<std::string>{
+                "  hint: the statement's row on line 2 (02/01/25 DCard C 4.50) equals the "
+                "difference; it was taken as the entry on line 12, which cleared on 01/30/25: "
+                "where it is a new one, enter it by hand, and it is matched with its own entry"});
+
   Write({"02/01/25", "DCard C", "4.50"});
-  EXPECT_EQ(ImportMonth("feb.csv", Download(295040, {{"2025-02-01", "Card CAFE", "", -450},
-                                                     {"2025-02-03", "Salary", "", 200000}})),
+  EXPECT_EQ(ImportMonth("feb.csv", february),
             "tarvelonix-import: feb.csv:2: 02/01/25 D 4.50: left out: the ledger has it on line "
-            "13, the same day\n"
-            "tarvelonix-import: 1 row left out, 1 to enter\n");
-  const RunOutcome february = Reconcile("feb.csv");
-  EXPECT_EQ(february.status, 0) << february.output;
-  EXPECT_EQ(LinesFrom(february.output, "matched"), std::vector<std::string>{"matched: 2"});
-  EXPECT_EQ(LinesFrom(february.output, "recorded"),
+            "14, the same day\n"
+            "tarvelonix-import: feb.csv:3: 02/03/25 C 2000.00: left out: the ledger has it on "
+            "line 13, the same day\n"
+            "tarvelonix-import: 2 rows left out, 0 to enter\n");
+  const RunOutcome recorded = Reconcile("feb.csv");
+  EXPECT_EQ(recorded.status, 0) << recorded.output;
+  EXPECT_EQ(LinesFrom(recorded.output, "matched"), std::vector<std::string>{"matched: 2"});
+  EXPECT_EQ(LinesFrom(recorded.output, "recorded"),
             std::vector<std::string>{"recorded as cleared before: 0"});
-  EXPECT_EQ(LinesFrom(february.output, "reconciled"), std::vector<std::string>{"reconciled"});
+  EXPECT_EQ(LinesFrom(recorded.output, "reconciled"), std::vector<std::string>{"reconciled"});
   EXPECT_EQ(LinesFrom(folder_.ReadFile("H.LED.cleared"), "02/01/25"),
             std::vector<std::string>{"02/01/25  DCard C        4.50  cleared 02/01/25"});
 }
