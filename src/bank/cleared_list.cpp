@@ -172,14 +172,18 @@ bool ClearedScope(const ClearedList& list, const BankStatement& statement,
   const std::int32_t after = which == ClearedRows::Repeated ? 0 : last + 1;
   const std::int32_t through = which == ClearedRows::Repeated ? last : last + days;
   scope.row.fill(false);
-  scope.entry.fill(false);
-  scope.byBankDay = true;
+  bool anyRow = false;
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
     const std::int32_t day = statement.Row(r).day;
     scope.row[at] =
         rowTakesPart[at] && (which == ClearedRows::Repeated || day >= after) && day <= through;
+    anyRow = anyRow || scope.row[at];
   }
+  // No row in those days: nothing to pair, and the entries are not looked at.
+  if (!anyRow) return false;
+  scope.entry.fill(false);
+  scope.byBankDay = true;
   bool any = false;
   for (std::int32_t i = 0; i < list.LineCount(); ++i) {
     const ClearedLine& line = list.Line(i);

@@ -95,8 +95,8 @@ enum class ClearedRows { Repeated, BookedLater };
 // Sets `scope` for the rows of `statement` that `which` names (of those
 // `rowTakesPart` lets in) and the entries the list names, each looked for on
 // the day the bank booked it then (a deposit may be booked days after its
-// ledger date). The caller pairs them with StatementMatcher. False when the
-// list holds nothing to pair.
+// ledger date). The caller pairs them with StatementMatcher. False when no
+// row is in those days or the list holds nothing to pair.
 bool ClearedScope(const ClearedList& list, const BankStatement& statement,
                   const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
                   ClearedRows which, MatchScope& scope);
