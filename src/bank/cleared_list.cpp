@@ -164,20 +164,18 @@ std::string ClearedList::Compose(std::string_view ledgerName, const EntryTable& 
   return text;
 }
 
-bool ClearedScope(const ClearedList& list, const BankStatement& statement,
-                  const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
-                  ClearedRows which, MatchScope& scope) {
+bool ClearedScope(const ClearedList& list, const EntryTable& entries,
+                  const BankStatement& statement,
+                  const std::array<bool, MaxBankRows + 1>& rowTakesPart,
+                  const std::array<bool, MaxLedgerLines + 1>& competing, std::int32_t days,
+                  MatchScope& scope) {
   if (!list.LastClearedDay()) return false;
-  const std::int32_t last = *list.LastClearedDay();
-  const std::int32_t after = which == ClearedRows::Repeated ? 0 : last + 1;
-  const std::int32_t through = which == ClearedRows::Repeated ? last : last + days;
+  const std::int32_t through = *list.LastClearedDay() + days;
   scope.row.fill(false);
   bool anyRow = false;
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    const std::int32_t day = statement.Row(r).day;
-    scope.row[at] =
-        rowTakesPart[at] && (which == ClearedRows::Repeated || day >= after) && day <= through;
+    scope.row[at] = rowTakesPart[at] && statement.Row(r).day <= through;
     anyRow = anyRow || scope.row[at];
   }
   // No row in those days: nothing to pair, and the entries are not looked at.
@@ -192,7 +190,16 @@ bool ClearedScope(const ClearedList& list, const BankStatement& statement,
     scope.entry[at] = any = true;
     scope.bankDay[at] = line.clearedDay;
   }
-  return any;
+  if (!any) return false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (!competing[at] || list.LineOfEntry(k) != 0) continue;
+    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    if (!day) continue;
+    scope.entry[at] = true;
+    scope.bankDay[at] = *day;
+  }
+  return true;
 }
 
 int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,

@@ -83,23 +83,22 @@ class ClearedList {
   std::array<std::int32_t, HashSlots> byKey_{};
 };
 
-// Which rows of a statement may repeat an entry a cleared list holds: those
-// dated on or before the last day anything cleared on (a download that
-// repeats the last days of the one before), or those up to the allowed days
-// after it (a payment shown as pending, booked a day or two later). The
-// later ones are looked for only among the rows that no entry still
-// outstanding takes: a new payment of the same amount a day after an old
-// one is the new one.
-enum class ClearedRows { Repeated, BookedLater };
-
-// Sets `scope` for the rows of `statement` that `which` names (of those
-// `rowTakesPart` lets in) and the entries the list names, each looked for on
-// the day the bank booked it then (a deposit may be booked days after its
-// ledger date). The caller pairs them with StatementMatcher. False when no
+// Sets `scope` for the rows of `statement` that may repeat an entry the list
+// holds: those `rowTakesPart` lets in up to the allowed days past the last
+// day anything cleared on (a download that repeats the last days of the one
+// before, a payment shown as pending and booked a day or two later). In it
+// the entries the list names, each looked for on the day the bank booked it
+// then (a deposit may be booked days after its ledger date), and the entries
+// `competing` names on their own dates, so that the nearest date decides: a
+// new payment of the same amount a day after one that cleared is the new
+// one's entry, when the ledger has it. The caller pairs them with
+// StatementMatcher and keeps the pairs of the list's entries. False when no
 // row is in those days or the list holds nothing to pair.
-bool ClearedScope(const ClearedList& list, const BankStatement& statement,
-                  const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
-                  ClearedRows which, MatchScope& scope);
+bool ClearedScope(const ClearedList& list, const EntryTable& entries,
+                  const BankStatement& statement,
+                  const std::array<bool, MaxBankRows + 1>& rowTakesPart,
+                  const std::array<bool, MaxLedgerLines + 1>& competing, std::int32_t days,
+                  MatchScope& scope);
 
 // The list at `clearedPath` read into `text` and `list`, its entries found:
 // `cleared` is the list, or none when there is no file. A list that cannot be

@@ -74,8 +74,21 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::
       std::array<bool, MaxBankRows + 1>& all = choice.allRows;
       all.fill(false);
       for (std::int32_t r = 1; r <= rows; ++r) all[static_cast<std::size_t>(r)] = true;
-      if (ClearedScope(*cleared, statement, all, days, ClearedRows::Repeated, choice.scope)) {
+      // Every other entry competes on its own date: the nearest decides.
+      std::array<bool, MaxLedgerLines + 1>& competing = choice.competing;
+      for (std::int32_t k = 0; k < entries->nextEntry; ++k) {
+        competing[static_cast<std::size_t>(k)] = k > 0;
+      }
+      if (ClearedScope(*cleared, *entries, statement, all, competing, days, choice.scope)) {
         choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
+        // Only the rows that are entries cleared before are left out now.
+        for (std::int32_t r = 1; r <= rows; ++r) {
+          std::int32_t& k = choice.pairs.entryOfRow[static_cast<std::size_t>(r)];
+          if (k != 0 && cleared->LineOfEntry(k) == 0) {
+            k = 0;
+            --choice.pairs.count;
+          }
+        }
         TakeKnown(statement, *entries, choice);
       }
     }
@@ -90,21 +103,7 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::
     }
     choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
     TakeKnown(statement, *entries, choice);
-    if (cleared != nullptr) {
-      // A row no entry still outstanding takes, a day or two after the last
-      // day anything cleared on: a payment the last statement showed as
-      // pending, booked later.
-      std::array<bool, MaxBankRows + 1>& free = choice.allRows;
-      for (std::int32_t r = 0; r <= rows; ++r) {
-        free[static_cast<std::size_t>(r)] =
-            r > 0 && choice.knownAt[static_cast<std::size_t>(r)] == 0;
-      }
-      if (ClearedScope(*cleared, statement, free, days, ClearedRows::BookedLater, choice.scope)) {
-        choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
-        TakeKnown(statement, *entries, choice);
-      }
-      PairOlderOutstanding(statement, *entries, *cleared, choice);
-    }
+    if (cleared != nullptr) PairOlderOutstanding(statement, *entries, *cleared, choice);
   }
   for (std::int32_t i = 0; i < rows; ++i) {
     const std::int32_t r = choice.bankOrder.row[static_cast<std::size_t>(i + 1)];

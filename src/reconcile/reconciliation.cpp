@@ -76,24 +76,30 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
   return span;
 }
 
-// Rows that repeat entries an earlier statement cleared (`which` of them),
-// found by the day the bank booked them then.
+// Rows that repeat entries an earlier statement cleared, found by the day
+// the bank booked them then, against the entries in the statement's days on
+// their own dates: the nearest date decides which a row is.
 void PairClearedBefore(const EntryTable& entries, const BankStatement& statement,
-                       const ReconcileOptions& options, ClearedRows which, Reconciliation& result) {
-  std::array<bool, MaxBankRows + 1>& free = result.freeRows;
-  for (std::size_t r = 0; r < free.size(); ++r) {
-    free[r] = result.rowCounts[r] && result.entryOfRow[r] == 0 && result.clearedEntryOfRow[r] == 0;
+                       const ReconcileOptions& options, const StatementSpan& span,
+                       Reconciliation& result) {
+  const ClearedList* const cleared = options.cleared;
+  if (cleared == nullptr) return;
+  std::array<bool, MaxLedgerLines + 1>& inDays = result.olderEntries;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const std::optional<std::int32_t> day = result.entryDay[static_cast<std::size_t>(k)];
+    inDays[static_cast<std::size_t>(k)] = day && *day >= span.windowStart && *day <= span.matchEnd;
   }
-  if (options.cleared == nullptr ||
-      !ClearedScope(*options.cleared, statement, free, options.days, which, result.scope)) {
+  if (!ClearedScope(*cleared, entries, statement, result.rowCounts, inDays, options.days,
+                    result.scope)) {
     return;
   }
   result.matcher.Pair(entries, statement, result.scope, options.days, result.pairs);
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const std::int32_t k = result.pairs.entryOfRow[static_cast<std::size_t>(r)];
-    if (k != 0) result.clearedEntryOfRow[static_cast<std::size_t>(r)] = k;
+    if (k == 0 || cleared->LineOfEntry(k) == 0) continue;
+    result.clearedEntryOfRow[static_cast<std::size_t>(r)] = k;
+    ++result.clearedBefore;
   }
-  result.clearedBefore += result.pairs.count;
 }
 
 // Takes the pairs just found into the result.
@@ -144,12 +150,7 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
   }
   result.matcher.Pair(entries, statement, scope, options.days, result.pairs);
   TakePairs(result.pairs, rows, result);
-  // A row no entry in the statement's days takes, a day or two after the
-  // last day anything cleared on, is a payment the last statement showed as
-  // pending; only then an entry still outstanding from long before.
-  PairClearedBefore(entries, statement, options, ClearedRows::BookedLater, result);
   if (!anyOlder) return;
-  scope.byBankDay = false;
   for (std::int32_t r = 1; r <= rows; ++r) {
     const auto at = static_cast<std::size_t>(r);
     scope.row[at] =
@@ -262,7 +263,7 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
     result.entryDay[static_cast<std::size_t>(k)] = EntryDay(entries, k);
   }
   const StatementSpan span = SpanOf(statement, options, result);
-  PairClearedBefore(entries, statement, options, ClearedRows::Repeated, result);
+  PairClearedBefore(entries, statement, options, span, result);
   PairRows(entries, statement, options, span, result);
   Balance(entries, statement, options, span, result);
   PairEarlier(entries, statement, options, span, result);

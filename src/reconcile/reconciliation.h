@@ -65,7 +65,6 @@ struct Reconciliation {
   // The match's working storage: each entry's date as a day, once.
   std::array<std::optional<std::int32_t>, MaxLedgerLines + 1> entryDay{};
   std::array<bool, MaxLedgerLines + 1> olderEntries{};
-  std::array<bool, MaxBankRows + 1> freeRows{};  // rows no entry has taken yet
   MatchScope scope;
   BankOrder bankOrder;
   StatementPairs pairs;
@@ -90,11 +89,11 @@ struct Reconciliation {
 
 // Each row that takes part is paired with an entry by StatementMatcher, the
 // rule the import leaves rows out by: first, where a cleared list is given,
-// with the entries it holds (a row no later than the last day they cleared
-// on); then with the entries in the statement's days; then, a row up to the
-// allowed days after that last day, with the entries the list holds (a
-// payment booked after it showed as pending); then with entries from before
-// them still outstanding, however long ago. Then the balances.
+// with the entries it holds (a row no later than the allowed days past the
+// last day they cleared on), the entries in the statement's days competing
+// on their own dates; then with the entries in the statement's days; then
+// with entries from before them still outstanding, however long ago. Then
+// the balances.
 void Reconcile(const EntryTable& entries, const BankStatement& statement,
                const ReconcileOptions& options, Reconciliation& result);
 

@@ -318,6 +318,35 @@ TEST_F(HouseholdMonths, APaymentLikeOneJustClearedIsItsOwnEntry) {
             std::vector<std::string>{"02/01/25  DCard C        4.50  cleared 02/01/25"});
 }
 
+// Two cash withdrawals of one amount a day apart at January's end; the
+// January download was made before the second was booked, and February's
+// repeats January's last day with it: the row is the entry of its own day,
+// not the one January cleared a day earlier.
+TEST_F(HouseholdMonths, ARowOfTheLastDayClearedIsTheEntryOfItsOwnDay) {
+  Write({"01/02/25", "CSalary", "2000", "01/30/25", "DATM", "20", "01/31/25", "DATM", "20",
+         "01/31/25", "DFee", "5"},
+        true);
+  folder_.WriteFile("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                                 {"2025-01-30", "ATM", "", -2000},
+                                                 {"2025-01-31", "Fee", "", -500}}));
+  const RunOutcome january = Reconcile("jan.csv");
+  ASSERT_EQ(january.status, 0) << january.output;
+  EXPECT_EQ(ImportMonth("feb.csv", Download(298000, {{"2025-01-31", "Fee", "", -500},
+                                                     {"2025-01-31", "ATM", "", -2000},
+                                                     {"2025-02-03", "Salary", "", 200000}})),
+            "tarvelonix-import: feb.csv:2: 01/31/25 D 5.00: left out: the ledger has it on line "
+            "13, the same day\n"
+            "tarvelonix-import: feb.csv:3: 01/31/25 D 20.00: left out: the ledger has it on line "
+            "12, the same day\n"
+            "tarvelonix-import: 2 rows left out, 1 to enter\n");
+  const RunOutcome february = Reconcile("feb.csv");
+  EXPECT_EQ(february.status, 0) << february.output;
+  EXPECT_EQ(LinesFrom(february.output, "  line "),
+            std::vector<std::string>{"  line   2  01/31/25  DFee            5.00  ledger line 13"});
+  EXPECT_EQ(LinesFrom(folder_.ReadFile("H.LED.cleared"), "01/31/25  DATM"),
+            std::vector<std::string>{"01/31/25  DATM          20.00  cleared 01/31/25"});
+}
+
 // An entry a statement cleared counts in the ledger's balance on the day the
 // bank booked it, as the bank's balance counts it, on every later reconcile:
 // a card payment the ledger has two days after the bank booked it at
