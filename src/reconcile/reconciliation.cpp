@@ -77,8 +77,9 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
 }
 
 // Rows that repeat entries an earlier statement cleared, found by the day
-// the bank booked them then, against the entries in the statement's days on
-// their own dates: the nearest date decides which a row is.
+// the bank booked them then, against the other entries that take part (in
+// the statement's days, or outstanding since the list began) on their own
+// dates: the nearest date decides which a row is.
 void PairClearedBefore(const EntryTable& entries, const BankStatement& statement,
                        const ReconcileOptions& options, const StatementSpan& span,
                        Reconciliation& result) {
@@ -87,7 +88,9 @@ void PairClearedBefore(const EntryTable& entries, const BankStatement& statement
   std::array<bool, MaxLedgerLines + 1>& inDays = result.olderEntries;
   for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const std::optional<std::int32_t> day = result.entryDay[static_cast<std::size_t>(k)];
-    inDays[static_cast<std::size_t>(k)] = day && *day >= span.windowStart && *day <= span.matchEnd;
+    const bool older = cleared->FromDay() && day && *day >= *cleared->FromDay();
+    inDays[static_cast<std::size_t>(k)] =
+        day && (older || *day >= span.windowStart) && *day <= span.matchEnd;
   }
   if (!ClearedScope(*cleared, entries, statement, result.rowCounts, inDays, options.days,
                     result.scope)) {
