@@ -155,6 +155,10 @@ std::string EarlierHints(const EntryTable& entries, const BankStatement& stateme
       text += "this statement's days and no " + std::string(context.clearedName) +
               " keeps it in play (--record on each statement keeps the entries still "
               "outstanding); the import leaves the row out\n";
+    } else if (!context.cleared->FromDay()) {
+      text += "this statement's days and " + std::string(context.clearedName) +
+              ", without a \"# reconciled from\" line, keeps no such entry in play; the import "
+              "leaves the row out\n";
     } else {
       text += "the day " + std::string(context.clearedName) +
               " begins on (its \"# reconciled from\" line); the import leaves the row out\n";

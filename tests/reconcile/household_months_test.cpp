@@ -473,22 +473,28 @@ TEST_F(HouseholdMonths, ARowThatIsAnEntryOutOfPlayIsToldWhy) {
   struct Case {
     const char* name;
     bool record;  // --record on February first: the list begins with February
+    bool empty;   // an empty list in its place
     std::string hint;
   };
   const Case cases[] = {
-      {"no list", false,
+      {"no list", false, false,
        entry + "this statement's days and no H.LED.cleared keeps it in play (--record on each "
                "statement keeps the entries still outstanding); the import leaves the row out"},
-      {"a list begun after it", true,
+      {"a list begun after it", true, false,
        entry +
            "the day H.LED.cleared begins on (its \"# reconciled from\" line); the import leaves "
            "the row out"},
+      {"an empty list", false, true,
+       entry +
+           "this statement's days and H.LED.cleared, without a \"# reconciled from\" line, keeps "
+           "no such entry in play; the import leaves the row out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.record) {
       ASSERT_EQ(Reconcile("feb.csv").status, 1);
     }
+    if (c.empty) folder_.WriteFile("H.LED.cleared", "");
     const RunOutcome report = Reconcile("feb.csv", false);
     EXPECT_EQ(report.status, 1) << report.output;
     EXPECT_EQ(LinesFrom(report.output, "  hint: statement"), std::vector<std::string>{c.hint});
