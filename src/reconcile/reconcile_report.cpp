@@ -333,6 +333,11 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
   // Without the bank's figure nothing says the ledger's balance is right,
   // however well the rows match: told, never "reconciled".
   if (!result.balanceCompared) {
+    if (result.rowsInPlay == 0) {
+      return text +
+             "nothing compared: no row of the statement counts and it shows no balance; give "
+             "--statement-balance AMOUNT (a month without rows has a balance too)\n";
+    }
     return text +
            "balance not compared: the statement shows no balance on its last day; give "
            "--statement-balance AMOUNT\n" +

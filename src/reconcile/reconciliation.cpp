@@ -34,6 +34,7 @@ void Clear(Reconciliation& result) {
   result.entryCounts.fill(false);
   result.rowCounts.fill(false);
   result.matched = result.clearedBefore = result.entriesLacking = result.rowsLacking = 0;
+  result.rowsInPlay = 0;
   result.balanceCompared = false;
   result.ledgerBalance = result.statementBalance = 0;
   result.fileBalance.reset();
@@ -55,6 +56,7 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
     const BankRow& row = statement.Row(r);
     if (row.day > through) continue;
     result.rowCounts[static_cast<std::size_t>(r)] = true;
+    ++result.rowsInPlay;
     firstDay = std::min(firstDay, row.day);
     lastDay = std::max(lastDay, row.day);
   }

@@ -45,6 +45,7 @@ struct Reconciliation {
   std::int32_t clearedBefore = 0;   // rows that are entries cleared before
   std::int32_t entriesLacking = 0;  // in the ledger, not on the statement
   std::int32_t rowsLacking = 0;     // on the statement, not in the ledger
+  std::int32_t rowsInPlay = 0;      // rows up to the last day that counts
   // The day reconciling begins from: the first entry that can count; none
   // for a statement without rows and no cleared list.
   std::optional<std::int32_t> fromDay;
@@ -81,9 +82,11 @@ struct Reconciliation {
     return balanceCompared && rowsLacking == 0 && AdjustedStatement() == ledgerBalance;
   }
   // Nothing left to do: reconciled, or, with no balance to compare, every
-  // row and entry matched.
+  // row and entry matched, and some row there to match: a statement without
+  // rows and without a balance (an empty download) compares nothing.
   bool Done() const {
-    return balanceCompared ? Reconciled() : entriesLacking == 0 && rowsLacking == 0;
+    return balanceCompared ? Reconciled()
+                           : rowsInPlay > 0 && entriesLacking == 0 && rowsLacking == 0;
   }
 };
 

@@ -305,8 +305,18 @@ TEST(ClearedList, AnEntryNoLongerInTheLedgerIsANoteAndAListThatIsNoneIsRefused) 
   EXPECT_EQ(other.ReadFile("H.LED.cleared"),
             "# tarvelonix-reconcile --record: the entries of H.LED a bank's statement cleared\n");
   other.WriteFile("S.csv", Statement);
-  const RunOutcome after = ReconcileProgram({"H.LED", "S.csv"}, other.Path());
+  const RunOutcome after = ReconcileProgram({"--record", "H.LED", "S.csv"}, other.Path());
   EXPECT_EQ(after.status, 0) << after.output << after.errors;
+  // With every entry cleared, that statement without rows compares nothing:
+  // status 1, unless its balance is given.
+  const RunOutcome empty = ReconcileProgram({"H.LED", "E.csv"}, other.Path());
+  EXPECT_EQ(empty.status, 1) << empty.output;
+  EXPECT_EQ(empty.output.substr(empty.output.rfind('\n', empty.output.size() - 2) + 1),
+            "nothing compared: no row of the statement counts and it shows no balance; give "
+            "--statement-balance AMOUNT (a month without rows has a balance too)\n");
+  const RunOutcome given =
+      ReconcileProgram({"--statement-balance", "1399.75", "H.LED", "E.csv"}, other.Path());
+  EXPECT_EQ(given.status, 0) << given.output;
 
   folder.WriteFile("H.LED.cleared", list + "01/07/89 D999 12.00\n");
   const RunOutcome refused = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
