@@ -90,7 +90,9 @@ Checked<> ClearedList::Parse(std::string_view text) {
       return Wrong{fault() + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)"};
     }
     if (count_ == MaxClearedLines) {
-      return Wrong{fault() + "more than " + std::to_string(MaxClearedLines) + " cleared entries"};
+      return Wrong{fault() + "more than " + std::to_string(MaxClearedLines) +
+                   " cleared entries: the lines whose entry the ledger no longer has (each "
+                   "told as a note) may be deleted"};
     }
     ClearedLine& at = lines_[static_cast<std::size_t>(count_++)];
     at.line = number;
