@@ -16,6 +16,9 @@ namespace {
 // At most this many hints of each kind: a difference that many entries equal
 // says little about any one of them.
 constexpr int MaxHints = 5;
+// Notes of list lines that name no entry told one by one; the rest counted
+// (a list of a ledger this one carries on holds hundreds).
+constexpr int MaxGoneNotes = 10;
 
 std::string PlainCents(Cents cents) {
   CentsText room;
@@ -174,9 +177,16 @@ std::string GoneNotes(const EntryTable& entries, const Reconciliation& result,
                       const ReportContext& context) {
   std::string text;
   std::array<bool, MaxLedgerLines + 1> named{};
+  int told = 0;
+  int more = 0;
   for (std::int32_t i = 0; i < context.cleared->LineCount(); ++i) {
     const ClearedLine& line = context.cleared->Line(i);
     if (line.entry != 0) continue;
+    if (told == MaxGoneNotes) {
+      ++more;
+      continue;
+    }
+    ++told;
     text += "note: " + std::string(context.clearedName) + ":" + std::to_string(line.line) + ": " +
             WithoutPadding(line.date.View()) + " " + WithoutPadding(line.code.View()) + " " +
             std::string(TrimBlanks(line.amount.View())) + " cleared on " +
@@ -200,6 +210,12 @@ std::string GoneNotes(const EntryTable& entries, const Reconciliation& result,
               ClearedLineText(entries.date[at], entries.code[at], amount, line.clearedOn);
       break;
     }
+  }
+  if (more > 0) {
+    text += "note: " + std::to_string(more) + " more line" + (more == 1 ? "" : "s") + " of " +
+            std::string(context.clearedName) +
+            " name no entry of the ledger (a list of another ledger, or of the one this ledger "
+            "carries on?): a line that names no entry may be deleted\n";
   }
   return text;
 }

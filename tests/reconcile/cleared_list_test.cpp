@@ -2,6 +2,8 @@
 // a kill at any call of its write, never torn; the ledger's mode and owner;
 // one recording run at a time; a list that names an entry the ledger no
 // longer has, and one that is no list; the ledger itself never written.
+#include "bank/cleared_list.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -295,6 +297,24 @@ TEST(ClearedList, AnEntryNoLongerInTheLedgerIsANoteAndAListThatIsNoneIsRefused) 
       << noted.output;
   EXPECT_EQ(noted.output.substr(0, noted.output.find('\n')),
             "cleared before: 3 entries, read from H.LED.cleared");
+
+  // A list of hundreds of lines that name no entry (one of the ledger this
+  // one carries on): ten told, the rest counted.
+  std::string gone;
+  for (int i = 1; i <= 12; ++i) {
+    gone += ClearedLineText(EntryDate("12/" + std::to_string(10 + i) + "/88"),
+                            TransactionCode("D9" + std::to_string(10 + i)), FormatAmount(1.00F),
+                            EntryDate("12/30/88"));
+  }
+  folder.WriteFile("H.LED.cleared", list + gone);
+  const RunOutcome many = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(many.status, 0) << many.output;
+  EXPECT_EQ(Occurrences(many.output, "\nnote: "), 11) << many.output;
+  EXPECT_NE(many.output.find("\nnote: 2 more lines of H.LED.cleared name no entry of the ledger (a "
+                             "list of another ledger, or of the one this ledger carries on?): a "
+                             "line that names no entry may be deleted\n"),
+            std::string::npos)
+      << many.output;
 
   // A statement without rows clears nothing and has no first day: the list
   // it leaves has no "reconciled from" line, and reads again.
