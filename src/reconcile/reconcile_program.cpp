@@ -272,7 +272,13 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
                                  ? ReconcileCsv(ledger->entries, *statement, *result)
                                  : ReconcileText(ledger->entries, *statement, *result, context);
   out.write(report.data(), static_cast<std::streamsize>(report.size()));
-  if (!FinishCompanionOutput(program, out, err)) return CompanionFailed;
+  if (!FinishCompanionOutput(program, out, err)) {
+    // A list is recorded only beside a report that was written whole.
+    if (options.record) {
+      Tell(err, program) << clearedPath << ": nothing recorded: the report could not be written\n";
+    }
+    return CompanionFailed;
+  }
   if (options.record) {
     const int recorded = RecordCleared(program, calls, clearedPath, options, ledgerStatus,
                                        ledger->entries, *statement, *result, err);

@@ -217,6 +217,23 @@ TEST(ClearedList, AListThatCannotBeWrittenSaysWhyAndKeepsTheOldOne) {
   }
 }
 
+// A report that cannot be written (a full disk) records nothing, and says so.
+TEST(ClearedList, AReportThatCannotBeWrittenRecordsNothing) {
+  const TempFolder folder;
+  Recorded(folder);
+  const std::string before = folder.ReadFile("H.LED.cleared");
+  const RunOutcome run = RunCommand(
+      {"sh", "-c",
+       std::string("exec ") + TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv >/dev/full"},
+      "", folder.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "tarvelonix-reconcile: standard output: write failed\n"
+            "tarvelonix-reconcile: H.LED.cleared: nothing recorded: the report could not be "
+            "written\n");
+  EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
+}
+
 // A list that cannot be read is refused (status 2) with why: a symbolic
 // link (never followed, so that its replacement never writes elsewhere), a
 // folder.
