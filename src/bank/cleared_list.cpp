@@ -3,6 +3,7 @@
 #include "bank/cleared_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -89,7 +90,9 @@ Checked<> ClearedList::Parse(std::string_view text) {
       return Wrong{fault() + "not a line of a cleared entry (DATE  CODE  AMOUNT  cleared DATE)"};
     }
     if (count_ == MaxClearedLines) {
-      return Wrong{fault() + "more than " + std::to_string(MaxClearedLines) + " cleared entries"};
+      return Wrong{fault() + "more than " + std::to_string(MaxClearedLines) +
+                   " cleared entries: the lines whose entry the ledger no longer has (each "
+                   "told as a note) may be deleted"};
     }
     ClearedLine& at = lines_[static_cast<std::size_t>(count_++)];
     at.line = number;
@@ -163,17 +166,24 @@ std::string ClearedList::Compose(std::string_view ledgerName, const EntryTable& 
   return text;
 }
 
-bool ClearedScope(const ClearedList& list, const BankStatement& statement,
-                  const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
+bool ClearedScope(const ClearedList& list, const EntryTable& entries,
+                  const BankStatement& statement,
+                  const std::array<bool, MaxBankRows + 1>& rowTakesPart,
+                  const std::array<bool, MaxLedgerLines + 1>& competing, std::int32_t days,
                   MatchScope& scope) {
   if (!list.LastClearedDay()) return false;
+  const std::int32_t through = *list.LastClearedDay() + days;
   scope.row.fill(false);
-  scope.entry.fill(false);
-  scope.byBankDay = true;
+  bool anyRow = false;
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
-    scope.row[at] = rowTakesPart[at] && statement.Row(r).day <= *list.LastClearedDay() + days;
+    scope.row[at] = rowTakesPart[at] && statement.Row(r).day <= through;
+    anyRow = anyRow || scope.row[at];
   }
+  // No row in those days: nothing to pair, and the entries are not looked at.
+  if (!anyRow) return false;
+  scope.entry.fill(false);
+  scope.byBankDay = true;
   bool any = false;
   for (std::int32_t i = 0; i < list.LineCount(); ++i) {
     const ClearedLine& line = list.Line(i);
@@ -182,7 +192,16 @@ bool ClearedScope(const ClearedList& list, const BankStatement& statement,
     scope.entry[at] = any = true;
     scope.bankDay[at] = line.clearedDay;
   }
-  return any;
+  if (!any) return false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (!competing[at] || list.LineOfEntry(k) != 0) continue;
+    const std::optional<std::int32_t> day = EntryDay(entries, k);
+    if (!day) continue;
+    scope.entry[at] = true;
+    scope.bankDay[at] = *day;
+  }
+  return true;
 }
 
 int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
@@ -191,9 +210,20 @@ int ReadClearedList(const CompanionProgram& program, const SystemCalls& calls,
   cleared = nullptr;
   const Result<> read = text.Read(calls, clearedPath.c_str());
   if (!read) {
-    Tell(err, program) << clearedPath << ": cannot read: "
-                       << (read.Fail().call.empty() ? read.Fail().step : IoErrorText(read.Number()))
-                       << '\n';
+    // The list is opened without following a link, so that its replacement
+    // beside the ledger never writes through one elsewhere.
+    const Failure& failure = read.Fail();
+    Tell(err, program) << clearedPath << ": cannot read: ";
+    if (failure.error == ELOOP) {
+      err << "a symbolic link, which the list may not be: put the list itself beside the ledger";
+    } else if (failure.call.empty()) {
+      err << failure.step;
+    } else if (failure.error != 0) {
+      err << std::strerror(failure.error);
+    } else {
+      err << IoErrorText(read.Number());
+    }
+    err << '\n';
     return CompanionRefused;
   }
   if (!text.Exists()) return CompanionDone;

@@ -83,15 +83,21 @@ class ClearedList {
   std::array<std::int32_t, HashSlots> byKey_{};
 };
 
-// Sets `scope` for the rows of `statement` that repeat an entry the list
-// holds: rows up to the allowed days past the last day anything cleared on
-// (of those `rowTakesPart` lets in), the entries the list names, each looked
-// for on the day the bank booked it then (a payment shown as pending may be
-// booked a day or two later, a deposit days after its ledger date). The
-// caller pairs them with StatementMatcher. False when the list holds nothing
-// to pair.
-bool ClearedScope(const ClearedList& list, const BankStatement& statement,
-                  const std::array<bool, MaxBankRows + 1>& rowTakesPart, std::int32_t days,
+// Sets `scope` for the rows of `statement` that may repeat an entry the list
+// holds: those `rowTakesPart` lets in up to the allowed days past the last
+// day anything cleared on (a download that repeats the last days of the one
+// before, a payment shown as pending and booked a day or two later). In it
+// the entries the list names, each looked for on the day the bank booked it
+// then (a deposit may be booked days after its ledger date), and the entries
+// `competing` names on their own dates, so that the nearest date decides: a
+// new payment of the same amount a day after one that cleared is the new
+// one's entry, when the ledger has it. The caller pairs them with
+// StatementMatcher and keeps the pairs of the list's entries. False when no
+// row is in those days or the list holds nothing to pair.
+bool ClearedScope(const ClearedList& list, const EntryTable& entries,
+                  const BankStatement& statement,
+                  const std::array<bool, MaxBankRows + 1>& rowTakesPart,
+                  const std::array<bool, MaxLedgerLines + 1>& competing, std::int32_t days,
                   MatchScope& scope);
 
 // The list at `clearedPath` read into `text` and `list`, its entries found:

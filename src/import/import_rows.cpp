@@ -32,6 +32,7 @@ void TakeKnown(const BankStatement& statement, const EntryTable& entries, Import
 void PairOlderOutstanding(const BankStatement& statement, const EntryTable& entries,
                           const ClearedList& cleared, ImportChoice& choice) {
   if (!cleared.FromDay()) return;
+  choice.scope.byBankDay = false;
   std::int32_t firstDay = std::numeric_limits<std::int32_t>::max();
   for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
     const auto at = static_cast<std::size_t>(r);
@@ -73,8 +74,21 @@ void ChooseRows(const BankStatement& statement, const EntryTable* entries, std::
       std::array<bool, MaxBankRows + 1>& all = choice.allRows;
       all.fill(false);
       for (std::int32_t r = 1; r <= rows; ++r) all[static_cast<std::size_t>(r)] = true;
-      if (ClearedScope(*cleared, statement, all, days, choice.scope)) {
+      // Every other entry competes on its own date: the nearest decides.
+      std::array<bool, MaxLedgerLines + 1>& competing = choice.competing;
+      for (std::int32_t k = 0; k < entries->nextEntry; ++k) {
+        competing[static_cast<std::size_t>(k)] = k > 0;
+      }
+      if (ClearedScope(*cleared, *entries, statement, all, competing, days, choice.scope)) {
         choice.matcher.Pair(*entries, statement, choice.scope, days, choice.pairs);
+        // Only the rows that are entries cleared before are left out now.
+        for (std::int32_t r = 1; r <= rows; ++r) {
+          std::int32_t& k = choice.pairs.entryOfRow[static_cast<std::size_t>(r)];
+          if (k != 0 && cleared->LineOfEntry(k) == 0) {
+            k = 0;
+            --choice.pairs.count;
+          }
+        }
         TakeKnown(statement, *entries, choice);
       }
     }

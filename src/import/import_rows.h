@@ -29,6 +29,7 @@ struct ImportChoice {
   // The match's working storage.
   std::array<bool, MaxLedgerLines + 1> entryTaken{};
   std::array<bool, MaxBankRows + 1> allRows{};
+  std::array<bool, MaxLedgerLines + 1> competing{};  // entries that compete with a cleared list's
   BankOrder bankOrder;
   MatchScope scope;
   StatementPairs pairs;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -174,8 +176,18 @@ int RecordCleared(const CompanionProgram& program, const SystemCalls& calls,
       storage.cleared.Compose(*options.ledger, entries, clearedOn, result.fromDay);
   const Result<> replaced = ReplaceSideFile(calls, clearedPath.c_str(), text, ledgerStatus);
   if (!replaced) {
-    Tell(err, program) << clearedPath << ": not recorded: " << IoErrorText(replaced.Number())
-                       << '\n';
+    // The step and the system's reason, and where the cause is the folder,
+    // what the list needs of it; the old list (or none) is untouched.
+    const Failure& failure = replaced.Fail();
+    const std::string reason = failure.error != 0 ? std::string(std::strerror(failure.error))
+                                                  : std::string(IoErrorText(failure.number));
+    Tell(err, program) << clearedPath << ": not recorded: cannot " << failure.step << ": "
+                       << reason;
+    const bool folderRefused =
+        failure.call == "mkstemp" &&
+        (failure.error == EACCES || failure.error == EPERM || failure.error == EROFS);
+    if (folderRefused) err << " (the list is made beside the ledger: its folder must be writable)";
+    err << "; the list is as it was\n";
     return CompanionFailed;
   }
   return CompanionDone;
@@ -260,7 +272,13 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
                                  ? ReconcileCsv(ledger->entries, *statement, *result)
                                  : ReconcileText(ledger->entries, *statement, *result, context);
   out.write(report.data(), static_cast<std::streamsize>(report.size()));
-  if (!FinishCompanionOutput(program, out, err)) return CompanionFailed;
+  if (!FinishCompanionOutput(program, out, err)) {
+    // A list is recorded only beside a report that was written whole.
+    if (options.record) {
+      Tell(err, program) << clearedPath << ": nothing recorded: the report could not be written\n";
+    }
+    return CompanionFailed;
+  }
   if (options.record) {
     const int recorded = RecordCleared(program, calls, clearedPath, options, ledgerStatus,
                                        ledger->entries, *statement, *result, err);

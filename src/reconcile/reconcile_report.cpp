@@ -1,6 +1,7 @@
 // ReconcileText and ReconcileCsv.
 #include "reconcile/reconcile_report.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -15,6 +16,9 @@ namespace {
 // At most this many hints of each kind: a difference that many entries equal
 // says little about any one of them.
 constexpr int MaxHints = 5;
+// Notes of list lines that name no entry told one by one; the rest counted
+// (a list of a ledger this one carries on holds hundreds).
+constexpr int MaxGoneNotes = 10;
 
 std::string PlainCents(Cents cents) {
   CentsText room;
@@ -134,15 +138,84 @@ std::string ClearedBeforeLines(const BankStatement& statement, const Reconciliat
   return text;
 }
 
-std::string GoneNotes(const ReportContext& context) {
+// Each row the ledger lacks that an entry out of play, dated before the
+// statement's days, is by the rule: why that entry is out of play, and what
+// keeps such entries in it.
+std::string EarlierHints(const EntryTable& entries, const BankStatement& statement,
+                         const Reconciliation& result, const ReportContext& context) {
   std::string text;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const std::int32_t k = result.earlierEntryOfRow[static_cast<std::size_t>(r)];
+    if (k == 0) continue;
+    const auto at = static_cast<std::size_t>(k);
+    const BankRow& row = statement.Row(r);
+    text += "  hint: statement " + Named(row.line, row.date.View(), row.code.View(), row.cents) +
+            " is ledger " +
+            Named(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(),
+                  EntryCents(entries, k)) +
+            " by the rule, but that entry is dated before ";
+    if (context.cleared == nullptr) {
+      text += "this statement's days and no " + std::string(context.clearedName) +
+              " keeps it in play (--record on each statement keeps the entries still "
+              "outstanding); the import leaves the row out\n";
+    } else if (!context.cleared->FromDay()) {
+      text += "this statement's days and " + std::string(context.clearedName) +
+              ", without a \"# reconciled from\" line, keeps no such entry in play; the import "
+              "leaves the row out\n";
+    } else {
+      text += "the day " + std::string(context.clearedName) +
+              " begins on (its \"# reconciled from\" line); the import leaves the row out\n";
+    }
+  }
+  return text;
+}
+
+// A line of the list whose entry the ledger no longer has; where an entry
+// still outstanding has its code and its date or its amount, that entry as
+// it may have been corrected since, and the line that names it.
+std::string GoneNotes(const EntryTable& entries, const Reconciliation& result,
+                      const ReportContext& context) {
+  std::string text;
+  std::array<bool, MaxLedgerLines + 1> named{};
+  int told = 0;
+  int more = 0;
   for (std::int32_t i = 0; i < context.cleared->LineCount(); ++i) {
     const ClearedLine& line = context.cleared->Line(i);
     if (line.entry != 0) continue;
+    if (told == MaxGoneNotes) {
+      ++more;
+      continue;
+    }
+    ++told;
     text += "note: " + std::string(context.clearedName) + ":" + std::to_string(line.line) + ": " +
             WithoutPadding(line.date.View()) + " " + WithoutPadding(line.code.View()) + " " +
             std::string(TrimBlanks(line.amount.View())) + " cleared on " +
             std::string(line.clearedOn.View()) + " is no entry of the ledger any more\n";
+    for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+      const auto at = static_cast<std::size_t>(k);
+      if (named[at] || !result.entryCounts[at] || result.rowOfEntry[at] != 0 ||
+          entries.code[at].View() != line.code.View()) {
+        continue;
+      }
+      const AmountText amount = FormatAmount(EntryAmount(entries, k));
+      if (entries.date[at].View() != line.date.View() && amount.View() != line.amount.View()) {
+        continue;
+      }
+      named[at] = true;
+      text += "  hint: the entry on " +
+              Named(k + FirstEntryLine - 1, entries.date[at].View(), entries.code[at].View(),
+                    EntryCents(entries, k)) +
+              ", outstanding, may be it as corrected since; were it, the list's line " +
+              std::to_string(line.line) + " would read: " +
+              ClearedLineText(entries.date[at], entries.code[at], amount, line.clearedOn);
+      break;
+    }
+  }
+  if (more > 0) {
+    text += "note: " + std::to_string(more) + " more line" + (more == 1 ? "" : "s") + " of " +
+            std::string(context.clearedName) +
+            " name no entry of the ledger (a list of another ledger, or of the one this ledger "
+            "carries on?): a line that names no entry may be deleted\n";
   }
   return text;
 }
@@ -262,16 +335,25 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
     }
   }
   text += PairingHints(entries, statement, result, context);
-  if (context.cleared != nullptr) text += GoneNotes(context);
-  const std::string enter = result.rowsLacking == 0
-                                ? std::string()
-                                : "to enter the " + std::to_string(result.rowsLacking) +
-                                      (result.rowsLacking == 1 ? " row" : " rows") +
-                                      " the ledger lacks: " + std::string(context.importCommand) +
-                                      "\n";
+  text += EarlierHints(entries, statement, result, context);
+  if (context.cleared != nullptr) text += GoneNotes(entries, result, context);
+  // The rows an earlier entry is are left out by the import as well.
+  std::int32_t toEnter = result.rowsLacking;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    toEnter -= result.earlierEntryOfRow[static_cast<std::size_t>(r)] != 0 ? 1 : 0;
+  }
+  const std::string enter =
+      toEnter == 0 ? std::string()
+                   : "to enter the " + std::to_string(toEnter) + (toEnter == 1 ? " row" : " rows") +
+                         " the ledger lacks: " + std::string(context.importCommand) + "\n";
   // Without the bank's figure nothing says the ledger's balance is right,
   // however well the rows match: told, never "reconciled".
   if (!result.balanceCompared) {
+    if (result.rowsInPlay == 0) {
+      return text +
+             "nothing compared: no row of the statement counts and it shows no balance; give "
+             "--statement-balance AMOUNT (a month without rows has a balance too)\n";
+    }
     return text +
            "balance not compared: the statement shows no balance on its last day; give "
            "--statement-balance AMOUNT\n" +
@@ -282,7 +364,29 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
   if (result.Reconciled()) return text + "reconciled\n";
   const Cents difference = result.AdjustedStatement() - result.ledgerBalance;
   text += "difference " + PlainCents(difference) + "\n";
-  if (difference == 0) return text + enter;
+  if (difference == 0) {
+    // The statement's balance holds the rows the ledger lacks; where they do
+    // not cancel out, the ledger's balance holds them too, in no entry the
+    // statement's days let in: entered, they would count twice.
+    Cents lacking = 0;
+    for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+      const auto at = static_cast<std::size_t>(r);
+      if (!result.rowCounts[at] || result.entryOfRow[at] != 0 ||
+          result.clearedEntryOfRow[at] != 0) {
+        continue;
+      }
+      const BankRow& row = statement.Row(r);
+      lacking += row.letter == CreditMark ? row.cents : -row.cents;
+    }
+    if (lacking == 0) return text + enter;
+    const bool one = result.rowsLacking == 1;
+    const std::string it = one ? "it" : "them";
+    return text + "  hint: the balances agree without the " + std::to_string(result.rowsLacking) +
+           (one ? " row" : " rows") + " the ledger lacks: the ledger's balance holds " + it +
+           " already, in its beginning balance (a ledger carried on from one that has " + it +
+           ") or in an entry dated before the days this reconcile takes in; entered, " +
+           (one ? "it" : "they") + " would count twice\n";
+  }
 
   // The statement above the ledger: a credit the ledger lacks, or a debit it
   // has too many; half of it, a credit typed as a debit. Below: the reverse.
@@ -312,8 +416,18 @@ std::string ReconcileText(const EntryTable& entries, const BankStatement& statem
     const BankRow& row = statement.Row(r);
     if (!result.rowCounts[at] || result.entryOfRow[at] != 0 || row.cents != size) continue;
     text += "  hint: the statement's row on " +
-            Named(row.line, row.date.View(), row.code.View(), row.cents) +
-            " equals the difference\n";
+            Named(row.line, row.date.View(), row.code.View(), row.cents) + " equals the difference";
+    // A row taken as an entry an earlier statement cleared: a new payment
+    // of the same amount a day or two later, which the ledger lacks?
+    const std::int32_t k = result.clearedEntryOfRow[at];
+    const std::int32_t line = k != 0 ? context.cleared->LineOfEntry(k) : 0;
+    if (line != 0) {
+      text += "; it was taken as the entry on line " + std::to_string(k + FirstEntryLine - 1) +
+              ", which cleared on " +
+              std::string(context.cleared->Line(line - 1).clearedOn.View()) +
+              ": where it is a new one, enter it by hand, and it is matched with its own entry";
+    }
+    text += "\n";
     ++equal;
   }
   return text + enter;

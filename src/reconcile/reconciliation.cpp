@@ -30,9 +30,11 @@ void Clear(Reconciliation& result) {
   result.rowOfEntry.fill(0);
   result.entryOfRow.fill(0);
   result.clearedEntryOfRow.fill(0);
+  result.earlierEntryOfRow.fill(0);
   result.entryCounts.fill(false);
   result.rowCounts.fill(false);
   result.matched = result.clearedBefore = result.entriesLacking = result.rowsLacking = 0;
+  result.rowsInPlay = 0;
   result.balanceCompared = false;
   result.ledgerBalance = result.statementBalance = 0;
   result.fileBalance.reset();
@@ -54,6 +56,7 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
     const BankRow& row = statement.Row(r);
     if (row.day > through) continue;
     result.rowCounts[static_cast<std::size_t>(r)] = true;
+    ++result.rowsInPlay;
     firstDay = std::min(firstDay, row.day);
     lastDay = std::max(lastDay, row.day);
   }
@@ -76,16 +79,32 @@ StatementSpan SpanOf(const BankStatement& statement, const ReconcileOptions& opt
 }
 
 // Rows that repeat entries an earlier statement cleared, found by the day
-// the bank booked them then.
+// the bank booked them then, against the other entries that take part (in
+// the statement's days, or outstanding since the list began) on their own
+// dates: the nearest date decides which a row is.
 void PairClearedBefore(const EntryTable& entries, const BankStatement& statement,
-                       const ReconcileOptions& options, Reconciliation& result) {
-  if (options.cleared == nullptr ||
-      !ClearedScope(*options.cleared, statement, result.rowCounts, options.days, result.scope)) {
+                       const ReconcileOptions& options, const StatementSpan& span,
+                       Reconciliation& result) {
+  const ClearedList* const cleared = options.cleared;
+  if (cleared == nullptr) return;
+  std::array<bool, MaxLedgerLines + 1>& inDays = result.olderEntries;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const std::optional<std::int32_t> day = result.entryDay[static_cast<std::size_t>(k)];
+    const bool older = cleared->FromDay() && day && *day >= *cleared->FromDay();
+    inDays[static_cast<std::size_t>(k)] =
+        day && (older || *day >= span.windowStart) && *day <= span.matchEnd;
+  }
+  if (!ClearedScope(*cleared, entries, statement, result.rowCounts, inDays, options.days,
+                    result.scope)) {
     return;
   }
   result.matcher.Pair(entries, statement, result.scope, options.days, result.pairs);
-  result.clearedEntryOfRow = result.pairs.entryOfRow;
-  result.clearedBefore = result.pairs.count;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const std::int32_t k = result.pairs.entryOfRow[static_cast<std::size_t>(r)];
+    if (k == 0 || cleared->LineOfEntry(k) == 0) continue;
+    result.clearedEntryOfRow[static_cast<std::size_t>(r)] = k;
+    ++result.clearedBefore;
+  }
 }
 
 // Takes the pairs just found into the result.
@@ -139,7 +158,8 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
   if (!anyOlder) return;
   for (std::int32_t r = 1; r <= rows; ++r) {
     const auto at = static_cast<std::size_t>(r);
-    scope.row[at] = scope.row[at] && result.entryOfRow[at] == 0;
+    scope.row[at] =
+        result.rowCounts[at] && result.entryOfRow[at] == 0 && result.clearedEntryOfRow[at] == 0;
   }
   for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
     const auto at = static_cast<std::size_t>(k);
@@ -151,8 +171,9 @@ void PairRows(const EntryTable& entries, const BankStatement& statement,
 }
 
 // What each side lacks, the ledger's balance on the last day (an entry the
-// bank has counts on the bank's date, so a date some days off makes no
-// difference) and the statement's.
+// bank has counts on the bank's date, this statement's or the one that
+// cleared it before, so a date some days off makes no difference) and the
+// statement's.
 void Balance(const EntryTable& entries, const BankStatement& statement,
              const ReconcileOptions& options, const StatementSpan& span, Reconciliation& result) {
   Cents balance = CentsOf(entries.balance[0]);
@@ -165,8 +186,14 @@ void Balance(const EntryTable& entries, const BankStatement& statement,
     const auto at = static_cast<std::size_t>(k);
     const std::int32_t r = result.rowOfEntry[at];
     if (r != 0) result.entryCounts[at] = true;
-    const std::optional<std::int32_t> day =
-        r != 0 ? std::optional<std::int32_t>(statement.Row(r).day) : result.entryDay[at];
+    const std::int32_t clearedLine =
+        options.cleared != nullptr ? options.cleared->LineOfEntry(k) : 0;
+    std::optional<std::int32_t> day = result.entryDay[at];
+    if (r != 0) {
+      day = statement.Row(r).day;
+    } else if (clearedLine != 0) {
+      day = options.cleared->Line(clearedLine - 1).clearedDay;
+    }
     const bool counted = day && *day <= span.windowEnd;
     const bool outstanding = result.entryCounts[at] && r == 0;
     if (outstanding) ++result.entriesLacking;
@@ -200,6 +227,38 @@ void Balance(const EntryTable& entries, const BankStatement& statement,
   }
 }
 
+// The rows still lacking that an entry out of play, dated before the
+// statement's first day, is by the rule the import leaves rows out by: an
+// earlier statement's entry that no cleared list keeps in play (no list,
+// or one that began after it).
+void PairEarlier(const EntryTable& entries, const BankStatement& statement,
+                 const ReconcileOptions& options, const StatementSpan& span,
+                 Reconciliation& result) {
+  MatchScope& scope = result.scope;
+  scope.byBankDay = false;
+  scope.checkAgeDays = MaxCheckAgeDays;
+  bool anyRow = false;
+  for (std::int32_t r = 1; r <= statement.RowCount(); ++r) {
+    const auto at = static_cast<std::size_t>(r);
+    scope.row[at] =
+        result.rowCounts[at] && result.entryOfRow[at] == 0 && result.clearedEntryOfRow[at] == 0;
+    anyRow = anyRow || scope.row[at];
+  }
+  if (!anyRow) return;
+  bool anyEntry = false;
+  for (std::int32_t k = 1; k < entries.nextEntry; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const std::optional<std::int32_t> day = result.entryDay[at];
+    scope.entry[at] = day && *day < span.firstDay && !result.entryCounts[at] &&
+                      result.rowOfEntry[at] == 0 &&
+                      (options.cleared == nullptr || options.cleared->LineOfEntry(k) == 0);
+    anyEntry = anyEntry || scope.entry[at];
+  }
+  if (!anyEntry) return;
+  result.matcher.Pair(entries, statement, scope, options.days, result.pairs);
+  result.earlierEntryOfRow = result.pairs.entryOfRow;
+}
+
 }  // namespace
 
 void Reconcile(const EntryTable& entries, const BankStatement& statement,
@@ -209,9 +268,10 @@ void Reconcile(const EntryTable& entries, const BankStatement& statement,
     result.entryDay[static_cast<std::size_t>(k)] = EntryDay(entries, k);
   }
   const StatementSpan span = SpanOf(statement, options, result);
-  PairClearedBefore(entries, statement, options, result);
+  PairClearedBefore(entries, statement, options, span, result);
   PairRows(entries, statement, options, span, result);
   Balance(entries, statement, options, span, result);
+  PairEarlier(entries, statement, options, span, result);
 }
 
 }  // namespace tarvelonix

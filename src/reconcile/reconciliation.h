@@ -30,6 +30,10 @@ struct Reconciliation {
   // A row that is an entry cleared on an earlier statement (a download that
   // repeats the last days of the one before): that entry, else 0.
   std::array<std::int32_t, MaxBankRows + 1> clearedEntryOfRow{};
+  // A row the ledger lacks that an entry dated before the statement's days,
+  // out of play, is by the rule (as the import leaves it out): that entry,
+  // else 0. Told as a hint; the row still counts as lacking.
+  std::array<std::int32_t, MaxBankRows + 1> earlierEntryOfRow{};
   // What takes part: rows up to the last day; entries from the statement's
   // first day (less the days allowed) up to its last, every entry matched,
   // and any entry whose date is no day of the calendar, which can never
@@ -41,6 +45,7 @@ struct Reconciliation {
   std::int32_t clearedBefore = 0;   // rows that are entries cleared before
   std::int32_t entriesLacking = 0;  // in the ledger, not on the statement
   std::int32_t rowsLacking = 0;     // on the statement, not in the ledger
+  std::int32_t rowsInPlay = 0;      // rows up to the last day that counts
   // The day reconciling begins from: the first entry that can count; none
   // for a statement without rows and no cleared list.
   std::optional<std::int32_t> fromDay;
@@ -77,17 +82,21 @@ struct Reconciliation {
     return balanceCompared && rowsLacking == 0 && AdjustedStatement() == ledgerBalance;
   }
   // Nothing left to do: reconciled, or, with no balance to compare, every
-  // row and entry matched.
+  // row and entry matched, and some row there to match: a statement without
+  // rows and without a balance (an empty download) compares nothing.
   bool Done() const {
-    return balanceCompared ? Reconciled() : entriesLacking == 0 && rowsLacking == 0;
+    return balanceCompared ? Reconciled()
+                           : rowsInPlay > 0 && entriesLacking == 0 && rowsLacking == 0;
   }
 };
 
 // Each row that takes part is paired with an entry by StatementMatcher, the
 // rule the import leaves rows out by: first, where a cleared list is given,
-// with the entries it holds (a row no later than the last day they cleared
-// on); then with the entries in the statement's days; then with entries from
-// before them still outstanding, however long ago. Then the balances.
+// with the entries it holds (a row no later than the allowed days past the
+// last day they cleared on), the entries in the statement's days competing
+// on their own dates; then with the entries in the statement's days; then
+// with entries from before them still outstanding, however long ago. Then
+// the balances.
 void Reconcile(const EntryTable& entries, const BankStatement& statement,
                const ReconcileOptions& options, Reconciliation& result);
 

@@ -60,5 +60,22 @@ TEST(ClearedListEntries, EachLineFindsTheFirstEntryOfItsTextsNotYetFound) {
   EXPECT_EQ(list->Line(0).clearedDay, DayNumber({2024, 3, 5}));
 }
 
+// A list longer than a list may be (lines of a ledger carried on, kept year
+// after year) is refused at the line past the last, with what may go.
+TEST(ClearedListEntries, AListPastItsLinesSaysWhatMayGo) {
+  std::string text = "# reconciled from 02/28/24\n";
+  const std::string line = ClearedLineText(EntryDate("03/01/24"), TransactionCode("D101"),
+                                           FormatAmount(45.10F), EntryDate("03/05/24"));
+  for (std::int32_t i = 0; i < MaxClearedLines; ++i) text += line;
+  const auto list = std::make_unique<ClearedList>();
+  ASSERT_TRUE(list->Parse(text));
+  const Checked<> refused = list->Parse(text + line);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.Fail().reason,
+            std::to_string(MaxClearedLines + 2) + ": more than " + std::to_string(MaxClearedLines) +
+                " cleared entries: the lines whose entry the ledger no longer has (each told as "
+                "a note) may be deleted");
+}
+
 }  // namespace
 }  // namespace tarvelonix

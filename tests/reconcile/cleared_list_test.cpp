@@ -2,6 +2,8 @@
 // a kill at any call of its write, never torn; the ledger's mode and owner;
 // one recording run at a time; a list that names an entry the ledger no
 // longer has, and one that is no list; the ledger itself never written.
+#include "bank/cleared_list.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -160,6 +162,112 @@ TEST(ClearedList, ASecondRecordingRunAtOnceIsRefused) {
             std::string::npos);
 }
 
+// A list that cannot be written is told with the step, the system's reason
+// and, for a folder this user may not write, what the list needs; the report
+// stands, the status is 1 and the old list is as it was.
+TEST(ClearedList, AListThatCannotBeWrittenSaysWhyAndKeepsTheOldOne) {
+  const std::string told = "tarvelonix-reconcile: H.LED.cleared: not recorded: cannot ";
+  const std::string kept = "; the list is as it was\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> wrapper;  // before the program
+    mode_t folderMode;
+    std::string errors;
+  };
+  std::vector<Case> cases;
+  if (StraceWorks()) {
+    const auto injected = [](const std::string& call, const std::string& error) {
+      return std::vector<std::string>{
+          "strace", "-qq",       "-o", "/dev/null",
+          "-E",     NoLeakCheck, "-e", "inject=" + call + ":error=" + error};
+    };
+    cases.push_back({"the temporary file cannot be synced", injected("fsync", "EIO"), 0755,
+                     told + "sync the temporary file: Input/output error" + kept});
+    cases.push_back({"the disk is full at the rename", injected("rename", "ENOSPC"), 0755,
+                     told + "rename the temporary file: No space left on device" + kept});
+  }
+  bool possible = false;
+  const std::vector<std::string> unprivileged = UnprivilegedWrapper(possible);
+  if (possible) {
+    cases.push_back({"a folder this user may read, not write", unprivileged, 0555,
+                     told +
+                         "make the temporary file: Permission denied (the list is made beside the "
+                         "ledger: its folder must be writable)" +
+                         kept});
+  }
+  if (cases.empty()) GTEST_SKIP() << "neither strace nor another user can refuse a write here";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    Recorded(folder);
+    for (const char* name : {"H.LED", "H.LED.cleared", "S.csv"}) {
+      ASSERT_EQ(::chmod(folder.PathOf(name).c_str(), 0644), 0);
+    }
+    ASSERT_EQ(::chmod(folder.Path().c_str(), c.folderMode), 0);
+    const std::string before = folder.ReadFile("H.LED.cleared");
+    std::vector<std::string> command = c.wrapper;
+    command.insert(command.end(), {TARVELONIX_RECONCILE_BINARY, "--record", "H.LED", "S.csv"});
+    const RunOutcome run = RunCommand(command, "", folder.Path());
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("reconciled\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
+    EXPECT_EQ(folder.Listing(), "H.LED\nH.LED.cleared\nS.csv\n");
+  }
+}
+
+// A report that cannot be written (a full disk) records nothing, and says so.
+TEST(ClearedList, AReportThatCannotBeWrittenRecordsNothing) {
+  const TempFolder folder;
+  Recorded(folder);
+  const std::string before = folder.ReadFile("H.LED.cleared");
+  const RunOutcome run = RunCommand(
+      {"sh", "-c",
+       std::string("exec ") + TARVELONIX_RECONCILE_BINARY + " --record H.LED S.csv >/dev/full"},
+      "", folder.Path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "tarvelonix-reconcile: standard output: write failed\n"
+            "tarvelonix-reconcile: H.LED.cleared: nothing recorded: the report could not be "
+            "written\n");
+  EXPECT_EQ(folder.ReadFile("H.LED.cleared"), before);
+}
+
+// A list that cannot be read is refused (status 2) with why: a symbolic
+// link (never followed, so that its replacement never writes elsewhere), a
+// folder.
+TEST(ClearedList, AListThatCannotBeReadIsRefusedWithWhy) {
+  const std::string told = "tarvelonix-reconcile: H.LED.cleared: cannot read: ";
+  struct Case {
+    const char* name;
+    bool link;  // else a folder
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a symbolic link to a list", true,
+       told + "a symbolic link, which the list may not be: put the list itself beside the "
+              "ledger\n"},
+      {"a folder", false, told + "no regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder;
+    Recorded(folder);
+    const std::string list = folder.PathOf("H.LED.cleared");
+    ASSERT_EQ(::rename(list.c_str(), folder.PathOf("kept").c_str()), 0);
+    ASSERT_EQ(c.link ? ::symlink("kept", list.c_str()) : ::mkdir(list.c_str(), 0700), 0);
+    for (const bool record : {false, true}) {
+      std::vector<std::string> arguments = {"H.LED", "S.csv"};
+      if (record) arguments.insert(arguments.begin(), "--record");
+      const RunOutcome run = ReconcileProgram(arguments, folder.Path());
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors, c.errors);
+    }
+  }
+}
+
 // A ledger that another run replaces after this one took the lock (on the
 // file the name named then) and before it reads: nothing is recorded, since
 // what was read is not what is locked.
@@ -207,6 +315,24 @@ TEST(ClearedList, AnEntryNoLongerInTheLedgerIsANoteAndAListThatIsNoneIsRefused) 
   EXPECT_EQ(noted.output.substr(0, noted.output.find('\n')),
             "cleared before: 3 entries, read from H.LED.cleared");
 
+  // A list of hundreds of lines that name no entry (one of the ledger this
+  // one carries on): ten told, the rest counted.
+  std::string gone;
+  for (int i = 1; i <= 12; ++i) {
+    gone += ClearedLineText(EntryDate("12/" + std::to_string(10 + i) + "/88"),
+                            TransactionCode("D9" + std::to_string(10 + i)), FormatAmount(1.00F),
+                            EntryDate("12/30/88"));
+  }
+  folder.WriteFile("H.LED.cleared", list + gone);
+  const RunOutcome many = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());
+  EXPECT_EQ(many.status, 0) << many.output;
+  EXPECT_EQ(Occurrences(many.output, "\nnote: "), 11) << many.output;
+  EXPECT_NE(many.output.find("\nnote: 2 more lines of H.LED.cleared name no entry of the ledger (a "
+                             "list of another ledger, or of the one this ledger carries on?): a "
+                             "line that names no entry may be deleted\n"),
+            std::string::npos)
+      << many.output;
+
   // A statement without rows clears nothing and has no first day: the list
   // it leaves has no "reconciled from" line, and reads again.
   const TempFolder other;
@@ -216,8 +342,18 @@ TEST(ClearedList, AnEntryNoLongerInTheLedgerIsANoteAndAListThatIsNoneIsRefused) 
   EXPECT_EQ(other.ReadFile("H.LED.cleared"),
             "# tarvelonix-reconcile --record: the entries of H.LED a bank's statement cleared\n");
   other.WriteFile("S.csv", Statement);
-  const RunOutcome after = ReconcileProgram({"H.LED", "S.csv"}, other.Path());
+  const RunOutcome after = ReconcileProgram({"--record", "H.LED", "S.csv"}, other.Path());
   EXPECT_EQ(after.status, 0) << after.output << after.errors;
+  // With every entry cleared, that statement without rows compares nothing:
+  // status 1, unless its balance is given.
+  const RunOutcome empty = ReconcileProgram({"H.LED", "E.csv"}, other.Path());
+  EXPECT_EQ(empty.status, 1) << empty.output;
+  EXPECT_EQ(empty.output.substr(empty.output.rfind('\n', empty.output.size() - 2) + 1),
+            "nothing compared: no row of the statement counts and it shows no balance; give "
+            "--statement-balance AMOUNT (a month without rows has a balance too)\n");
+  const RunOutcome given =
+      ReconcileProgram({"--statement-balance", "1399.75", "H.LED", "E.csv"}, other.Path());
+  EXPECT_EQ(given.status, 0) << given.output;
 
   folder.WriteFile("H.LED.cleared", list + "01/07/89 D999 12.00\n");
   const RunOutcome refused = ReconcileProgram({"H.LED", "S.csv"}, folder.Path());

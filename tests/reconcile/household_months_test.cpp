@@ -274,5 +274,241 @@ TEST_F(HouseholdMonths, AContinuedImportCountsTheEntriesStillOutstanding) {
   }
 }
 
+// A card payment at the café on the last day of January's statement, and
+// another of the same amount two days into February's: February's is a new
+// payment the ledger has on its own day, not January's booked later, on the
+// import and on the reconcile alike. Before the ledger has it, the reconcile
+// names January's entry the row was taken as.
+TEST_F(HouseholdMonths, APaymentLikeOneJustClearedIsItsOwnEntry) {
+  Write({"01/03/25", "D101", "45.10"}, true);
+  ImportMonth("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                           {"2025-01-06", "Check", "101", -4510},
+                                           {"2025-01-30", "Card CAFE", "", -450}}));
+  const RunOutcome january = Reconcile("jan.csv");
+  ASSERT_EQ(january.status, 0) << january.output << january.errors;
+
+  // Before the ledger has it, the row is taken as January's payment: the
+  // balances tell, and the hint names the entry it was taken as.
+  const std::string february = Download(
+      295040, {{"2025-02-01", "Card CAFE", "", -450}, {"2025-02-03", "Salary", "", 200000}});
+  folder_.WriteFile("feb.csv", february);
+  Write({"02/03/25", "CSalary", "2000"});
+  const RunOutcome lacking = Reconcile("feb.csv", false);
+  EXPECT_EQ(lacking.status, 1) << lacking.output;
+  EXPECT_EQ(LinesFrom(lacking.output, "  hint: the statement's row"),
+            std::vector<std::string>{
+                "  hint: the statement's row on line 2 (02/01/25 DCard C 4.50) equals the "
+                "difference; it was taken as the entry on line 12, which cleared on 01/30/25: "
+                "where it is a new one, enter it by hand, and it is matched with its own entry"});
+
+  Write({"02/01/25", "DCard C", "4.50"});
+  EXPECT_EQ(ImportMonth("feb.csv", february),
+            "tarvelonix-import: feb.csv:2: 02/01/25 D 4.50: left out: the ledger has it on line "
+            "14, the same day\n"
+            "tarvelonix-import: feb.csv:3: 02/03/25 C 2000.00: left out: the ledger has it on "
+            "line 13, the same day\n"
+            "tarvelonix-import: 2 rows left out, 0 to enter\n");
+  const RunOutcome recorded = Reconcile("feb.csv");
+  EXPECT_EQ(recorded.status, 0) << recorded.output;
+  EXPECT_EQ(LinesFrom(recorded.output, "matched"), std::vector<std::string>{"matched: 2"});
+  EXPECT_EQ(LinesFrom(recorded.output, "recorded"),
+            std::vector<std::string>{"recorded as cleared before: 0"});
+  EXPECT_EQ(LinesFrom(recorded.output, "reconciled"), std::vector<std::string>{"reconciled"});
+  EXPECT_EQ(LinesFrom(folder_.ReadFile("H.LED.cleared"), "02/01/25"),
+            std::vector<std::string>{"02/01/25  DCard C        4.50  cleared 02/01/25"});
+}
+
+// Two cash withdrawals of one amount a day apart at January's end; the
+// January download was made before the second was booked, and February's
+// repeats January's last day with it: the row is the entry of its own day,
+// not the one January cleared a day earlier.
+TEST_F(HouseholdMonths, ARowOfTheLastDayClearedIsTheEntryOfItsOwnDay) {
+  Write({"01/02/25", "CSalary", "2000", "01/30/25", "DATM", "20", "01/31/25", "DATM", "20",
+         "01/31/25", "DFee", "5"},
+        true);
+  folder_.WriteFile("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                                 {"2025-01-30", "ATM", "", -2000},
+                                                 {"2025-01-31", "Fee", "", -500}}));
+  const RunOutcome january = Reconcile("jan.csv");
+  ASSERT_EQ(january.status, 0) << january.output;
+  EXPECT_EQ(ImportMonth("feb.csv", Download(298000, {{"2025-01-31", "Fee", "", -500},
+                                                     {"2025-01-31", "ATM", "", -2000},
+                                                     {"2025-02-03", "Salary", "", 200000}})),
+            "tarvelonix-import: feb.csv:2: 01/31/25 D 5.00: left out: the ledger has it on line "
+            "13, the same day\n"
+            "tarvelonix-import: feb.csv:3: 01/31/25 D 20.00: left out: the ledger has it on line "
+            "12, the same day\n"
+            "tarvelonix-import: 2 rows left out, 1 to enter\n");
+  const RunOutcome february = Reconcile("feb.csv");
+  EXPECT_EQ(february.status, 0) << february.output;
+  EXPECT_EQ(LinesFrom(february.output, "  line "),
+            std::vector<std::string>{"  line   2  01/31/25  DFee            5.00  ledger line 13"});
+  EXPECT_EQ(LinesFrom(folder_.ReadFile("H.LED.cleared"), "01/31/25  DATM"),
+            std::vector<std::string>{"01/31/25  DATM          20.00  cleared 01/31/25"});
+}
+
+// An entry a statement cleared counts in the ledger's balance on the day the
+// bank booked it, as the bank's balance counts it, on every later reconcile:
+// a card payment the ledger has two days after the bank booked it at
+// January's end, and a check the bank booked after a --through date.
+TEST_F(HouseholdMonths, AClearedEntryCountsOnTheDayTheBankBookedIt) {
+  Write({"01/02/25", "CSalary", "2000", "02/01/25", "DCard X", "10", "02/05/25", "D105", "200"},
+        true);
+  folder_.WriteFile("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                                 {"2025-01-30", "Card X", "", -1000}}));
+  ASSERT_EQ(Reconcile("jan.csv").status, 0);
+  Write({"01/31/25", "CSalary", "500"});
+  folder_.WriteFile("feb.csv", Download(299000, {{"2025-01-31", "Salary", "", 50000},
+                                                 {"2025-02-12", "Check", "105", -20000}}));
+  ASSERT_EQ(Reconcile("feb.csv").status, 0);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string ledger;  // the closing line of the ledger's balance
+  };
+  const Case cases[] = {
+      {"the card payment booked before the statement's last day, dated after it",
+       {"--through", "01/31/25", "H.LED", "feb.csv"},
+       "  the ledger                      3490.00"},
+      {"the check booked after the --through date, dated before it",
+       {"--through", "02/10/25", "H.LED", "feb.csv"},
+       "  the ledger                      3490.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome report = ReconcileProgram(c.arguments, folder_.Path());
+    EXPECT_EQ(report.status, 0) << report.output;
+    EXPECT_EQ(LinesFrom(report.output, "  the ledger  "), std::vector<std::string>{c.ledger});
+    EXPECT_EQ(LinesFrom(report.output, "reconciled"), std::vector<std::string>{"reconciled"});
+  }
+}
+
+// An entry corrected with --replay --replace after January cleared it: its
+// list line names no entry any more; the note names the entry still
+// outstanding that may be it, with the list's line as it would read, and
+// with that line so February reconciles. An entry deleted has no such hint.
+TEST_F(HouseholdMonths, AnEntryCorrectedAfterItClearedIsNamedBesideItsNote) {
+  struct Case {
+    const char* name;
+    std::string from;  // an answer of the exported ledger, and what it becomes
+    std::string to;
+    std::string hint;  // "" for none
+    // With the list's line as the hint gives it: a corrected amount the
+    // bank did not clear still leaves its difference.
+    int correctedStatus;
+  };
+  const Case cases[] = {
+      {"its date", "01/03/25\nD101\n", "01/04/25\nD101\n",
+       "  hint: the entry on line 10 (01/04/25 D101 45.10), outstanding, may be it as corrected "
+       "since; were it, the list's line 3 would read: 01/04/25  D101          45.10  cleared "
+       "01/06/25",
+       0},
+      {"its amount", "D101\n45.10\n", "D101\n45.01\n",
+       "  hint: the entry on line 10 (01/03/25 D101 45.01), outstanding, may be it as corrected "
+       "since; were it, the list's line 3 would read: 01/03/25  D101          45.01  cleared "
+       "01/06/25",
+       1},
+      {"deleted", "01/03/25\nD101\n45.10\n", "", "", 0},
+  };
+  const std::string january = Download(
+      100000, {{"2025-01-02", "Salary", "", 200000}, {"2025-01-06", "Check", "101", -4510}});
+  const std::string february = Download(295490, {{"2025-02-03", "Salary", "", 200000}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"H.LED", "H.LED.cleared"}) ::unlink(folder_.PathOf(name).c_str());
+    Write({"01/03/25", "D101", "45.10", "01/02/25", "CSalary", "2000"}, true);
+    folder_.WriteFile("jan.csv", january);
+    ASSERT_EQ(Reconcile("jan.csv").status, 0);
+    const RunOutcome exported =
+        RunCommand({TARVELONIX_EXPORT_BINARY, "--format", "answers", "H.LED"}, "", folder_.Path());
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    std::string answers = exported.output;
+    ASSERT_NE(answers.find(c.from), std::string::npos) << answers;
+    answers.replace(answers.find(c.from), c.from.size(), c.to);
+    ASSERT_EQ(RunProgram(answers, folder_.Path(), {"--replay", "--replace", "H.LED"}).status, 0);
+    Write({"02/03/25", "CSalary", "2000"});
+    folder_.WriteFile("feb.csv", february);
+
+    const RunOutcome report = Reconcile("feb.csv", false);
+    EXPECT_EQ(report.status, 1) << report.output;
+    EXPECT_EQ(LinesFrom(report.output, "note: "),
+              std::vector<std::string>{"note: H.LED.cleared:3: 01/03/25 D101 45.10 cleared on "
+                                       "01/06/25 is no entry of the ledger any more"});
+    std::vector<std::string> named;
+    for (const std::string& hint : LinesFrom(report.output, "  hint: ")) {
+      if (hint.find("may be it") != std::string::npos) named.push_back(hint);
+    }
+    EXPECT_EQ(named,
+              c.hint.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.hint});
+    if (c.hint.empty()) continue;
+    // The list's line as the hint gives it: February reconciles.
+    std::string list = folder_.ReadFile("H.LED.cleared");
+    const std::string line = c.hint.substr(c.hint.rfind("would read: ") + 12) + "\n";
+    const std::size_t at = list.find("01/03/25  D101");
+    ASSERT_NE(at, std::string::npos) << list;
+    list.replace(at, line.size(), line);
+    folder_.WriteFile("H.LED.cleared", list);
+    const RunOutcome corrected = Reconcile("feb.csv", false);
+    EXPECT_EQ(corrected.status, c.correctedStatus) << corrected.output;
+    EXPECT_EQ(LinesFrom(corrected.output, "note: "), std::vector<std::string>{});
+  }
+}
+
+// A check of January cashed in February, reconciled without the list
+// January's --record would have kept (a ledger renamed without it, or
+// --record begun only in February): the row is told as the entry it is by
+// the rule, why that entry is out of play, and no command to enter it, which
+// the import would leave out.
+TEST_F(HouseholdMonths, ARowThatIsAnEntryOutOfPlayIsToldWhy) {
+  Write({"01/03/25", "D101", "45.10", "01/25/25", "D102", "80", "01/02/25", "CSalary", "2000"},
+        true);
+  folder_.WriteFile("jan.csv", Download(100000, {{"2025-01-02", "Salary", "", 200000},
+                                                 {"2025-01-06", "Check", "101", -4510}}));
+  ASSERT_EQ(Reconcile("jan.csv", false).status, 0);
+  folder_.WriteFile("feb.csv", Download(295490, {{"2025-02-20", "Check", "102", -8000}}));
+  const std::string entry =
+      "  hint: statement line 2 (02/20/25 D102 80.00) is ledger line 11 (01/25/25 D102 80.00) by "
+      "the rule, but that entry is dated before ";
+  struct Case {
+    const char* name;
+    bool record;  // --record on February first: the list begins with February
+    bool empty;   // an empty list in its place
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"no list", false, false,
+       entry + "this statement's days and no H.LED.cleared keeps it in play (--record on each "
+               "statement keeps the entries still outstanding); the import leaves the row out"},
+      {"a list begun after it", true, false,
+       entry +
+           "the day H.LED.cleared begins on (its \"# reconciled from\" line); the import leaves "
+           "the row out"},
+      {"an empty list", false, true,
+       entry +
+           "this statement's days and H.LED.cleared, without a \"# reconciled from\" line, keeps "
+           "no such entry in play; the import leaves the row out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.record) {
+      ASSERT_EQ(Reconcile("feb.csv").status, 1);
+    }
+    if (c.empty) folder_.WriteFile("H.LED.cleared", "");
+    const RunOutcome report = Reconcile("feb.csv", false);
+    EXPECT_EQ(report.status, 1) << report.output;
+    EXPECT_EQ(LinesFrom(report.output, "  hint: statement"), std::vector<std::string>{c.hint});
+    EXPECT_EQ(LinesFrom(report.output, "to enter"), std::vector<std::string>{});
+    const RunOutcome imported = ImportProgram({"--continue", "H.LED", "feb.csv"}, folder_.Path());
+    EXPECT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_EQ(LinesFrom(imported.errors, "tarvelonix-import: 1 row"),
+              std::vector<std::string>{"tarvelonix-import: 1 row left out, 0 to enter"});
+  }
+  // With January recorded, February reconciles.
+  ::unlink(folder_.PathOf("H.LED.cleared").c_str());
+  ASSERT_EQ(Reconcile("jan.csv").status, 0);
+  EXPECT_EQ(Reconcile("feb.csv").status, 0);
+}
+
 }  // namespace
 }  // namespace tarvelonix::testing

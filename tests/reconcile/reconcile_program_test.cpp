@@ -138,6 +138,35 @@ TEST(ReconcileProgram, ListsWhatEachSideLacksAndComparesTheBalances) {
            "difference\n"
            "to enter the 1 row the ledger lacks: tarvelonix-import --continue H.LED --days 1 "
            "S.csv > answers.txt && tarvelonix --replay H.LED < answers.txt\n"},
+      {"a row the beginning balance holds already: entered, it would count twice",
+       "Date,Description,Check number,Amount,Balance\n"
+       "1989-01-02,Check,999,-20.00,500.00\n" +
+           FullStatement.substr(FullStatement.find('\n') + 1),
+       {},
+       1,
+       "matched: 3\n"
+       "in the ledger, not on the statement: 0\n"
+       "on the statement, not in the ledger: 1\n"
+       "  line   2  01/02/89  D999           20.00\n" +
+           Closing("01/12/89", "1399.75", "0.00", "0.00", "1399.75", "1399.75") +
+           "difference 0.00\n"
+           "  hint: the balances agree without the 1 row the ledger lacks: the ledger's balance "
+           "holds it already, in its beginning balance (a ledger carried on from one that has "
+           "it) or in an entry dated before the days this reconcile takes in; entered, it would "
+           "count twice\n"},
+      {"two rows the ledger lacks that cancel out: the balances agree, the rows go in",
+       FullStatement + "1989-01-12,Transfer,,-20.00,1379.75\n1989-01-12,Refund,,20.00,1399.75\n",
+       {},
+       1,
+       "matched: 3\n"
+       "in the ledger, not on the statement: 0\n"
+       "on the statement, not in the ledger: 2\n"
+       "  line   5  01/12/89  DTransf        20.00\n"
+       "  line   6  01/12/89  CRefund        20.00\n" +
+           Closing("01/12/89", "1399.75", "0.00", "0.00", "1399.75", "1399.75") +
+           "difference 0.00\n"
+           "to enter the 2 rows the ledger lacks: tarvelonix-import --continue H.LED S.csv > "
+           "answers.txt && tarvelonix --replay H.LED < answers.txt\n"},
       {"balances 10.00 apart and no item listed",
        Replaced(FullStatement, "1399.75\n", "1409.75\n"),
        {},
