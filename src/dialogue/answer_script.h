@@ -54,7 +54,10 @@ QuotedAnswer Quote(std::string_view answer);
 
 class AnswerScript {
  public:
-  explicit AnswerScript(Console& console) : console_(console) { answer_.fill(' '); }
+  explicit AnswerScript(Console& console) : console_(console) {
+    answer_.fill(' ');
+    console_.WatchWhatIsPassedOver();
+  }
   AnswerScript(const AnswerScript&) = delete;
   AnswerScript& operator=(const AnswerScript&) = delete;
 

@@ -161,6 +161,13 @@ void Console::WriteLines(const ConsoleLines& lines) {
   standardOutput_->Appended(text.size());
 }
 
+void Console::NotePassedOver(const char* kept, const char* stop, const char* lineEnd) {
+  lineRanOnPastKept_ = std::find_if(kept, stop, [](char c) { return c != ' '; }) != stop;
+  lineEndPassedOverText_ = stop != lineEnd && std::find_if(stop + 1, lineEnd, [](char c) {
+                                                return c != '\r';
+                                              }) != lineEnd;
+}
+
 inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length,
                                      char& last) {
   const std::string_view waiting = standardInput_->Waiting();
@@ -173,19 +180,15 @@ inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size
   while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
   if (stop == end) return false;
   const char* lineEnd = stop;
-  lineEndPassedOverText_ = false;
   if (*stop == '\r') {
     lineEnd = stop + 1 != end && stop[1] == '\n'
                   ? stop + 1
                   : static_cast<const char*>(
                         std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
     if (lineEnd == nullptr) return false;
-    lineEndPassedOverText_ =
-        std::find_if(stop + 1, lineEnd, [](char c) { return c != '\r'; }) != lineEnd;
   }
   const auto typed = static_cast<std::size_t>(stop - begin);
-  lineRanOnPastKept_ = typed > capacity && std::find_if(begin + capacity, stop,
-                                                        [](char c) { return c != ' '; }) != stop;
+  if (watchingPassedOver_) NotePassedOver(begin + std::min(typed, capacity), stop, lineEnd);
   length = std::min(typed, capacity);
   std::memcpy(line, begin, length);
   last = typed == 0 ? '\0' : stop[-1];

@@ -139,6 +139,9 @@ class Console {
 
   bool LineOpen() const { return lineOpen_; }
   bool Terminal() const { return terminal_; }
+  // From now on each line read notes what its reading passed over: a run of
+  // answers needs it, and the typed dialogue is spared the look.
+  void WatchWhatIsPassedOver() { watchingPassedOver_ = true; }
   // Whether the line read last had characters other than carriage returns
   // between its first carriage return and its line feed: text that line end
   // passed over (a line end of CR alone, from another system, say).
@@ -167,6 +170,9 @@ class Console {
   // A line waiting whole in the standard input's buffer, taken at once.
   // False when the buffer holds no complete line.
   bool TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last);
+  // What a waiting line's reading passes over: from `kept` to the typed
+  // text's `stop`, and from there to the `lineEnd` (its line feed).
+  void NotePassedOver(const char* kept, const char* stop, const char* lineEnd);
   // A line read from the stream, the output handed on before a read that can
   // wait.
   bool ReadLineWaiting(char* line, std::size_t capacity, std::size_t& length);
@@ -178,6 +184,7 @@ class Console {
   std::ostream& output_;
   bool terminal_;
   bool lineOpen_ = false;
+  bool watchingPassedOver_ = false;
   bool lineEndPassedOverText_ = false;
   bool lineRanOnPastKept_ = false;
   bool outputFailed_ = false;
