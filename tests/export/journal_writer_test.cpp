@@ -127,6 +127,7 @@ TEST(JournalWriter, CodesAndNamesAreTextTheReadersTake) {
   };
   const Row rows[] = {
       {"a semicolon would begin a comment", "C1;2   ", "C1?2"},
+      {"a bar would end hledger's payee and begin a note", "C1|2   ", "C1?2"},
       {"a control character", "C\x01\x7f    ", "C??"},
       {"a byte that is no UTF-8", "C\xe9t\xe9  ", "C?t?"},
       {"UTF-8 stays", "CÉTÉ ", "CÉTÉ"},
