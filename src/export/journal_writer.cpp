@@ -48,6 +48,29 @@ constexpr std::string_view OtherSpaces[] = {
     "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89",
     "\xe2\x80\x8a", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"};
 
+// An entry's code as its transaction's description. hledger drops the space
+// characters at the end of a description, those besides the blank too, so
+// each of them there is written as "?" (the blanks that pad the field are
+// cut off before).
+std::string Description(std::string_view code) {
+  std::string text = JournalText(code, true);
+  std::size_t cut = 0;
+  // The text is whole UTF-8, so a space matched at its end is a whole character.
+  for (bool found = true; found;) {
+    found = false;
+    for (const std::string_view space : OtherSpaces) {
+      if (text.ends_with(space)) {
+        text.resize(text.size() - space.size());
+        ++cut;
+        found = true;
+        break;
+      }
+    }
+  }
+  text.append(cut, '?');
+  return text;
+}
+
 // Whether `account` is `other`, or stands above or below it in the tree of
 // accounts, where a reader's report adds the two together.
 bool SharesBranch(std::string_view account, std::string_view other) {
@@ -172,7 +195,7 @@ bool JournalComposer::Add(const ExportedLedger& ledger, std::string_view name,
       return false;
     }
     const std::string description =
-        JournalText(WithoutPadding(ledger.entries.code[ExportedLedger::Index(k)].View()), true);
+        Description(WithoutPadding(ledger.entries.code[ExportedLedger::Index(k)].View()));
     const std::string amount = PlainAmount(ledger.EntryAmount(k));
     if (ledger.IsCredit(k)) {
       journal.Transaction(*day, description, CreditSourceAccount, account_, amount);

@@ -27,7 +27,8 @@ std::vector<Ledgers> Fixtures() {
       {EntryLineText("01/05/89", "C\x01;\xe9,\" ", "      1.00", "       .00", "    501.00"),
        EntryLineText("02/29/00", "D\t\"x\"\x7f ", "       .00", "    501.50", "      -.50"),
        EntryLineText("12/31/68", "CÉTÉ ", "       .50", "       .00", "       .00"),
-       EntryLineText("12/31/68", "D|x (1)", "       .00", "       .25", "      -.25")});
+       EntryLineText("12/31/68", "D|x (1)", "       .00", "       .25", "      -.25"),
+       EntryLineText("12/31/68", "D1\xc2\xa0\xc2\xa0 ", "       .00", "       .25", "      -.50")});
   hostile.replace(hostile.find("HOUSEHOLD"), 9, "H\xffUSE;H\x01D");
   return {{"household", CrLfLines(HouseholdLedgerLines())},
           {"487 entries", Fixture("long.LED")},
