@@ -2,6 +2,8 @@
 // it, then every other entry tested against it.
 #include "export/entry_span.h"
 
+#include "checks/calendar_date.h"
+
 namespace tarvelonix {
 
 namespace {
@@ -33,7 +35,8 @@ std::optional<std::int32_t> DateOrder(const EntryDate& date) {
   const int day = TwoDigits(date, 3);
   const int shortYear = TwoDigits(date, 6);
   if (month < 0 || day < 0 || shortYear < 0) return std::nullopt;
-  const int year = shortYear >= 69 ? 1900 + shortYear : 2000 + shortYear;
+  // The century as the CSV's and the journal's dates give it.
+  const int year = YearOfTwoDigits(shortYear);
   return year * 10000 + month * 100 + day;
 }
 

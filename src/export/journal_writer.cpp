@@ -15,7 +15,8 @@ namespace {
 
 // The text with every byte a journal reader would stumble on written as "?":
 // control characters, bytes that are no UTF-8 (hledger refuses the whole file
-// for one) and, in a description, the ";" that would begin a comment there.
+// for one) and, in a description, the ";" that would begin a comment there and
+// the "|" at which hledger would end the payee and begin a note.
 std::string JournalText(std::string_view text, bool description) {
   std::string kept;
   while (!text.empty()) {
@@ -29,7 +30,7 @@ std::string JournalText(std::string_view text, bool description) {
       } else {
         kept.append(text.substr(0, length));
       }
-    } else if (c < 0x20 || c == 0x7F || (description && c == ';')) {
+    } else if (c < 0x20 || c == 0x7F || (description && (c == ';' || c == '|'))) {
       kept.push_back('?');
     } else {
       kept.push_back(static_cast<char>(c));
@@ -46,6 +47,38 @@ constexpr std::string_view OtherSpaces[] = {
     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83",
     "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89",
     "\xe2\x80\x8a", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80"};
+
+// An entry's code as its transaction's description. hledger drops the space
+// characters at the end of a description, those besides the blank too, so
+// each of them there is written as "?" (the blanks that pad the field are
+// cut off before).
+std::string Description(std::string_view code) {
+  std::string text = JournalText(code, true);
+  std::size_t cut = 0;
+  // The text is whole UTF-8, so a space matched at its end is a whole character.
+  for (bool found = true; found;) {
+    found = false;
+    for (const std::string_view space : OtherSpaces) {
+      if (text.ends_with(space)) {
+        text.resize(text.size() - space.size());
+        ++cut;
+        found = true;
+        break;
+      }
+    }
+  }
+  text.append(cut, '?');
+  return text;
+}
+
+// Whether `account` is `other`, or stands above or below it in the tree of
+// accounts, where a reader's report adds the two together.
+bool SharesBranch(std::string_view account, std::string_view other) {
+  const std::string_view shorter = account.size() < other.size() ? account : other;
+  const std::string_view longer = account.size() < other.size() ? other : account;
+  return longer.substr(0, shorter.size()) == shorter &&
+         (longer.size() == shorter.size() || longer[shorter.size()] == ':');
+}
 
 std::string NotACalendarDate(std::string_view name, std::int32_t line, std::string_view date) {
   return std::string(name) + ":" + std::to_string(line) + ": date " +
@@ -120,6 +153,13 @@ std::string_view JournalAccountFault(std::string_view account) {
       return "a space other than the blank is read as a blank";
     }
   }
+  for (const std::string_view other : {OpeningAccount, CreditSourceAccount, DebitTargetAccount}) {
+    if (SharesBranch(account, other)) {
+      return "the journal's other side is Equity:Opening Balances, Income:Unknown and "
+             "Expenses:Unknown, and an account that is one of them, or above or below one, "
+             "would have its balance added to it";
+    }
+  }
   return {};
 }
 
@@ -155,7 +195,7 @@ bool JournalComposer::Add(const ExportedLedger& ledger, std::string_view name,
       return false;
     }
     const std::string description =
-        JournalText(WithoutPadding(ledger.entries.code[ExportedLedger::Index(k)].View()), true);
+        Description(WithoutPadding(ledger.entries.code[ExportedLedger::Index(k)].View()));
     const std::string amount = PlainAmount(ledger.EntryAmount(k));
     if (ledger.IsCredit(k)) {
       journal.Transaction(*day, description, CreditSourceAccount, account_, amount);

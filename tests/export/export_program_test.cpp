@@ -18,6 +18,11 @@ const std::string UsageLines =
     "                         [--through DATE] LEDGER\n"
     "       tarvelonix-export --help | --version\n";
 
+const std::string SharedBranchFault =
+    "the journal's other side is Equity:Opening Balances, Income:Unknown and Expenses:Unknown, "
+    "and an account that is one of them, or above or below one, would have its balance added "
+    "to it";
+
 TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
   struct Row {
     std::vector<std::string> arguments;
@@ -58,6 +63,14 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--account", " Assets", "H.LED"},
        "--account  Assets: an account name cannot begin or end with a blank"},
       {{""}, "an empty name is no ledger"},
+      // The accounts of the other side, and those above or below them in the
+      // tree: the readers' reports would add the two balances together.
+      {{"--account", "Income:Unknown", "H.LED"}, "--account Income:Unknown: " + SharedBranchFault},
+      {{"--account", "Equity:Opening Balances", "H.LED"},
+       "--account Equity:Opening Balances: " + SharedBranchFault},
+      {{"--account", "Expenses", "H.LED"}, "--account Expenses: " + SharedBranchFault},
+      {{"--account", "Income:Unknown:Bank", "H.LED"},
+       "--account Income:Unknown:Bank: " + SharedBranchFault},
       {{"--account", "A\tB", "H.LED"},
        "--account A\tB: an account name must be UTF-8 text without control characters"},
       // A no-break space and an ideographic space: hledger takes either for a blank.

@@ -127,9 +127,18 @@ TEST(JournalWriter, CodesAndNamesAreTextTheReadersTake) {
   };
   const Row rows[] = {
       {"a semicolon would begin a comment", "C1;2   ", "C1?2"},
+      {"a bar would end hledger's payee and begin a note", "C1|2   ", "C1?2"},
       {"a control character", "C\x01\x7f    ", "C??"},
       {"a byte that is no UTF-8", "C\xe9t\xe9  ", "C?t?"},
       {"UTF-8 stays", "CÉTÉ ", "CÉTÉ"},
+      // hledger drops any space character at the end of a description.
+      {"a no-break space at the end", "C1\xc2\xa0   ", "C1?"},
+      {"two ideographic spaces at the end", "C\xe3\x80\x80\xe3\x80\x80", "C??"},
+      {"a no-break space inside stays",
+       "C\xc2\xa0"
+       "1   ",
+       "C\xc2\xa0"
+       "1"},
       {"a UTF-8 character cut at the seventh byte", "C12345\xc3", "C12345?"},
   };
   TempFolder folder;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 #include "export/export_support.h"
@@ -25,7 +26,9 @@ std::vector<Ledgers> Fixtures() {
   std::string hostile = LedgerWithEntries(
       {EntryLineText("01/05/89", "C\x01;\xe9,\" ", "      1.00", "       .00", "    501.00"),
        EntryLineText("02/29/00", "D\t\"x\"\x7f ", "       .00", "    501.50", "      -.50"),
-       EntryLineText("12/31/68", "CÉTÉ ", "       .50", "       .00", "       .00")});
+       EntryLineText("12/31/68", "CÉTÉ ", "       .50", "       .00", "       .00"),
+       EntryLineText("12/31/68", "D|x (1)", "       .00", "       .25", "      -.25"),
+       EntryLineText("12/31/68", "D1\xc2\xa0\xc2\xa0 ", "       .00", "       .25", "      -.50")});
   hostile.replace(hostile.find("HOUSEHOLD"), 9, "H\xffUSE;H\x01D");
   return {{"household", CrLfLines(HouseholdLedgerLines())},
           {"487 entries", Fixture("long.LED")},
@@ -92,7 +95,10 @@ TEST(OutsideReaders, HledgerAndLedgerReadTheJournalWithoutAWordAndAgreeWithTheEx
     anyReader = true;
     SCOPED_TRACE(tool);
     for (const Ledgers& ledger : Fixtures()) {
-      for (const std::string account : {"Assets:Checking", "Assets:Bank:Joint Account"}) {
+      // The last begins as the other side's account does, but is none of its
+      // branch: the readers keep the two apart.
+      for (const std::string account :
+           {"Assets:Checking", "Assets:Bank:Joint Account", "Expenses:Unknown Bank"}) {
         SCOPED_TRACE(std::string(ledger.name) + ", " + account);
         TempFolder folder;
         folder.WriteFile("L.LED", ledger.bytes);
@@ -109,6 +115,42 @@ TEST(OutsideReaders, HledgerAndLedgerReadTheJournalWithoutAWordAndAgreeWithTheEx
         const std::string shown = ReportedBalance(report.output, account);
         EXPECT_EQ(Cents(shown), ExactBalance(ledger.bytes, csv.output)) << report.output;
       }
+    }
+  }
+  if (!anyReader) GTEST_SKIP() << "neither hledger nor ledger is installed";
+}
+
+// Each transaction's description is its payee, whole: no character of a code
+// ends it or turns the rest into a note.
+TEST(OutsideReaders, HledgerAndLedgerTakeEachDescriptionWholeAsThePayee) {
+  const std::vector<std::vector<std::string>> readers = {
+      {"ledger", "--no-pager", "-f", "J.journal", "payees"},
+      {"env", "LC_ALL=C.UTF-8", "hledger", "-f", "J.journal", "payees"}};
+  bool anyReader = false;
+  for (const auto& reader : readers) {
+    const std::string tool = reader[0] == "env" ? reader[2] : reader[0];
+    if (!CommandSucceeds({tool, "--version"})) continue;
+    anyReader = true;
+    SCOPED_TRACE(tool);
+    for (const Ledgers& ledger : Fixtures()) {
+      SCOPED_TRACE(ledger.name);
+      TempFolder folder;
+      folder.WriteFile("L.LED", ledger.bytes);
+      const RunOutcome journal = ExportProgram({"--format", "journal", "L.LED"}, folder.Path());
+      ASSERT_EQ(journal.status, 0) << journal.errors;
+      folder.WriteFile("J.journal", journal.output);
+      // The text after the date of every transaction's first line.
+      std::set<std::string> descriptions;
+      for (const std::string& line : LinesOf(journal.output)) {
+        if (line.size() > 11 && line[4] == '-' && line[7] == '-' && line[10] == ' ')
+          descriptions.insert(line.substr(11));
+      }
+      ASSERT_GT(descriptions.size(), 1u);
+      const RunOutcome report = RunCommand(reader, "", folder.Path());
+      EXPECT_EQ(report.status, 0);
+      EXPECT_EQ(report.errors, "");
+      const std::vector<std::string> lines = LinesOf(report.output);
+      EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), descriptions);
     }
   }
   if (!anyReader) GTEST_SKIP() << "neither hledger nor ledger is installed";
