@@ -2,6 +2,8 @@
 #include "companion/command_line.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace tarvelonix {
 
@@ -24,9 +26,12 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
 CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::span<const std::string_view> flagOptions,
                             std::span<const std::string_view> valueOptions,
-                            const OptionTaker& takeOption, const OperandTaker& takeOperand) {
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand,
+                            std::span<const std::string_view> repeatableOptions, int overridable) {
   CommandLine line;
   bool optionsEnded = false;
+  // The value each value option was given on the command line so far.
+  std::vector<std::optional<std::string_view>> given(valueOptions.size());
   for (int i = 0; i < count; ++i) {
     const std::string_view argument = arguments[i];
     if (!optionsEnded && argument == "--") {
@@ -62,18 +67,40 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
       if (!line.fault.empty()) return line;
       continue;
     }
-    if (std::find(valueOptions.begin(), valueOptions.end(), name) == valueOptions.end()) {
+    const auto known = std::find(valueOptions.begin(), valueOptions.end(), name);
+    if (known == valueOptions.end()) {
       line.fault = "unknown option " + std::string(name);
       return line;
     }
+    const bool fromCommandLine = i >= overridable;
     std::string_view value;
     if (equals != std::string_view::npos) {
       value = argument.substr(equals + 1);
     } else if (i + 1 < count) {
       value = arguments[++i];
+      if (value.substr(0, 2) == "--") {
+        line.fault = value == "--" ? std::string(name) + " needs a value before --"
+                                   : std::string(name) + " needs a value, not the option " +
+                                         std::string(value) +
+                                         " that follows it (a value that begins with -- is "
+                                         "written " +
+                                         std::string(name) + "=" + std::string(value) + ")";
+        return line;
+      }
     } else {
       line.fault = std::string(name) + " needs a value";
       return line;
+    }
+    std::optional<std::string_view>& earlier =
+        given[static_cast<std::size_t>(known - valueOptions.begin())];
+    if (fromCommandLine && std::find(repeatableOptions.begin(), repeatableOptions.end(), name) ==
+                               repeatableOptions.end()) {
+      if (earlier && *earlier != value) {
+        line.fault = std::string(name) + " given twice, as " + std::string(*earlier) + " and as " +
+                     std::string(value) + ": give it once";
+        return line;
+      }
+      earlier = value;
     }
     line.fault = takeOption(name, value);
     if (!line.fault.empty()) return line;

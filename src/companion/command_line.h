@@ -27,6 +27,11 @@ struct CommandLine {
 // other argument that begins with "-" (except "-" itself) is an unknown
 // option; an empty operand is no ledger. The first fault, --help or --version
 // met ends the reading, so the takers see nothing after it.
+// A value never begins with "--" in the form "--name VALUE": that is the next
+// option, and "--continue --through ..." would take "--through" for a name;
+// such a value is written "--name=--VALUE". A value option given twice with
+// two values is a fault rather than the last silently counting (the same
+// value twice is the same line).
 CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::initializer_list<std::string_view> valueOptions,
                             const OptionTaker& takeOption, const OperandTaker& takeOperand);
@@ -39,10 +44,14 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
                             const OptionTaker& takeOption, const OperandTaker& takeOperand);
 
 // The same, for names gathered from more than one list (a program's own and
-// the bank options it shares).
+// the bank options it shares). Each name of repeatableOptions may be given
+// again, every value taken ("--skip-row"); the first `overridable` arguments
+// (an options file's) may be given again by the command line, which wins.
 CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::span<const std::string_view> flagOptions,
                             std::span<const std::string_view> valueOptions,
-                            const OptionTaker& takeOption, const OperandTaker& takeOperand);
+                            const OptionTaker& takeOption, const OperandTaker& takeOperand,
+                            std::span<const std::string_view> repeatableOptions = {},
+                            int overridable = 0);
 
 }  // namespace tarvelonix

@@ -275,7 +275,7 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
       WithBankFlags({"--new", "--all", "--no-balance-check"}),
       WithBankValues({"--continue", "--days", "--from", "--through", "--account-name",
                       "--account-id", "--opening-date", "--beginning-balance"}),
-      takeOption, takeBankFile);
+      takeOption, takeBankFile, BankRepeatableOptions, expanded.Value().fromFiles);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty()) line.fault = OptionsFault(options);
   if (line.fault.empty() && options.beginningBalance) {

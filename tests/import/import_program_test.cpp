@@ -399,8 +399,14 @@ TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
                 .status,
             2);
 
+  // The command line may give again what a file gives, but not give two
+  // values itself: the fault names the command line's two, not the file's.
+  folder.WriteFile("days.opts", "--days 0\n");
+
   folder.WriteFile("bad.opts", "--delimiter ;\nDatum\n");
   folder.WriteFile("loop.opts", "--options bad.opts\n");
+  // A flag's line with more on it: the rest once became a bank file's name.
+  folder.WriteFile("flag.opts", "--decimal-comma yes\n");
   struct Row {
     std::vector<std::string> arguments;
     std::string message;
@@ -411,6 +417,13 @@ TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
        "bad.opts:2: not an option: each line of an options file is --NAME [VALUE]"},
       {{"--options", "loop.opts", "B.csv"}, "loop.opts:1: an options file names no other"},
       {{"--options"}, "--options needs a value"},
+      {{"--options", "flag.opts", "--continue", "NEW.LED", "B.csv"},
+       "--decimal-comma takes no value"},
+      {{"--options", "--days", "3", "--continue", "NEW.LED", "B.csv"},
+       "--options needs a file's name, not the option --days that follows it (a name that "
+       "begins with -- is written --options=--days)"},
+      {{"--options", "days.opts", "--days", "3", "--days=5", "--continue", "NEW.LED", "B.csv"},
+       "--days given twice, as 3 and as 5: give it once"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);

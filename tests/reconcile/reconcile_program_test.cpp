@@ -496,6 +496,12 @@ TEST(ReconcileProgram, TheCommandThatEntersTheLackingRowsRunsAsPrinted) {
        FullStatement + rows,
        {"--options", "my bank.opts", "--through", "01/31/89"},
        "tarvelonix-import: 3 rows left out, 1 to enter"},
+      // The command's options are each given once, the command line's winning.
+      {"an options file's option given again",
+       FullStatement + rows,
+       {"--options", "semicolon.opts", "--delimiter", ",", "--options", "my bank.opts", "--through",
+        "01/31/89"},
+       "tarvelonix-import: 3 rows left out, 1 to enter"},
       {"no header",
        FullStatement.substr(FullStatement.find('\n') + 1) +
            "1989-01-20,Service charge,,-2.50,1397.25\n",
@@ -510,6 +516,7 @@ TEST(ReconcileProgram, TheCommandThatEntersTheLackingRowsRunsAsPrinted) {
     folder.WriteFile("my bank.opts",
                      "# the bank's own words\n--skip-row Description=Pending hold\n"
                      "--code Check number\n");
+    folder.WriteFile("semicolon.opts", "--delimiter ;\n");
     folder.WriteFile("S.csv", c.statement);
     std::vector<std::string> arguments = c.options;
     arguments.insert(arguments.end(), {"H.LED", "S.csv"});
