@@ -58,8 +58,21 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--account", " Assets", "H.LED"},
        "--account  Assets: an account name cannot begin or end with a blank"},
       {{""}, "an empty name is no ledger"},
+      // Given twice, or followed by an option where its value belongs: once
+      // the last value counted, or the option became the value and its own
+      // value a ledger's name.
+      {{"--format", "csv", "--format", "journal", "H.LED"},
+       "--format given twice, as csv and as journal: give it once"},
+      {{"--account", "--carry", "H.LED"},
+       "--account needs a value, not the option --carry that follows it (a value that begins "
+       "with -- is written --account=--carry)"},
+      {{"--account", "--", "H.LED"}, "--account needs a value before --"},
+      // Shown, not acted on: the fault stays one line.
       {{"--account", "A\tB", "H.LED"},
-       "--account A\tB: an account name must be UTF-8 text without control characters"},
+       "--account A\\tB: an account name must be UTF-8 text without control characters"},
+      {{"--account", "A\nB\x1b[31m", "H.LED"},
+       "--account A\\nB\\x1b[31m: an account name must be UTF-8 text without control "
+       "characters"},
       // A no-break space and an ideographic space: hledger takes either for a blank.
       {{"--account",
         "Assets:My\xc2\xa0\xc2\xa0"
@@ -379,6 +392,9 @@ TEST(ExportProgram, NamesThatAreNoLedgerFileAreRefusedAtOnce) {
       {"/dev/zero", "not a regular file"},
       {"MISSING.LED", "cannot open: file not found"},
       {"FOLDER/MISSING.LED", "cannot open: file not found"},
+      {"-",
+       "cannot open: file not found (a ledger is read from its file, never the standard input: "
+       "give its name)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1004,6 +1004,15 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--continue", "S.csv", "H.LED"},
        "H.LED is a ledger, not a bank's file: the ledger comes after --continue"},
       {{"--continue", "H.LED", "H.LED"}, "H.LED is a ledger, not a bank's file"},
+      // The ledger's name is never the next option, which then left the
+      // ledger to be told as a second bank file.
+      {{"--continue", "--through", "01/31/25", "H.LED", "S.csv"},
+       "--continue needs a value, not the option --through that follows it (a value that "
+       "begins with -- is written --continue=--through)"},
+      {{"--continue", "H.LED", "--days", "3", "--days", "5", "S.csv"},
+       "--days given twice, as 3 and as 5: give it once"},
+      {{"--continue", "H.LED", "--continue", "S.csv", "S.csv"},
+       "--continue given twice, as H.LED and as S.csv: give it once"},
   };
   const TempFolder folder;
   folder.WriteFile("H.LED", ThreeRowLedger);
@@ -1046,6 +1055,9 @@ TEST(ImportProgram, FilesThatCannotBeReadAreRefused) {
        "Error found in file.\nNon-numerical character.\nCheck file and correct.\n"},
       {{"--continue", "NONE.LED", "B.csv"},
        "tarvelonix-import: NONE.LED: cannot open: file not found\n"},
+      {{"--continue", "-", "B.csv"},
+       "tarvelonix-import: -: cannot open: file not found (a ledger is read from its file, never "
+       "the standard input: give its name)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errors);

@@ -393,6 +393,14 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        64,
        "tarvelonix-reconcile: --from is after --through: no day lies between them (given the "
        "other way round?)\n"},
+      {{"--through", "01/31/89", "--through", "02/28/89", "H.LED", "S.csv"},
+       64,
+       "tarvelonix-reconcile: --through given twice, as 01/31/89 and as 02/28/89: give it "
+       "once\n"},
+      {{"--statement-balance", "--record", "H.LED", "S.csv"},
+       64,
+       "tarvelonix-reconcile: --statement-balance needs a value, not the option --record that "
+       "follows it (a value that begins with -- is written --statement-balance=--record)\n"},
       {{"--format", "xml", "H.LED", "S.csv"},
        64,
        "tarvelonix-reconcile: --format takes text or csv, not xml\n"},
