@@ -16,6 +16,7 @@
 #include "checks/entry_date.h"
 #include "export/answers_writer.h"
 #include "export/csv_writer.h"
+#include "export/entry_span.h"
 #include "export/exported_ledger.h"
 #include "export/journal_writer.h"
 #include "system/system_calls.h"
@@ -154,6 +155,12 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
   // Carried on at the final balance, a ledger has no entries to stop at.
   if (line.fault.empty() && options.carry && options.through && !options.from) {
     line.fault = "--through with --carry needs --from";
+  }
+  // No day between them: the new ledger would hold no entry, at a balance
+  // of no day that was asked for.
+  if (line.fault.empty() && options.from && options.through &&
+      DateOrder(*options.from) > DateOrder(*options.through)) {
+    line.fault = "--from is after --through: no day lies between them (given the other way round?)";
   }
   if (line.fault.empty() && options.format == Format::Answers && options.ledgers.size() > 1) {
     line.fault = "the answers are of one ledger at a time: " + std::string(options.ledgers[1]);

@@ -39,6 +39,11 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--format", "answers", "--carry=yes", "H.LED"}, "--carry takes no value"},
       {{"--format", "answers", "--carry", "--through", "01/12/89", "H.LED"},
        "--through with --carry needs --from"},
+      // The same rule as the bank's readers: no day between them is a slip.
+      {{"--format", "answers", "--carry", "--from", "01/05/89", "--through", "01/01/89", "H.LED"},
+       "--from is after --through: no day lies between them (given the other way round?)"},
+      {{"--format", "answers", "--carry", "--from", "01/05/00", "--through", "12/31/99", "H.LED"},
+       "--from is after --through: no day lies between them (given the other way round?)"},
       {{"--format", "answers", "--carry", "--from", "02/30/89", "H.LED"},
        "--from 02/30/89: no day of the calendar (MM/DD/YY)"},
       {{"--format", "answers", "--through", "1/2/1989", "H.LED"},
