@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -298,7 +299,17 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     }
     return TellWrongCommandLine(program, fault, err);
   }
-  const int read = ReadStatementFile(program, calls, bankName, options.bank, storage.bankFile, err);
+  // A ledger from a pipe or the standard input is known only once read: it
+  // is then told as the ledger it is, not as rows of no date, nor taken
+  // for rows where options happen to read its lines.
+  std::ostringstream bankFaults;
+  const int read =
+      ReadStatementFile(program, calls, bankName, options.bank, storage.bankFile, bankFaults);
+  if (LooksLikeLedger(storage.bankFile.FirstBytes())) {
+    return TellWrongCommandLine(program, std::string(bankName) + " is a ledger, not a bank's file",
+                                err);
+  }
+  err << bankFaults.str();
   if (read != CompanionDone) return read;
   const BankStatement* const statement = &storage.bankFile.statement;
 

@@ -271,7 +271,8 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
   std::ostringstream statementFaults;
   const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
                                      storage.statementFile, statementFaults);
-  if (read != CompanionDone && LooksLikeLedger(storage.statementFile.FirstBytes())) {
+  // Refused even where options happen to read its lines as rows.
+  if (LooksLikeLedger(storage.statementFile.FirstBytes())) {
     return TellWrongKind(program, options, false, false, err);
   }
   err << statementFaults.str();

@@ -499,6 +499,16 @@ TEST(ImportProgram, ABankFileFromAPipe) {
   writer.join();
   EXPECT_EQ(fromPipe.status, 0) << fromPipe.errors;
   EXPECT_EQ(fromPipe.output, fromFile.output);
+
+  // A ledger on the standard input, where the bank's file belongs: told as
+  // the ledger it is, as a file of that name is, not as rows of no date.
+  folder.WriteFile("H.LED", ThreeRowLedger);
+  const RunOutcome ledgerInput = RunCommand({TARVELONIX_IMPORT_BINARY, "--continue", "H.LED", "-"},
+                                            ThreeRowLedger, folder.Path());
+  EXPECT_EQ(ledgerInput.status, 64);
+  EXPECT_EQ(ledgerInput.output, "");
+  EXPECT_EQ(ledgerInput.errors.substr(0, ledgerInput.errors.find('\n')),
+            "tarvelonix-import: - is a ledger, not a bank's file");
 }
 
 // A long export, of which --from and --through take one month.
