@@ -30,6 +30,7 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::span<const std::string_view> repeatableOptions, int overridable) {
   CommandLine line;
   bool optionsEnded = false;
+  std::string_view optionLikeName;  // the first name after "--" that looks like an option
   // The value each value option was given on the command line so far.
   std::vector<std::optional<std::string_view>> given(valueOptions.size());
   for (int i = 0; i < count; ++i) {
@@ -43,8 +44,18 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
         line.fault = "an empty name is no ledger";
         return line;
       }
+      if (optionsEnded && optionLikeName.empty() && argument[0] == '-' && argument != "-") {
+        optionLikeName = argument;
+      }
       line.fault = takeOperand(argument);
-      if (!line.fault.empty()) return line;
+      if (!line.fault.empty()) {
+        // "-- --continue H.LED f.csv" is refused at its third name: the
+        // fault says why the option was a name.
+        if (!optionLikeName.empty()) {
+          line.fault += " (after --, " + std::string(optionLikeName) + " is a name, not an option)";
+        }
+        return line;
+      }
       continue;
     }
     if (argument == "--help") {

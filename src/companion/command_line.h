@@ -26,7 +26,8 @@ struct CommandLine {
 // valueOptions takes its value as "--name VALUE" or "--name=VALUE"; every
 // other argument that begins with "-" (except "-" itself) is an unknown
 // option; an empty operand is no ledger. The first fault, --help or --version
-// met ends the reading, so the takers see nothing after it.
+// met ends the reading, so the takers see nothing after it. An operand's
+// fault after "--" names the first name there that looks like an option.
 // A value never begins with "--" in the form "--name VALUE": that is the next
 // option, and "--continue --through ..." would take "--through" for a name;
 // such a value is written "--name=--VALUE". A value option given twice with

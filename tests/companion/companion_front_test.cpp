@@ -94,6 +94,12 @@ TEST(CompanionFront, CommandLineIsReadInOrderUpToTheFirstFault) {
       {{"A", "--help", "--wrong"}, "A ", "", true},
       {{"--version", "--help"}, "", "", false, true},
       {{"--", "--help"}, "--help ", ""},
+      // After "--" an option is a name: a fault later says so.
+      {{"--", "--format", "REFUSED"},
+       "--format ",
+       "refused operand (after --, --format is a name, not an option)"},
+      {{"A", "REFUSED"}, "A ", "refused operand"},
+      {{"--", "-", "REFUSED"}, "- ", "refused operand"},
       // A value that begins with one "-" is a value ("-" a mark, "-1" a
       // number its taker judges); with "--", the next option or the end of
       // the options.

@@ -1021,6 +1021,8 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "begins with -- is written --continue=--through)"},
       {{"--continue", "H.LED", "--days", "3", "--days", "5", "S.csv"},
        "--days given twice, as 3 and as 5: give it once"},
+      {{"--", "--continue", "H.LED", "S.csv"},
+       "one bank file at a time: H.LED (after --, --continue is a name, not an option)"},
       {{"--continue", "H.LED", "--continue", "S.csv", "S.csv"},
        "--continue given twice, as H.LED and as S.csv: give it once"},
   };
