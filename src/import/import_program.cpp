@@ -283,7 +283,9 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     const BankAmount amount = ReadBankAmount(*options.beginningBalance, options.bank.decimalComma);
     if (amount.blank || !amount.fault.empty() || amount.cents < 0) {
       line.fault = "--beginning-balance " + std::string(*options.beginningBalance) + ": " +
-                   std::string(amount.fault.empty() ? "an amount of 0 or more" : amount.fault);
+                   std::string(amount.blank           ? "no number"
+                               : amount.fault.empty() ? "an amount of 0 or more"
+                                                      : amount.fault);
     }
     beginningBalance = amount.cents;
   }

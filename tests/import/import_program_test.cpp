@@ -1010,6 +1010,9 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--new", "--account-name", "A", "--account-id", "B", "--opening-date", "03/01/24",
         "--beginning-balance", "-5", "B.csv"},
        "--beginning-balance -5: an amount of 0 or more"},
+      {{"--new", "--account-name", "A", "--account-id", "B", "--opening-date", "03/01/24",
+        "--beginning-balance", " ", "B.csv"},
+       "--beginning-balance  : no number"},
       // A ledger where the bank's file belongs, the names swapped or not.
       {{"--continue", "S.csv", "H.LED"},
        "H.LED is a ledger, not a bank's file: the ledger comes after --continue"},
