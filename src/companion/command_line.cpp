@@ -87,6 +87,11 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
     std::string_view value;
     if (equals != std::string_view::npos) {
       value = argument.substr(equals + 1);
+    } else if (!fromCommandLine) {
+      // An options file's line gives its value on it (held joined): the
+      // next line, or the command line's first argument, is never taken.
+      line.fault = std::string(name) + " needs a value on its line of the options file";
+      return line;
     } else if (i + 1 < count) {
       value = arguments[++i];
       if (value.substr(0, 2) == "--") {

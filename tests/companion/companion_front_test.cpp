@@ -156,6 +156,13 @@ TEST(CompanionFront, RepeatableOptionsAndAnOptionsFilesOnesMayBeGivenAgain) {
        1,
        "--format=csv --format=journal ",
        "--format given twice, as journal and as text: give it once"},
+      // The file's last line gives no value: the command line's first
+      // argument is not taken for it.
+      {{"--format", "--all", "L"}, 2, "", "--format needs a value on its line of the options file"},
+      {{"--all", "--format", "journal", "L"},
+       2,
+       "--all= ",
+       "--format needs a value on its line of the options file"},
       {{"--format=csv", "--format", "journal"},
        0,
        "--format=csv ",

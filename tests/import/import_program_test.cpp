@@ -402,6 +402,7 @@ TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
   // The command line may give again what a file gives, but not give two
   // values itself: the fault names the command line's two, not the file's.
   folder.WriteFile("days.opts", "--days 0\n");
+  folder.WriteFile("bare.opts", "--delimiter ,\n--days\n");
 
   folder.WriteFile("bad.opts", "--delimiter ;\nDatum\n");
   folder.WriteFile("loop.opts", "--options bad.opts\n");
@@ -422,6 +423,8 @@ TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
       {{"--options", "--days", "3", "--continue", "NEW.LED", "B.csv"},
        "--options needs a file's name, not the option --days that follows it (a name that "
        "begins with -- is written --options=--days)"},
+      {{"--options", "bare.opts", "3", "--continue", "NEW.LED", "B.csv"},
+       "--days needs a value on its line of the options file"},
       {{"--options", "days.opts", "--days", "3", "--days=5", "--continue", "NEW.LED", "B.csv"},
        "--days given twice, as 3 and as 5: give it once"},
   };
