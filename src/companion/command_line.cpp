@@ -31,8 +31,10 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
   CommandLine line;
   bool optionsEnded = false;
   std::string_view optionLikeName;  // the first name after "--" that looks like an option
-  // The value each value option was given on the command line so far.
+  // The value each value option was given so far, on the command line and
+  // in the options files.
   std::vector<std::optional<std::string_view>> given(valueOptions.size());
+  std::vector<std::optional<std::string_view>> givenInFiles(valueOptions.size());
   for (int i = 0; i < count; ++i) {
     const std::string_view argument = arguments[i];
     if (!optionsEnded && argument == "--") {
@@ -107,13 +109,16 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
       line.fault = std::string(name) + " needs a value";
       return line;
     }
-    std::optional<std::string_view>& earlier =
-        given[static_cast<std::size_t>(known - valueOptions.begin())];
-    if (fromCommandLine && std::find(repeatableOptions.begin(), repeatableOptions.end(), name) ==
-                               repeatableOptions.end()) {
+    // The command line's values and the files' are told apart: the command
+    // line may give again what a file gives, and wins.
+    const std::size_t at = static_cast<std::size_t>(known - valueOptions.begin());
+    std::optional<std::string_view>& earlier = fromCommandLine ? given[at] : givenInFiles[at];
+    if (std::find(repeatableOptions.begin(), repeatableOptions.end(), name) ==
+        repeatableOptions.end()) {
       if (earlier && *earlier != value) {
-        line.fault = std::string(name) + " given twice, as " + std::string(*earlier) + " and as " +
-                     std::string(value) + ": give it once";
+        line.fault = std::string(name) + " given twice" +
+                     (fromCommandLine ? "" : " in the options files") + ", as " +
+                     std::string(*earlier) + " and as " + std::string(value) + ": give it once";
         return line;
       }
       earlier = value;

@@ -47,7 +47,9 @@ CommandLine ReadCommandLine(int count, const char* const* arguments,
 // The same, for names gathered from more than one list (a program's own and
 // the bank options it shares). Each name of repeatableOptions may be given
 // again, every value taken ("--skip-row"); the first `overridable` arguments
-// (an options file's) may be given again by the command line, which wins.
+// (the options files') may be given again by the command line, which wins,
+// but not twice among themselves, and each gives its value joined
+// ("--days=3"), never taking the argument after it.
 CommandLine ReadCommandLine(int count, const char* const* arguments,
                             std::span<const std::string_view> flagOptions,
                             std::span<const std::string_view> valueOptions,

@@ -158,6 +158,10 @@ TEST(CompanionFront, RepeatableOptionsAndAnOptionsFilesOnesMayBeGivenAgain) {
        "--format given twice, as journal and as text: give it once"},
       // The file's last line gives no value: the command line's first
       // argument is not taken for it.
+      {{"--format=csv", "--format=text", "--format", "journal"},
+       2,
+       "--format=csv ",
+       "--format given twice in the options files, as csv and as text: give it once"},
       {{"--format", "--all", "L"}, 2, "", "--format needs a value on its line of the options file"},
       {{"--all", "--format", "journal", "L"},
        2,
