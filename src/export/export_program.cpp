@@ -68,8 +68,9 @@ struct Options {
 // A date given on the command line: month and day of one or two digits and a
 // year of two, each pair apart by one other character, as the date question
 // takes them (nothing after the year, so that 1/2/1989 is not read as 2019),
-// and a day of the calendar, since a ledger is cut or opened at it.
-std::optional<EntryDate> CommandLineDate(std::string_view value) {
+// and a day of the calendar, since a ledger is cut or opened at it; or why
+// it is none: the form, or a day the calendar lacks.
+Checked<EntryDate> CommandLineDate(std::string_view value) {
   std::size_t at = 0;
   const auto digits = [&value, &at](std::size_t least, std::size_t most) {
     std::size_t count = 0;
@@ -83,10 +84,12 @@ std::optional<EntryDate> CommandLineDate(std::string_view value) {
   };
   if (!(digits(1, 2) && separator() && digits(1, 2) && separator() && digits(2, 2)) ||
       at != value.size()) {
-    return std::nullopt;
+    return Wrong{"a date is written MM/DD/YY, the year in two digits"};
   }
   const DateShape shape = ShapeEntryDate(InputField(value));
-  if (!shape.wellFormed || !CalendarDate(shape.date)) return std::nullopt;
+  if (!shape.wellFormed || !CalendarDate(shape.date)) {
+    return Wrong{"no day of the calendar (MM/DD/YY)"};
+  }
   return shape.date;
 }
 
@@ -120,10 +123,9 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
       return std::string();
     }
     if (name == "--from" || name == "--through") {
-      const std::optional<EntryDate> date = CommandLineDate(value);
-      if (!date)
-        return std::string(name) + " " + std::string(value) + ": no day of the calendar (MM/DD/YY)";
-      (name == "--from" ? options.from : options.through) = date;
+      const Checked<EntryDate> date = CommandLineDate(value);
+      if (!date) return std::string(name) + " " + std::string(value) + ": " + date.Fail().reason;
+      (name == "--from" ? options.from : options.through) = date.Value();
       return std::string();
     }
     const std::string_view fault = JournalAccountFault(value);
