@@ -59,6 +59,7 @@ constexpr std::size_t MaxExportedLedgers = 100;
 struct Options {
   Format format = Format::Csv;
   std::string_view account = DefaultJournalAccount;
+  bool accountGiven = false;
   bool carry = false;
   std::optional<EntryDate> from;
   std::optional<EntryDate> through;
@@ -131,6 +132,7 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
     const std::string_view fault = JournalAccountFault(value);
     if (!fault.empty()) return "--account " + std::string(value) + ": " + std::string(fault);
     options.account = value;
+    options.accountGiven = true;
     return std::string();
   };
   const auto takeLedger = [&options](std::string_view name) {
@@ -154,6 +156,10 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
                  " goes with --format answers";
   }
   if (line.fault.empty() && options.from && !options.carry) line.fault = "--from goes with --carry";
+  // The CSV and the answers have no account: a name given would be lost.
+  if (line.fault.empty() && options.accountGiven && options.format != Format::Journal) {
+    line.fault = "--account names the journal's account: it goes with --format journal";
+  }
   // Carried on at the final balance, a ledger has no entries to stop at.
   if (line.fault.empty() && options.carry && options.through && !options.from) {
     line.fault = "--through with --carry needs --from";

@@ -37,6 +37,11 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "--through goes with --format answers"},
       {{"--format", "answers", "--from", "01/12/89", "H.LED"}, "--from goes with --carry"},
       {{"--format", "answers", "--carry=yes", "H.LED"}, "--carry takes no value"},
+      // Once silently ignored: the CSV and the answers have no account.
+      {{"--account", "Assets:Bank", "H.LED"},
+       "--account names the journal's account: it goes with --format journal"},
+      {{"--format", "answers", "--account", "Assets:Bank", "H.LED"},
+       "--account names the journal's account: it goes with --format journal"},
       {{"--format", "answers", "--carry", "--through", "01/12/89", "H.LED"},
        "--through with --carry needs --from"},
       // The same rule as the bank's readers: no day between them is a slip.
