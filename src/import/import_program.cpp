@@ -109,6 +109,9 @@ std::string OptionsFault(const Options& options) {
   } else if (options.accountName || options.accountId || options.openingDate ||
              options.beginningBalance) {
     return "the header options are for --new only";
+  } else if (options.all && options.daysGiven) {
+    // Every row is kept: no row is matched, so the days would count for nothing.
+    return "--days finds the rows the ledger has, which --all keeps: not both";
   }
   return ReasonOf(CheckBankOptions(options.bank));
 }

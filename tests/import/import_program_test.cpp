@@ -982,6 +982,9 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "--all keeps rows a continued ledger has: with --continue only"},
       {{"--new", "--days", "2", "B.csv"},
        "--days finds the rows a continued ledger has: with --continue only"},
+      // Once silently ignored: --all matches no row.
+      {{"--continue", "H.LED", "--all", "--days", "2", "B.csv"},
+       "--days finds the rows the ledger has, which --all keeps: not both"},
       {{"--continue", "H.LED", "--days", "367", "B.csv"},
        "--days takes a number of days from 0 to 366, not 367"},
       {{"--continue", "H.LED", "--days=-1", "B.csv"},
