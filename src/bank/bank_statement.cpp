@@ -1177,6 +1177,8 @@ class RowChooser final : public CsvRowChoice {
 
 }  // namespace
 
+bool SameMark(std::string_view a, std::string_view b) { return SameWord(a, b); }
+
 std::string_view ColumnOptionFault(std::string_view value) {
   if (Trimmed(value).empty()) return "a column is named by its header or its number from 1";
   if (AllDigits(value) &&

@@ -998,6 +998,10 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "--direction goes with an --amount column, not with --debit or --credit"},
       {{"--continue", "H.LED", "--debit-mark", "Af", "B.csv"},
        "--debit-mark and --credit-mark name the marks of the --direction column: give it"},
+      // Matched without case and blanks around: once every such row a debit.
+      {{"--continue", "H.LED", "--direction", "Type", "--debit-mark", "Out", "--credit-mark",
+        " out", "B.csv"},
+       "--debit-mark Out and --credit-mark  out are one mark: each names its own word"},
       {{"--no-header=yes", "B.csv"}, "--no-header takes no value"},
       {{"--opening-date", "2024-03-01", "B.csv"},
        "--opening-date takes a date as MM/DD/YY, not 2024-03-01"},
