@@ -324,6 +324,15 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     const CompanionReading reading =
         ReadCompanionLedger(program, *options.continued, *ledger, err, nullptr, nullptr,
                             ReadingLock::WaitForWriter, calls);
+    // A bank's file refused at its first line is told as what it is.
+    if (reading.refusal &&
+        FileLooksLikeBankFile(calls, *options.continued, options.bank.csv.delimiter)) {
+      return TellWrongCommandLine(program,
+                                  std::string(*options.continued) +
+                                      " is a bank's file, not a ledger: --continue names the "
+                                      "ledger the rows go into",
+                                  err);
+    }
     if (reading.refusal) TellRefusal(err, *reading.refusal);
     if (reading.status != CompanionDone) return reading.status;
     entriesBefore = ledger->entries.nextEntry - 1;

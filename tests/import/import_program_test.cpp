@@ -1027,6 +1027,9 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--continue", "S.csv", "H.LED"},
        "H.LED is a ledger, not a bank's file: the ledger comes after --continue"},
       {{"--continue", "H.LED", "H.LED"}, "H.LED is a ledger, not a bank's file"},
+      // And the reverse: once the old road's refusal of its first line.
+      {{"--continue", "S.csv", "S.csv"},
+       "S.csv is a bank's file, not a ledger: --continue names the ledger the rows go into"},
       // The ledger's name is never the next option, which then left the
       // ledger to be told as a second bank file.
       {{"--continue", "--through", "01/31/25", "H.LED", "S.csv"},
