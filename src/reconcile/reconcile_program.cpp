@@ -144,7 +144,11 @@ std::string OperandWord(std::string_view name) {
 std::string ImportCommand(const SystemCalls& calls, const Options& options) {
   const bool asFile = ReadableAgain(calls, *options.statement);
   std::string command = asFile ? "" : "save the statement as a file, then: ";
-  command += "tarvelonix-import --continue " + ShellWord(*options.ledger);
+  // A ledger's name that begins with -- goes joined, or it would be read as
+  // the next option.
+  command += "tarvelonix-import --continue" +
+             std::string(options.ledger->substr(0, 2) == "--" ? "=" : " ") +
+             ShellWord(*options.ledger);
   for (const auto& [name, value] : options.bankArguments) command += ShellWords(name, value);
   if (options.reconcile.days != DefaultMatchDays) {
     command += " --days " + std::to_string(options.reconcile.days);
