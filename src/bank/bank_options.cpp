@@ -162,6 +162,12 @@ Checked<> CheckBankOptions(const BankOptions& options) {
     return Wrong{
         "--debit-mark and --credit-mark name the marks of the --direction column: give it"};
   }
+  // One word for both: every row of it would be read as a debit.
+  if (options.debitMark && options.creditMark &&
+      SameMark(*options.debitMark, *options.creditMark)) {
+    return Wrong{"--debit-mark " + std::string(*options.debitMark) + " and --credit-mark " +
+                 std::string(*options.creditMark) + " are one mark: each names its own word"};
+  }
   // No day lies between them: every row would be passed over, and the
   // answers enter nothing, as if the file had no row.
   // (The reconcile's --through is the day after which no row counts.)

@@ -20,6 +20,9 @@ inline constexpr std::string_view BankValueOptions[] = {
     "--amount",     "--debit",       "--credit",      "--balance",  "--direction",
     "--debit-mark", "--credit-mark", "--encoding",    "--skip-row", "--skip-end"};
 
+// The bank options that may be given again, each value taken.
+inline constexpr std::string_view BankRepeatableOptions[] = {"--skip-row"};
+
 // A program's own option names followed by the bank's of that kind, for
 // ReadCommandLine.
 std::vector<std::string_view> WithBankFlags(std::initializer_list<std::string_view> own);

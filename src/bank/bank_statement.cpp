@@ -3,6 +3,7 @@
 #include "bank/bank_statement.h"
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -386,6 +387,48 @@ bool TellNoDateColumn(Reading& reading) {
   return false;
 }
 
+// One column read as two things (the debit and the credit, the amount and
+// its direction, a date that is the balance): every row would then be told
+// wrong, where the options are what names it twice.
+void TellColumnOfTwoRoles(Reading& reading) {
+  const BankOptions& options = reading.options;
+  const Columns& columns = reading.columns;
+  struct Role {
+    std::size_t column;
+    const std::optional<std::string_view>& given;
+    std::string_view option;
+  };
+  const Role roles[] = {
+      {columns.date, options.dateColumn, "--date"},
+      {columns.amount, options.amountColumn, "--amount"},
+      {columns.debit, options.debitColumn, "--debit"},
+      {columns.credit, options.creditColumn, "--credit"},
+      {columns.balance, options.balanceColumn, "--balance"},
+      {columns.direction, options.directionColumn, "--direction"},
+  };
+  const CsvTable& table = reading.table;
+  const auto tell = [&](std::ostream& told, const Role& role) {
+    if (role.given) {
+      told << role.option << ' ';
+      TellText(told, *role.given);
+    } else {
+      told << "the " << role.option.substr(2) << " column found by its name";
+    }
+  };
+  for (std::size_t i = 0; i < std::size(roles); ++i) {
+    for (std::size_t j = i + 1; j < std::size(roles); ++j) {
+      if (roles[i].column >= NoColumn || roles[i].column != roles[j].column) continue;
+      std::ostream& told = reading.faults.Begin({table.Header().line, 1});
+      tell(told, roles[i]);
+      told << " and ";
+      tell(told, roles[j]);
+      told << " are one column, number " << roles[i].column + 1
+           << ": each names a column of its own\n";
+      return;
+    }
+  }
+}
+
 void FindColumns(Reading& reading) {
   const CsvTable& table = reading.table;
   const BankOptions& options = reading.options;
@@ -469,7 +512,9 @@ void FindColumns(Reading& reading) {
     faults.Tell(headerPlace,
                 "--direction says which way an --amount column's money went: not "
                 "with --debit or --credit");
+    return;
   }
+  TellColumnOfTwoRoles(reading);
 }
 
 // A header row that reads as a row: the first transaction would be lost.
@@ -1131,6 +1176,8 @@ class RowChooser final : public CsvRowChoice {
 };
 
 }  // namespace
+
+bool SameMark(std::string_view a, std::string_view b) { return SameWord(a, b); }
 
 std::string_view ColumnOptionFault(std::string_view value) {
   if (Trimmed(value).empty()) return "a column is named by its header or its number from 1";

@@ -155,4 +155,8 @@ class BankStatement {
 // The option value of a column as usable, or why not (an empty name, 0).
 std::string_view ColumnOptionFault(std::string_view value);
 
+// Whether two marks of a direction column are read as one word: blanks
+// around them and letter case aside, as a field is matched against a mark.
+bool SameMark(std::string_view a, std::string_view b);
+
 }  // namespace tarvelonix

@@ -74,8 +74,14 @@ Checked<> TakeLines(const std::string& name, std::string_view text,
     if (option.substr(0, option.find('=')) == "--options") {
       return Wrong{where + "an options file names no other"};
     }
-    held.emplace_back(option);
-    if (!joined && blank != std::string_view::npos) held.emplace_back(Trimmed(line.substr(blank)));
+    // Held as one argument "--NAME=VALUE": a value that begins with "-" is
+    // the line's value, never an option of its own, and a flag's line with
+    // more on it is told as a flag given a value, not read as a file's name.
+    if (joined || blank == std::string_view::npos) {
+      held.emplace_back(option);
+    } else {
+      held.emplace_back(std::string(option) + "=" + std::string(Trimmed(line.substr(blank))));
+    }
   }
   return Done{};
 }
@@ -98,6 +104,11 @@ Checked<ExpandedArguments> ExpandOptionsFiles(const SystemCalls& calls, int coun
     if (!optionsEnded && argument == "--options") {
       if (i + 1 == count) return Wrong{"--options needs a value"};
       file = arguments[++i];
+      if (file.substr(0, 2) == "--") {
+        return Wrong{"--options needs a file's name, not the option " + std::string(file) +
+                     " that follows it (a name that begins with -- is written --options=" +
+                     std::string(file) + ")"};
+      }
     } else if (!optionsEnded && argument.substr(0, 10) == "--options=") {
       file = argument.substr(10);
     } else {
@@ -111,6 +122,7 @@ Checked<ExpandedArguments> ExpandOptionsFiles(const SystemCalls& calls, int coun
     if (Checked<> taken = TakeLines(name, text.Value(), expanded.held); !taken) return taken.Fail();
   }
   for (const std::string& argument : expanded.held) expanded.arguments.push_back(argument.c_str());
+  expanded.fromFiles = static_cast<int>(expanded.held.size());
   expanded.arguments.insert(expanded.arguments.end(), own.begin(), own.end());
   return result;
 }

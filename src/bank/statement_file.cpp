@@ -55,23 +55,41 @@ bool LooksLikeLedger(std::string_view bytes) {
          bytes.substr(label, AccountLabel.size()) == AccountLabel;
 }
 
-bool FileLooksLikeLedger(const SystemCalls& calls, std::string_view name) {
-  if (name == "-") return false;
+namespace {
+
+// The first bytes of the regular file at `name`, as many as `room` holds;
+// nothing for a pipe, a FIFO, `-` or a file that cannot be read.
+std::string_view FirstBytesOfFile(const SystemCalls& calls, std::string_view name,
+                                  std::array<char, 256>& room) {
+  if (name == "-") return {};
   const std::string path(name);
   // Looked at by name first: even opening a FIFO would let its writer go on
   // and then find no reader once this look closes it.
   struct stat named {};
-  if (calls.stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  if (calls.stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
   const Descriptor fd(calls, Retrying([&] {
                         return calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
                       }));
   struct stat status {};
   if (!fd.IsOpen() || calls.fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return false;
+    return {};
   }
-  std::array<char, 256> room{};
   const ssize_t got = Retrying([&] { return calls.read(fd.Get(), room.data(), room.size()); });
-  return got > 0 && LooksLikeLedger({room.data(), static_cast<std::size_t>(got)});
+  return {room.data(), got > 0 ? static_cast<std::size_t>(got) : 0};
+}
+
+}  // namespace
+
+bool FileLooksLikeLedger(const SystemCalls& calls, std::string_view name) {
+  std::array<char, 256> room{};
+  return LooksLikeLedger(FirstBytesOfFile(calls, name, room));
+}
+
+bool FileLooksLikeBankFile(const SystemCalls& calls, std::string_view name, char delimiter) {
+  std::array<char, 256> room{};
+  const std::string_view first = FirstBytesOfFile(calls, name, room);
+  return !LooksLikeLedger(first) &&
+         first.substr(0, first.find('\n')).find(delimiter) != std::string_view::npos;
 }
 
 }  // namespace tarvelonix

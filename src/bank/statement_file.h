@@ -45,4 +45,8 @@ bool LooksLikeLedger(std::string_view bytes);
 // FIFO or `-` is never looked at, since a look would take its bytes.
 bool FileLooksLikeLedger(const SystemCalls& calls, std::string_view name);
 
+// Whether the regular file at `name` is no ledger and has the delimiter in
+// its first line, as a bank's file has: one given where a ledger belongs.
+bool FileLooksLikeBankFile(const SystemCalls& calls, std::string_view name, char delimiter);
+
 }  // namespace tarvelonix

@@ -16,6 +16,13 @@ Result<> OpenLedger(FileUnits& files, std::string_view name, ReadingLock lock) {
   return files.OpenForReading(LedgerUnit, name, lock);
 }
 
+// "-" names the standard input to the bank's side of a command line; a
+// ledger is read from its file, which can be read again and locked.
+std::string_view StandardInputNote(std::string_view name) {
+  return name == "-" ? " (a ledger is read from its file, never the standard input: give its name)"
+                     : "";
+}
+
 }  // namespace
 
 std::string ReadingFaultText(const Failure& failure) {
@@ -38,7 +45,8 @@ CompanionReading ReadCompanionLedger(const CompanionProgram& program, std::strin
     // new: it is read again, and never told or refused on such a reading.
     for (int attempt = 1;; ++attempt) {
       if (const Result<> opened = OpenLedger(files, name, lock); !opened) {
-        Tell(err, program) << name << ": " << ReadingFaultText(opened.Fail()) << '\n';
+        Tell(err, program) << name << ": " << ReadingFaultText(opened.Fail())
+                           << StandardInputNote(name) << '\n';
         reading.failure = opened.Fail();
         reading.status = CompanionRefused;
         files.CloseAll();

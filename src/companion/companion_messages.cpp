@@ -24,7 +24,25 @@ int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, 
 
 int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault,
                          std::ostream& err) {
-  Tell(err, program) << fault << '\n' << program.usage;
+  Tell(err, program);
+  // The fault quotes what was given: a line end or an escape in it is shown,
+  // not acted on, so that the fault stays one line and shows what was typed.
+  constexpr char Hex[] = "0123456789abcdef";
+  for (const char c : fault) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      err << "\\n";
+    } else if (c == '\t') {
+      err << "\\t";
+    } else if (c == '\r') {
+      err << "\\r";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      err << "\\x" << Hex[byte >> 4] << Hex[byte & 0xf];
+    } else {
+      err << c;
+    }
+  }
+  err << '\n' << program.usage;
   return CompanionUsage;
 }
 

@@ -28,7 +28,8 @@ std::ostream& Tell(std::ostream& err, const CompanionProgram& program);
 int TellHelpOrVersion(const CompanionProgram& program, const CommandLine& line, std::ostream& out,
                       std::ostream& err);
 
-// The fault and the usage on the error output; returns CompanionUsage.
+// The fault and the usage on the error output; returns CompanionUsage. The
+// fault's control characters are shown as \n, \t, \r or \xNN.
 int TellWrongCommandLine(const CompanionProgram& program, std::string_view fault,
                          std::ostream& err);
 

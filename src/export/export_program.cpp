@@ -16,6 +16,7 @@
 #include "checks/entry_date.h"
 #include "export/answers_writer.h"
 #include "export/csv_writer.h"
+#include "export/entry_span.h"
 #include "export/exported_ledger.h"
 #include "export/journal_writer.h"
 #include "system/system_calls.h"
@@ -58,6 +59,7 @@ constexpr std::size_t MaxExportedLedgers = 100;
 struct Options {
   Format format = Format::Csv;
   std::string_view account = DefaultJournalAccount;
+  bool accountGiven = false;
   bool carry = false;
   std::optional<EntryDate> from;
   std::optional<EntryDate> through;
@@ -67,8 +69,9 @@ struct Options {
 // A date given on the command line: month and day of one or two digits and a
 // year of two, each pair apart by one other character, as the date question
 // takes them (nothing after the year, so that 1/2/1989 is not read as 2019),
-// and a day of the calendar, since a ledger is cut or opened at it.
-std::optional<EntryDate> CommandLineDate(std::string_view value) {
+// and a day of the calendar, since a ledger is cut or opened at it; or why
+// it is none: the form, or a day the calendar lacks.
+Checked<EntryDate> CommandLineDate(std::string_view value) {
   std::size_t at = 0;
   const auto digits = [&value, &at](std::size_t least, std::size_t most) {
     std::size_t count = 0;
@@ -82,10 +85,12 @@ std::optional<EntryDate> CommandLineDate(std::string_view value) {
   };
   if (!(digits(1, 2) && separator() && digits(1, 2) && separator() && digits(2, 2)) ||
       at != value.size()) {
-    return std::nullopt;
+    return Wrong{"a date is written MM/DD/YY, the year in two digits"};
   }
   const DateShape shape = ShapeEntryDate(InputField(value));
-  if (!shape.wellFormed || !CalendarDate(shape.date)) return std::nullopt;
+  if (!shape.wellFormed || !CalendarDate(shape.date)) {
+    return Wrong{"no day of the calendar (MM/DD/YY)"};
+  }
   return shape.date;
 }
 
@@ -119,15 +124,15 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
       return std::string();
     }
     if (name == "--from" || name == "--through") {
-      const std::optional<EntryDate> date = CommandLineDate(value);
-      if (!date)
-        return std::string(name) + " " + std::string(value) + ": no day of the calendar (MM/DD/YY)";
-      (name == "--from" ? options.from : options.through) = date;
+      const Checked<EntryDate> date = CommandLineDate(value);
+      if (!date) return std::string(name) + " " + std::string(value) + ": " + date.Fail().reason;
+      (name == "--from" ? options.from : options.through) = date.Value();
       return std::string();
     }
     const std::string_view fault = JournalAccountFault(value);
     if (!fault.empty()) return "--account " + std::string(value) + ": " + std::string(fault);
     options.account = value;
+    options.accountGiven = true;
     return std::string();
   };
   const auto takeLedger = [&options](std::string_view name) {
@@ -151,9 +156,19 @@ int RunExport(int argumentCount, const char* const* arguments, std::ostream& out
                  " goes with --format answers";
   }
   if (line.fault.empty() && options.from && !options.carry) line.fault = "--from goes with --carry";
+  // The CSV and the answers have no account: a name given would be lost.
+  if (line.fault.empty() && options.accountGiven && options.format != Format::Journal) {
+    line.fault = "--account names the journal's account: it goes with --format journal";
+  }
   // Carried on at the final balance, a ledger has no entries to stop at.
   if (line.fault.empty() && options.carry && options.through && !options.from) {
     line.fault = "--through with --carry needs --from";
+  }
+  // No day between them: the new ledger would hold no entry, at a balance
+  // of no day that was asked for.
+  if (line.fault.empty() && options.from && options.through &&
+      DateOrder(*options.from) > DateOrder(*options.through)) {
+    line.fault = "--from is after --through: no day lies between them (given the other way round?)";
   }
   if (line.fault.empty() && options.format == Format::Answers && options.ledgers.size() > 1) {
     line.fault = "the answers are of one ledger at a time: " + std::string(options.ledgers[1]);

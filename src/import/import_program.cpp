@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -108,6 +109,9 @@ std::string OptionsFault(const Options& options) {
   } else if (options.accountName || options.accountId || options.openingDate ||
              options.beginningBalance) {
     return "the header options are for --new only";
+  } else if (options.all && options.daysGiven) {
+    // Every row is kept: no row is matched, so the days would count for nothing.
+    return "--days finds the rows the ledger has, which --all keeps: not both";
   }
   return ReasonOf(CheckBankOptions(options.bank));
 }
@@ -275,14 +279,16 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
       WithBankFlags({"--new", "--all", "--no-balance-check"}),
       WithBankValues({"--continue", "--days", "--from", "--through", "--account-name",
                       "--account-id", "--opening-date", "--beginning-balance"}),
-      takeOption, takeBankFile);
+      takeOption, takeBankFile, BankRepeatableOptions, expanded.Value().fromFiles);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty()) line.fault = OptionsFault(options);
   if (line.fault.empty() && options.beginningBalance) {
     const BankAmount amount = ReadBankAmount(*options.beginningBalance, options.bank.decimalComma);
     if (amount.blank || !amount.fault.empty() || amount.cents < 0) {
       line.fault = "--beginning-balance " + std::string(*options.beginningBalance) + ": " +
-                   std::string(amount.fault.empty() ? "an amount of 0 or more" : amount.fault);
+                   std::string(amount.blank           ? "no number"
+                               : amount.fault.empty() ? "an amount of 0 or more"
+                                                      : amount.fault);
     }
     beginningBalance = amount.cents;
   }
@@ -298,7 +304,17 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     }
     return TellWrongCommandLine(program, fault, err);
   }
-  const int read = ReadStatementFile(program, calls, bankName, options.bank, storage.bankFile, err);
+  // A ledger from a pipe or the standard input is known only once read: it
+  // is then told as the ledger it is, not as rows of no date, nor taken
+  // for rows where options happen to read its lines.
+  std::ostringstream bankFaults;
+  const int read =
+      ReadStatementFile(program, calls, bankName, options.bank, storage.bankFile, bankFaults);
+  if (LooksLikeLedger(storage.bankFile.FirstBytes())) {
+    return TellWrongCommandLine(program, std::string(bankName) + " is a ledger, not a bank's file",
+                                err);
+  }
+  err << bankFaults.str();
   if (read != CompanionDone) return read;
   const BankStatement* const statement = &storage.bankFile.statement;
 
@@ -308,6 +324,15 @@ int RunImport(int argumentCount, const char* const* arguments, std::ostream& out
     const CompanionReading reading =
         ReadCompanionLedger(program, *options.continued, *ledger, err, nullptr, nullptr,
                             ReadingLock::WaitForWriter, calls);
+    // A bank's file refused at its first line is told as what it is.
+    if (reading.refusal &&
+        FileLooksLikeBankFile(calls, *options.continued, options.bank.csv.delimiter)) {
+      return TellWrongCommandLine(program,
+                                  std::string(*options.continued) +
+                                      " is a bank's file, not a ledger: --continue names the "
+                                      "ledger the rows go into",
+                                  err);
+    }
     if (reading.refusal) TellRefusal(err, *reading.refusal);
     if (reading.status != CompanionDone) return reading.status;
     entriesBefore = ledger->entries.nextEntry - 1;

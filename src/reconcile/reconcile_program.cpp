@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bank/bank_options.h"
 #include "bank/bank_statement.h"
@@ -64,8 +66,10 @@ struct Options {
   ReconcileOptions reconcile;
   bool csv = false;
   bool record = false;
-  // The bank options as given, for the import command the report shows.
-  std::string bankArguments;
+  // The bank options as given, for the import command the report shows: each
+  // once, with the value that counts (an options file's one overridden by
+  // the command line), but for those that may be given again.
+  std::vector<std::pair<std::string_view, std::string_view>> bankArguments;
   std::optional<std::string_view> ledger;
   std::optional<std::string_view> statement;
   std::optional<std::string_view> statementBalance;
@@ -101,8 +105,23 @@ std::string ShellWords(std::string_view name, std::string_view value) {
   words.append(ShellWord(name));
   const bool flag = std::find(std::begin(BankFlagOptions), std::end(BankFlagOptions), name) !=
                     std::end(BankFlagOptions);
-  if (!flag) words.append(1, ' ').append(ShellWord(value));
+  // A value that begins with -- would be read as the next option.
+  if (!flag) words.append(1, value.substr(0, 2) == "--" ? '=' : ' ').append(ShellWord(value));
   return words;
+}
+
+// The option kept for the import command, in place of the one given before.
+void KeepBankArgument(Options& options, std::string_view name, std::string_view value) {
+  const bool repeatable =
+      std::find(std::begin(BankRepeatableOptions), std::end(BankRepeatableOptions), name) !=
+      std::end(BankRepeatableOptions);
+  for (auto& [keptName, keptValue] : options.bankArguments) {
+    if (!repeatable && keptName == name) {
+      keptValue = value;
+      return;
+    }
+  }
+  options.bankArguments.emplace_back(name, value);
 }
 
 // Whether the statement can be read again by name: a pipe, a FIFO or the
@@ -125,8 +144,12 @@ std::string OperandWord(std::string_view name) {
 std::string ImportCommand(const SystemCalls& calls, const Options& options) {
   const bool asFile = ReadableAgain(calls, *options.statement);
   std::string command = asFile ? "" : "save the statement as a file, then: ";
-  command += "tarvelonix-import --continue " + ShellWord(*options.ledger);
-  command += options.bankArguments;
+  // A ledger's name that begins with -- goes joined, or it would be read as
+  // the next option.
+  command += "tarvelonix-import --continue" +
+             std::string(options.ledger->substr(0, 2) == "--" ? "=" : " ") +
+             ShellWord(*options.ledger);
+  for (const auto& [name, value] : options.bankArguments) command += ShellWords(name, value);
   if (options.reconcile.days != DefaultMatchDays) {
     command += " --days " + std::to_string(options.reconcile.days);
   }
@@ -252,7 +275,8 @@ int ReconcileFiles(const CompanionProgram& program, Options& options, std::ostre
   std::ostringstream statementFaults;
   const int read = ReadStatementFile(program, calls, *options.statement, options.bank,
                                      storage.statementFile, statementFaults);
-  if (read != CompanionDone && LooksLikeLedger(storage.statementFile.FirstBytes())) {
+  // Refused even where options happen to read its lines as rows.
+  if (LooksLikeLedger(storage.statementFile.FirstBytes())) {
     return TellWrongKind(program, options, false, false, err);
   }
   err << statementFaults.str();
@@ -298,7 +322,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   const auto takeOption = [&](std::string_view name, std::string_view value) -> std::string {
     if (IsBankOption(name)) {
       const Checked<> taken = TakeBankOption(name, value, options.bank);
-      if (taken) options.bankArguments += ShellWords(name, value);
+      if (taken) KeepBankArgument(options, name, value);
       return ReasonOf(taken);
     }
     if (name == "--record") {
@@ -317,7 +341,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
       // the statement's days only.
       if (name == "--from") {
         options.bank.fromDay = *day;
-        options.bankArguments += ShellWords(name, value);
+        KeepBankArgument(options, name, value);
       } else {
         options.reconcile.throughDay = *day;
         options.through = value;
@@ -350,7 +374,7 @@ int RunReconcile(int argumentCount, const char* const* arguments, std::ostream& 
   CommandLine line = ReadCommandLine(
       static_cast<int>(all.size()), all.data(), WithBankFlags({"--record"}),
       WithBankValues({"--days", "--from", "--through", "--statement-balance", "--format"}),
-      takeOption, takeOperand);
+      takeOption, takeOperand, BankRepeatableOptions, expanded.Value().fromFiles);
   if (line.help || line.version) return TellHelpOrVersion(program, line, out, err);
   if (line.fault.empty() && !options.ledger) line.fault = "no ledger named";
   if (line.fault.empty() && !options.statement) line.fault = "no statement named";

@@ -207,6 +207,14 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
   noSuch.amountColumn = "9";
   BankOptions amountNamed;
   amountNamed.amountColumn = "Amount";
+  BankOptions debitTwice;
+  debitTwice.debitColumn = "Debit";
+  debitTwice.creditColumn = "2";
+  BankOptions directionOfItself;
+  directionOfItself.amountColumn = "Amount";
+  directionOfItself.directionColumn = "amount";
+  BankOptions amountIsBalance;
+  amountIsBalance.amountColumn = "Balance";
   const Case cases[] = {
       {"no date, no amount",
        "\nWhen,What\n1,2\n",
@@ -239,6 +247,18 @@ TEST(BankStatement, TellsMissingColumnsAtTheHeader) {
       {"a name given twice in the header", "Date,Amount,amount \n2024-01-01,1,2\n", amountNamed,
        "B.csv:1:1: Amount: columns 2 and 3 have this name: name one by its number with "
        "--amount\n"},
+      // One column in two roles: once each row was told as wrong, not the
+      // options that name the column twice.
+      {"the debit and the credit one column", "Date,Debit,Credit\n2024-01-01,1,\n", debitTwice,
+       "B.csv:1:1: --debit Debit and --credit 2 are one column, number 2: each names a column "
+       "of its own\n"},
+      {"the amount its own direction", "Date,Amount\n2024-01-01,1\n", directionOfItself,
+       "B.csv:1:1: --amount Amount and --direction amount are one column, number 2: each names "
+       "a column of its own\n"},
+      {"the amount the balance found by name", "Date,Amount,Balance\n2024-01-01,1,1\n",
+       amountIsBalance,
+       "B.csv:1:1: --amount Balance and the balance column found by its name are one column, "
+       "number 3: each names a column of its own\n"},
       {"both debit and credit",
        "Date,Debit,Credit\n2024-01-01,1,2\n2024-01-02,,\n",
        {},

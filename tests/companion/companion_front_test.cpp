@@ -45,7 +45,13 @@ TEST(CompanionFront, FlagsStandAloneAndTakeNoValue) {
     std::string fault;
   };
   const Row rows[] = {
-      {{"--all", "A", "--format", "--all"}, "--all= A --format=--all ", ""},
+      {{"--all", "A", "--format=--all"}, "--all= A --format=--all ", ""},
+      {{"--all", "--all", "A"}, "--all= --all= A ", ""},
+      // The next option is no value: "--format" would otherwise take it.
+      {{"A", "--format", "--all"},
+       "A ",
+       "--format needs a value, not the option --all that follows it (a value that begins "
+       "with -- is written --format=--all)"},
       {{"A", "--all=yes"}, "A ", "--all takes no value"},
       {{"--", "--all"}, "--all ", ""},
       {{"--al"}, "", "unknown option --al"},
@@ -88,6 +94,34 @@ TEST(CompanionFront, CommandLineIsReadInOrderUpToTheFirstFault) {
       {{"A", "--help", "--wrong"}, "A ", "", true},
       {{"--version", "--help"}, "", "", false, true},
       {{"--", "--help"}, "--help ", ""},
+      // After "--" an option is a name: a fault later says so.
+      {{"--", "--format", "REFUSED"},
+       "--format ",
+       "refused operand (after --, --format is a name, not an option)"},
+      {{"A", "REFUSED"}, "A ", "refused operand"},
+      {{"--", "-", "REFUSED"}, "- ", "refused operand"},
+      // A value that begins with one "-" is a value ("-" a mark, "-1" a
+      // number its taker judges); with "--", the next option or the end of
+      // the options.
+      {{"--format", "-", "--format=-"}, "--format=- --format=- ", ""},
+      {{"--format", "-1"}, "--format=-1 ", ""},
+      {{"--format", "--", "A"}, "", "--format needs a value before --"},
+      {{"--format", "--help"},
+       "",
+       "--format needs a value, not the option --help that follows it (a value that begins "
+       "with -- is written --format=--help)"},
+      {{"--format", "--formats"},
+       "",
+       "--format needs a value, not the option --formats that follows it (a value that begins "
+       "with -- is written --format=--formats)"},
+      // Given twice: the same value is the same line, two values a fault.
+      {{"--format", "csv", "--format=csv", "A"}, "--format=csv --format=csv A ", ""},
+      {{"--format", "csv", "A", "--format=journal", "B"},
+       "--format=csv A ",
+       "--format given twice, as csv and as journal: give it once"},
+      {{"--format=", "--format", "csv"},
+       "--format= ",
+       "--format given twice, as  and as csv: give it once"},
   };
   for (const Row& row : rows) {
     std::string trace;
@@ -98,6 +132,62 @@ TEST(CompanionFront, CommandLineIsReadInOrderUpToTheFirstFault) {
     EXPECT_EQ(read.line.fault, row.fault);
     EXPECT_EQ(read.line.help, row.help);
     EXPECT_EQ(read.line.version, row.version);
+  }
+}
+
+TEST(CompanionFront, RepeatableOptionsAndAnOptionsFilesOnesMayBeGivenAgain) {
+  const std::string_view flags[] = {"--all"};
+  const std::string_view values[] = {"--format", "--skip-row"};
+  const std::string_view repeatable[] = {"--skip-row"};
+  struct Row {
+    std::vector<const char*> arguments;
+    int overridable;
+    std::string taken;
+    std::string fault;
+  };
+  const Row rows[] = {
+      {{"--skip-row", "A=1", "--skip-row=A=2", "L"}, 0, "--skip-row=A=1 --skip-row=A=2 L ", ""},
+      // The first two came from an options file: the command line wins.
+      {{"--format=csv", "--all", "--format", "journal", "L"},
+       2,
+       "--format=csv --all= --format=journal L ",
+       ""},
+      {{"--format=csv", "--format", "journal", "--format=text"},
+       1,
+       "--format=csv --format=journal ",
+       "--format given twice, as journal and as text: give it once"},
+      // The file's last line gives no value: the command line's first
+      // argument is not taken for it.
+      {{"--format=csv", "--format=text", "--format", "journal"},
+       2,
+       "--format=csv ",
+       "--format given twice in the options files, as csv and as text: give it once"},
+      {{"--format", "--all", "L"}, 2, "", "--format needs a value on its line of the options file"},
+      {{"--all", "--format", "journal", "L"},
+       2,
+       "--all= ",
+       "--format needs a value on its line of the options file"},
+      {{"--format=csv", "--format", "journal"},
+       0,
+       "--format=csv ",
+       "--format given twice, as csv and as journal: give it once"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.taken + row.fault);
+    std::string taken;
+    const CommandLine line = ReadCommandLine(
+        static_cast<int>(row.arguments.size()), row.arguments.data(), flags, values,
+        [&taken](std::string_view name, std::string_view value) {
+          taken += std::string(name) + "=" + std::string(value) + " ";
+          return std::string();
+        },
+        [&taken](std::string_view operand) {
+          taken += std::string(operand) + " ";
+          return std::string();
+        },
+        repeatable, row.overridable);
+    EXPECT_EQ(taken, row.taken);
+    EXPECT_EQ(line.fault, row.fault);
   }
 }
 

@@ -42,14 +42,27 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "--through goes with --format answers"},
       {{"--format", "answers", "--from", "01/12/89", "H.LED"}, "--from goes with --carry"},
       {{"--format", "answers", "--carry=yes", "H.LED"}, "--carry takes no value"},
+      // Once silently ignored: the CSV and the answers have no account.
+      {{"--account", "Assets:Bank", "H.LED"},
+       "--account names the journal's account: it goes with --format journal"},
+      {{"--format", "answers", "--account", "Assets:Bank", "H.LED"},
+       "--account names the journal's account: it goes with --format journal"},
       {{"--format", "answers", "--carry", "--through", "01/12/89", "H.LED"},
        "--through with --carry needs --from"},
+      // The same rule as the bank's readers: no day between them is a slip.
+      {{"--format", "answers", "--carry", "--from", "01/05/89", "--through", "01/01/89", "H.LED"},
+       "--from is after --through: no day lies between them (given the other way round?)"},
+      {{"--format", "answers", "--carry", "--from", "01/05/00", "--through", "12/31/99", "H.LED"},
+       "--from is after --through: no day lies between them (given the other way round?)"},
       {{"--format", "answers", "--carry", "--from", "02/30/89", "H.LED"},
        "--from 02/30/89: no day of the calendar (MM/DD/YY)"},
+      // A day of the calendar in another form: told as the form.
       {{"--format", "answers", "--through", "1/2/1989", "H.LED"},
-       "--through 1/2/1989: no day of the calendar (MM/DD/YY)"},
+       "--through 1/2/1989: a date is written MM/DD/YY, the year in two digits"},
+      {{"--format", "answers", "--through", "1989-01-02", "H.LED"},
+       "--through 1989-01-02: a date is written MM/DD/YY, the year in two digits"},
       {{"--format", "answers", "--through", "", "H.LED"},
-       "--through : no day of the calendar (MM/DD/YY)"},
+       "--through : a date is written MM/DD/YY, the year in two digits"},
       {{"--account", "", "H.LED"}, "--account : an account name cannot be empty"},
       {{"--account", "Assets:My  Bank", "H.LED"},
        "--account Assets:My  Bank: two blanks in a row would end the account name"},
@@ -71,8 +84,21 @@ TEST(ExportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--account", "Expenses", "H.LED"}, "--account Expenses: " + SharedBranchFault},
       {{"--account", "Income:Unknown:Bank", "H.LED"},
        "--account Income:Unknown:Bank: " + SharedBranchFault},
+      // Given twice, or followed by an option where its value belongs: once
+      // the last value counted, or the option became the value and its own
+      // value a ledger's name.
+      {{"--format", "csv", "--format", "journal", "H.LED"},
+       "--format given twice, as csv and as journal: give it once"},
+      {{"--account", "--carry", "H.LED"},
+       "--account needs a value, not the option --carry that follows it (a value that begins "
+       "with -- is written --account=--carry)"},
+      {{"--account", "--", "H.LED"}, "--account needs a value before --"},
+      // Shown, not acted on: the fault stays one line.
       {{"--account", "A\tB", "H.LED"},
-       "--account A\tB: an account name must be UTF-8 text without control characters"},
+       "--account A\\tB: an account name must be UTF-8 text without control characters"},
+      {{"--account", "A\nB\x1b[31m", "H.LED"},
+       "--account A\\nB\\x1b[31m: an account name must be UTF-8 text without control "
+       "characters"},
       // A no-break space and an ideographic space: hledger takes either for a blank.
       {{"--account",
         "Assets:My\xc2\xa0\xc2\xa0"
@@ -392,6 +418,9 @@ TEST(ExportProgram, NamesThatAreNoLedgerFileAreRefusedAtOnce) {
       {"/dev/zero", "not a regular file"},
       {"MISSING.LED", "cannot open: file not found"},
       {"FOLDER/MISSING.LED", "cannot open: file not found"},
+      {"-",
+       "cannot open: file not found (a ledger is read from its file, never the standard input: "
+       "give its name)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

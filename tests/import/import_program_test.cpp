@@ -399,8 +399,15 @@ TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
                 .status,
             2);
 
+  // The command line may give again what a file gives, but not give two
+  // values itself: the fault names the command line's two, not the file's.
+  folder.WriteFile("days.opts", "--days 0\n");
+  folder.WriteFile("bare.opts", "--delimiter ,\n--days\n");
+
   folder.WriteFile("bad.opts", "--delimiter ;\nDatum\n");
   folder.WriteFile("loop.opts", "--options bad.opts\n");
+  // A flag's line with more on it: the rest once became a bank file's name.
+  folder.WriteFile("flag.opts", "--decimal-comma yes\n");
   struct Row {
     std::vector<std::string> arguments;
     std::string message;
@@ -411,6 +418,15 @@ TEST(ImportProgram, OptionsFromAFileAndTheCommandLineWins) {
        "bad.opts:2: not an option: each line of an options file is --NAME [VALUE]"},
       {{"--options", "loop.opts", "B.csv"}, "loop.opts:1: an options file names no other"},
       {{"--options"}, "--options needs a value"},
+      {{"--options", "flag.opts", "--continue", "NEW.LED", "B.csv"},
+       "--decimal-comma takes no value"},
+      {{"--options", "--days", "3", "--continue", "NEW.LED", "B.csv"},
+       "--options needs a file's name, not the option --days that follows it (a name that "
+       "begins with -- is written --options=--days)"},
+      {{"--options", "bare.opts", "3", "--continue", "NEW.LED", "B.csv"},
+       "--days needs a value on its line of the options file"},
+      {{"--options", "days.opts", "--days", "3", "--days=5", "--continue", "NEW.LED", "B.csv"},
+       "--days given twice, as 3 and as 5: give it once"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
@@ -486,6 +502,16 @@ TEST(ImportProgram, ABankFileFromAPipe) {
   writer.join();
   EXPECT_EQ(fromPipe.status, 0) << fromPipe.errors;
   EXPECT_EQ(fromPipe.output, fromFile.output);
+
+  // A ledger on the standard input, where the bank's file belongs: told as
+  // the ledger it is, as a file of that name is, not as rows of no date.
+  folder.WriteFile("H.LED", ThreeRowLedger);
+  const RunOutcome ledgerInput = RunCommand({TARVELONIX_IMPORT_BINARY, "--continue", "H.LED", "-"},
+                                            ThreeRowLedger, folder.Path());
+  EXPECT_EQ(ledgerInput.status, 64);
+  EXPECT_EQ(ledgerInput.output, "");
+  EXPECT_EQ(ledgerInput.errors.substr(0, ledgerInput.errors.find('\n')),
+            "tarvelonix-import: - is a ledger, not a bank's file");
 }
 
 // A long export, of which --from and --through take one month.
@@ -956,6 +982,9 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "--all keeps rows a continued ledger has: with --continue only"},
       {{"--new", "--days", "2", "B.csv"},
        "--days finds the rows a continued ledger has: with --continue only"},
+      // Once silently ignored: --all matches no row.
+      {{"--continue", "H.LED", "--all", "--days", "2", "B.csv"},
+       "--days finds the rows the ledger has, which --all keeps: not both"},
       {{"--continue", "H.LED", "--days", "367", "B.csv"},
        "--days takes a number of days from 0 to 366, not 367"},
       {{"--continue", "H.LED", "--days=-1", "B.csv"},
@@ -969,6 +998,10 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
        "--direction goes with an --amount column, not with --debit or --credit"},
       {{"--continue", "H.LED", "--debit-mark", "Af", "B.csv"},
        "--debit-mark and --credit-mark name the marks of the --direction column: give it"},
+      // Matched without case and blanks around: once every such row a debit.
+      {{"--continue", "H.LED", "--direction", "Type", "--debit-mark", "Out", "--credit-mark",
+        " out", "B.csv"},
+       "--debit-mark Out and --credit-mark  out are one mark: each names its own word"},
       {{"--no-header=yes", "B.csv"}, "--no-header takes no value"},
       {{"--opening-date", "2024-03-01", "B.csv"},
        "--opening-date takes a date as MM/DD/YY, not 2024-03-01"},
@@ -987,10 +1020,27 @@ TEST(ImportProgram, WrongCommandLinesGetOneLineAndTheUsage) {
       {{"--new", "--account-name", "A", "--account-id", "B", "--opening-date", "03/01/24",
         "--beginning-balance", "-5", "B.csv"},
        "--beginning-balance -5: an amount of 0 or more"},
+      {{"--new", "--account-name", "A", "--account-id", "B", "--opening-date", "03/01/24",
+        "--beginning-balance", " ", "B.csv"},
+       "--beginning-balance  : no number"},
       // A ledger where the bank's file belongs, the names swapped or not.
       {{"--continue", "S.csv", "H.LED"},
        "H.LED is a ledger, not a bank's file: the ledger comes after --continue"},
       {{"--continue", "H.LED", "H.LED"}, "H.LED is a ledger, not a bank's file"},
+      // And the reverse: once the old road's refusal of its first line.
+      {{"--continue", "S.csv", "S.csv"},
+       "S.csv is a bank's file, not a ledger: --continue names the ledger the rows go into"},
+      // The ledger's name is never the next option, which then left the
+      // ledger to be told as a second bank file.
+      {{"--continue", "--through", "01/31/25", "H.LED", "S.csv"},
+       "--continue needs a value, not the option --through that follows it (a value that "
+       "begins with -- is written --continue=--through)"},
+      {{"--continue", "H.LED", "--days", "3", "--days", "5", "S.csv"},
+       "--days given twice, as 3 and as 5: give it once"},
+      {{"--", "--continue", "H.LED", "S.csv"},
+       "one bank file at a time: H.LED (after --, --continue is a name, not an option)"},
+      {{"--continue", "H.LED", "--continue", "S.csv", "S.csv"},
+       "--continue given twice, as H.LED and as S.csv: give it once"},
   };
   const TempFolder folder;
   folder.WriteFile("H.LED", ThreeRowLedger);
@@ -1033,6 +1083,9 @@ TEST(ImportProgram, FilesThatCannotBeReadAreRefused) {
        "Error found in file.\nNon-numerical character.\nCheck file and correct.\n"},
       {{"--continue", "NONE.LED", "B.csv"},
        "tarvelonix-import: NONE.LED: cannot open: file not found\n"},
+      {{"--continue", "-", "B.csv"},
+       "tarvelonix-import: -: cannot open: file not found (a ledger is read from its file, never "
+       "the standard input: give its name)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errors);

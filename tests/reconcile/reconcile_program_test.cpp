@@ -393,6 +393,14 @@ TEST(ReconcileProgram, RefusedFilesAndWrongCommandLines) {
        64,
        "tarvelonix-reconcile: --from is after --through: no day lies between them (given the "
        "other way round?)\n"},
+      {{"--through", "01/31/89", "--through", "02/28/89", "H.LED", "S.csv"},
+       64,
+       "tarvelonix-reconcile: --through given twice, as 01/31/89 and as 02/28/89: give it "
+       "once\n"},
+      {{"--statement-balance", "--record", "H.LED", "S.csv"},
+       64,
+       "tarvelonix-reconcile: --statement-balance needs a value, not the option --record that "
+       "follows it (a value that begins with -- is written --statement-balance=--record)\n"},
       {{"--format", "xml", "H.LED", "S.csv"},
        64,
        "tarvelonix-reconcile: --format takes text or csv, not xml\n"},
@@ -490,11 +498,24 @@ TEST(ReconcileProgram, TheCommandThatEntersTheLackingRowsRunsAsPrinted) {
     std::string statement;
     std::vector<std::string> options;
     std::string counts;  // the import's last line
+    std::string ledger = "H.LED";
   };
   const Case cases[] = {
+      // Its name joined to --continue, or the import reads it as an option.
+      {"a ledger whose name begins with --",
+       FullStatement + "1989-01-20,Service charge,,-2.50,1397.25\n",
+       {"--"},
+       "tarvelonix-import: 3 rows left out, 1 to enter",
+       "--H.LED"},
       {"an options file and --through",
        FullStatement + rows,
        {"--options", "my bank.opts", "--through", "01/31/89"},
+       "tarvelonix-import: 3 rows left out, 1 to enter"},
+      // The command's options are each given once, the command line's winning.
+      {"an options file's option given again",
+       FullStatement + rows,
+       {"--options", "semicolon.opts", "--delimiter", ",", "--options", "my bank.opts", "--through",
+        "01/31/89"},
        "tarvelonix-import: 3 rows left out, 1 to enter"},
       {"no header",
        FullStatement.substr(FullStatement.find('\n') + 1) +
@@ -506,13 +527,14 @@ TEST(ReconcileProgram, TheCommandThatEntersTheLackingRowsRunsAsPrinted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TempFolder folder;
-    folder.WriteFile("H.LED", CrLfLines(HouseholdLedgerLines()));
+    folder.WriteFile(c.ledger, CrLfLines(HouseholdLedgerLines()));
     folder.WriteFile("my bank.opts",
                      "# the bank's own words\n--skip-row Description=Pending hold\n"
                      "--code Check number\n");
+    folder.WriteFile("semicolon.opts", "--delimiter ;\n");
     folder.WriteFile("S.csv", c.statement);
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"H.LED", "S.csv"});
+    arguments.insert(arguments.end(), {c.ledger, "S.csv"});
     RunOutcome report = ReconcileProgram(arguments, folder.Path());
     ASSERT_EQ(report.status, 1) << report.output << report.errors;
     const std::string lead = "to enter the 1 row the ledger lacks: ";
@@ -521,7 +543,9 @@ TEST(ReconcileProgram, TheCommandThatEntersTheLackingRowsRunsAsPrinted) {
     const std::string command = enter.substr(lead.size());
     // Replayed, so that an answer the dialogue would ask again stops the run
     // with nothing written; and only once the import has written its answers.
-    EXPECT_NE(command.find("&& tarvelonix --replay H.LED < answers.txt"), std::string::npos)
+    const std::string replayed = c.ledger.substr(0, 1) == "-" ? "-- " + c.ledger : c.ledger;
+    EXPECT_NE(command.find("&& tarvelonix --replay " + replayed + " < answers.txt"),
+              std::string::npos)
         << command;
 
     const RunOutcome entered = RunCommand(
