@@ -129,11 +129,13 @@ void AnswerScript::Refuse(std::initializer_list<std::string_view> why) const {
 }
 
 void AnswerScript::TakeLine() {
-  // Only a terminal owes the prompt's line end before a read.
-  const bool read = console_.Terminal()
-                        ? console_.ReadAnswerLine(answer_.data(), answer_.size(), answerLength_)
-                        : console_.ReadTypedLine(answer_.data(), answer_.size(), answerLength_);
-  if (!read) {
+  using AnswerLine = Console::AnswerLine;
+  const AnswerLine read = console_.ReadWatchedLine(answer_.data(), answer_.size(), answerLength_);
+  if (read == AnswerLine::Whole) [[likely]] {
+    ++line_;
+    return;
+  }
+  if (read == AnswerLine::End) {
     // A line that ends in Ctrl-Z ends the answers as the end of the file
     // does, whatever follows it; the answers may seem to go on, so the line
     // says why they end (at the end of the file nothing was read).
@@ -147,21 +149,19 @@ void AnswerScript::TakeLine() {
   ++line_;
   // Typed, a carriage return ends the line; in answers, text after one is
   // most often lines joined by another system's line end, and would be lost.
-  if (console_.LineEndPassedOverText()) {
+  if (read == AnswerLine::TextAfterReturn) {
     Refuse({Quote(LastAnswer()).View(),
             " is followed on its line by a carriage return and more text, which the question "
             "passes over (one answer a line, each ended by LF or CR LF)"});
   }
   // Text past what an answer is read by, as answers joined on one line with
   // blanks between them, is never read.
-  if (console_.LineRanOnPastKept()) {
-    char digits[8];
-    const auto written = std::to_chars(digits, digits + sizeof digits, AnswerCapacity);
-    Refuse({"the line runs on past the ",
-            std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)),
-            " characters an answer is read by, with more text there, which the question passes "
-            "over (one answer a line)"});
-  }
+  char digits[8];
+  const auto written = std::to_chars(digits, digits + sizeof digits, AnswerCapacity);
+  Refuse({"the line runs on past the ",
+          std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)),
+          " characters an answer is read by, with more text there, which the question passes "
+          "over (one answer a line)"});
 }
 
 void AnswerScript::CheckStatus(const StatusAnswer& answer) const {

@@ -54,10 +54,7 @@ QuotedAnswer Quote(std::string_view answer);
 
 class AnswerScript {
  public:
-  explicit AnswerScript(Console& console) : console_(console) {
-    answer_.fill(' ');
-    console_.WatchWhatIsPassedOver();
-  }
+  explicit AnswerScript(Console& console) : console_(console) { answer_.fill(' '); }
   AnswerScript(const AnswerScript&) = delete;
   AnswerScript& operator=(const AnswerScript&) = delete;
 

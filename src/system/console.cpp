@@ -161,15 +161,14 @@ void Console::WriteLines(const ConsoleLines& lines) {
   standardOutput_->Appended(text.size());
 }
 
-void Console::NotePassedOver(const char* kept, const char* stop, const char* lineEnd) {
-  lineRanOnPastKept_ = std::find_if(kept, stop, [](char c) { return c != ' '; }) != stop;
-  lineEndPassedOverText_ = stop != lineEnd && std::find_if(stop + 1, lineEnd, [](char c) {
-                                                return c != '\r';
-                                              }) != lineEnd;
+// The looks themselves, for the seldom line that has anything to look at.
+bool Console::AnyOtherThan(const char* from, const char* to, char passed) {
+  return std::find_if(from, to, [passed](char c) { return c != passed; }) != to;
 }
 
+template <bool Watched>
 inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length,
-                                     char& last) {
+                                     char& last, AnswerLine& passedOver) {
   const std::string_view waiting = standardInput_->Waiting();
   // The typed text ends at the first carriage return or line feed, found in
   // one pass; the line ends at the line feed, which a keyboard sends right
@@ -188,7 +187,15 @@ inline bool Console::TakeWaitingLine(char* line, std::size_t capacity, std::size
     if (lineEnd == nullptr) return false;
   }
   const auto typed = static_cast<std::size_t>(stop - begin);
-  if (watchingPassedOver_) NotePassedOver(begin + std::min(typed, capacity), stop, lineEnd);
+  if constexpr (Watched) {
+    // Most lines end at their LF or CR LF and fit: a comparison each.
+    if (typed > capacity && AnyOtherThan(begin + capacity, stop, ' ')) {
+      passedOver = AnswerLine::TextPastKept;
+    }
+    if (lineEnd - stop > 1 && AnyOtherThan(stop + 1, lineEnd, '\r')) {
+      passedOver = AnswerLine::TextAfterReturn;
+    }
+  }
   length = std::min(typed, capacity);
   std::memcpy(line, begin, length);
   last = typed == 0 ? '\0' : stop[-1];
@@ -200,14 +207,33 @@ bool Console::ReadTypedLine(char* line, std::size_t capacity, std::size_t& lengt
   // A whole line already read from the system needs no wait, so nothing is
   // handed on before it is taken.
   char waitingLast = '\0';
+  AnswerLine passedOver = AnswerLine::Whole;
   if (!terminal_ && standardInput_ != nullptr &&
-      TakeWaitingLine(line, capacity, length, waitingLast)) {
+      TakeWaitingLine<false>(line, capacity, length, waitingLast, passedOver)) {
     return waitingLast != CtrlZ;
   }
-  return ReadLineWaiting(line, capacity, length);
+  return ReadLineWaiting(line, capacity, length, passedOver);
 }
 
-bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& length) {
+Console::AnswerLine Console::ReadWatchedLine(char* line, std::size_t capacity,
+                                             std::size_t& length) {
+  AnswerLine passedOver = AnswerLine::Whole;
+  if (terminal_) {
+    if (lineOpen_) {
+      Put("\r\n");
+      lineOpen_ = false;
+    }
+  } else if (standardInput_ != nullptr) {
+    char waitingLast = '\0';
+    if (TakeWaitingLine<true>(line, capacity, length, waitingLast, passedOver)) {
+      return waitingLast == CtrlZ ? AnswerLine::End : passedOver;
+    }
+  }
+  return ReadLineWaiting(line, capacity, length, passedOver) ? passedOver : AnswerLine::End;
+}
+
+bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& length,
+                              AnswerLine& passedOver) {
   std::streambuf* source = input_.rdbuf();
   using Traits = std::char_traits<char>;
   // The characters the input can give without waiting: those in its buffer, or
@@ -225,8 +251,6 @@ bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& len
     return source->sbumpc();
   };
   length = 0;
-  lineEndPassedOverText_ = false;
-  lineRanOnPastKept_ = false;
   bool anything = false;
   char last = '\0';
   for (;;) {
@@ -241,14 +265,14 @@ bool Console::ReadLineWaiting(char* line, std::size_t capacity, std::size_t& len
         const Traits::int_type skipped = take();
         if (Traits::eq_int_type(skipped, Traits::eof()) || Traits::to_char_type(skipped) == '\n')
           break;
-        if (Traits::to_char_type(skipped) != '\r') lineEndPassedOverText_ = true;
+        if (Traits::to_char_type(skipped) != '\r') passedOver = AnswerLine::TextAfterReturn;
       }
       break;
     }
     if (length < capacity) {
       line[length++] = c;
-    } else if (c != ' ') {
-      lineRanOnPastKept_ = true;
+    } else if (c != ' ' && passedOver == AnswerLine::Whole) {
+      passedOver = AnswerLine::TextPastKept;
     }
     last = c;
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <istream>
@@ -118,6 +119,14 @@ class Console {
   // Returns false at the end of console input (nothing read, or Ctrl-Z just
   // before the line end). Leaves lineOpen alone: the callers decide.
   [[nodiscard]] bool ReadTypedLine(char* line, std::size_t capacity, std::size_t& length);
+  // What a line read as an answer was: whole, the end of console input, or a
+  // line whose reading passed over text (after a carriage return, or past the
+  // `capacity` kept).
+  enum class AnswerLine : std::uint8_t { Whole, End, TextAfterReturn, TextPastKept };
+  // One answer read as ReadAnswerLine reads it, told with what its reading
+  // passed over: a run of answers needs it, and the typed dialogue is spared
+  // the look. The common line costs one comparison more than a typed one.
+  [[nodiscard]] AnswerLine ReadWatchedLine(char* line, std::size_t capacity, std::size_t& length);
 
   // One answer read as ReadTextField reads it (on a terminal, the owed line
   // end first), its first `capacity` characters kept, for a caller that needs
@@ -139,16 +148,6 @@ class Console {
 
   bool LineOpen() const { return lineOpen_; }
   bool Terminal() const { return terminal_; }
-  // From now on each line read notes what its reading passed over: a run of
-  // answers needs it, and the typed dialogue is spared the look.
-  void WatchWhatIsPassedOver() { watchingPassedOver_ = true; }
-  // Whether the line read last had characters other than carriage returns
-  // between its first carriage return and its line feed: text that line end
-  // passed over (a line end of CR alone, from another system, say).
-  bool LineEndPassedOverText() const { return lineEndPassedOverText_; }
-  // Whether the line read last held characters other than blanks past the
-  // `capacity` kept of it.
-  bool LineRanOnPastKept() const { return lineRanOnPastKept_; }
 
  private:
   // The typed characters over the start of `field`, which holds blanks
@@ -169,13 +168,16 @@ class Console {
   void EndPiece(std::size_t length);
   // A line waiting whole in the standard input's buffer, taken at once.
   // False when the buffer holds no complete line.
-  bool TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last);
-  // What a waiting line's reading passes over: from `kept` to the typed
-  // text's `stop`, and from there to the `lineEnd` (its line feed).
-  void NotePassedOver(const char* kept, const char* stop, const char* lineEnd);
+  // `passedOver` is set only where the line passed over text (Watched).
+  template <bool Watched>
+  bool TakeWaitingLine(char* line, std::size_t capacity, std::size_t& length, char& last,
+                       AnswerLine& passedOver);
+  // Whether [from, to) holds a character other than `passed`.
+  [[gnu::cold]] static bool AnyOtherThan(const char* from, const char* to, char passed);
   // A line read from the stream, the output handed on before a read that can
   // wait.
-  bool ReadLineWaiting(char* line, std::size_t capacity, std::size_t& length);
+  bool ReadLineWaiting(char* line, std::size_t capacity, std::size_t& length,
+                       AnswerLine& passedOver);
   // Everything written so far handed on to the console.
   void Flush();
   [[noreturn]] void OutputRefused();
@@ -184,9 +186,6 @@ class Console {
   std::ostream& output_;
   bool terminal_;
   bool lineOpen_ = false;
-  bool watchingPassedOver_ = false;
-  bool lineEndPassedOverText_ = false;
-  bool lineRanOnPastKept_ = false;
   bool outputFailed_ = false;
   StandardInputBuffer* standardInput_;
   StandardOutputBuffer* standardOutput_;
