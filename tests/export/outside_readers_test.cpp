@@ -84,15 +84,32 @@ std::string ReportedBalance(const std::string& report, const std::string& accoun
   return "(no line for " + account + ")";
 }
 
-TEST(OutsideReaders, HledgerAndLedgerReadTheJournalWithoutAWordAndAgreeWithTheExactSum) {
-  const std::vector<std::vector<std::string>> readers = {
-      {"ledger", "--no-pager", "-f", "J.journal", "balance", "--flat", "--empty"},
-      {"env", "LC_ALL=C.UTF-8", "hledger", "-f", "J.journal", "balance", "--flat", "--empty"}};
-  bool anyReader = false;
-  for (const auto& reader : readers) {
-    const std::string tool = reader[0] == "env" ? reader[2] : reader[0];
+// An outside reader installed here: its name, and the command that runs a
+// report of it on J.journal (hledger in a UTF-8 locale, which it needs for
+// text outside ASCII).
+struct Reader {
+  std::string tool;
+  std::vector<std::string> command;
+};
+
+std::vector<Reader> InstalledReaders(const std::vector<std::string>& report) {
+  std::vector<Reader> found;
+  for (const std::string tool : {"ledger", "hledger"}) {
     if (!CommandSucceeds({tool, "--version"})) continue;
-    anyReader = true;
+    Reader reader{tool, tool == "ledger"
+                            ? std::vector<std::string>{"ledger", "--no-pager"}
+                            : std::vector<std::string>{"env", "LC_ALL=C.UTF-8", "hledger"}};
+    reader.command.insert(reader.command.end(), {"-f", "J.journal"});
+    reader.command.insert(reader.command.end(), report.begin(), report.end());
+    found.push_back(reader);
+  }
+  return found;
+}
+
+TEST(OutsideReaders, HledgerAndLedgerReadTheJournalWithoutAWordAndAgreeWithTheExactSum) {
+  const std::vector<Reader> readers = InstalledReaders({"balance", "--flat", "--empty"});
+  if (readers.empty()) GTEST_SKIP() << "neither hledger nor ledger is installed";
+  for (const auto& [tool, reader] : readers) {
     SCOPED_TRACE(tool);
     for (const Ledgers& ledger : Fixtures()) {
       // The last begins as the other side's account does, but is none of its
@@ -117,20 +134,14 @@ TEST(OutsideReaders, HledgerAndLedgerReadTheJournalWithoutAWordAndAgreeWithTheEx
       }
     }
   }
-  if (!anyReader) GTEST_SKIP() << "neither hledger nor ledger is installed";
 }
 
 // Each transaction's description is its payee, whole: no character of a code
 // ends it or turns the rest into a note.
 TEST(OutsideReaders, HledgerAndLedgerTakeEachDescriptionWholeAsThePayee) {
-  const std::vector<std::vector<std::string>> readers = {
-      {"ledger", "--no-pager", "-f", "J.journal", "payees"},
-      {"env", "LC_ALL=C.UTF-8", "hledger", "-f", "J.journal", "payees"}};
-  bool anyReader = false;
-  for (const auto& reader : readers) {
-    const std::string tool = reader[0] == "env" ? reader[2] : reader[0];
-    if (!CommandSucceeds({tool, "--version"})) continue;
-    anyReader = true;
+  const std::vector<Reader> readers = InstalledReaders({"payees"});
+  if (readers.empty()) GTEST_SKIP() << "neither hledger nor ledger is installed";
+  for (const auto& [tool, reader] : readers) {
     SCOPED_TRACE(tool);
     for (const Ledgers& ledger : Fixtures()) {
       SCOPED_TRACE(ledger.name);
@@ -153,7 +164,6 @@ TEST(OutsideReaders, HledgerAndLedgerTakeEachDescriptionWholeAsThePayee) {
       EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), descriptions);
     }
   }
-  if (!anyReader) GTEST_SKIP() << "neither hledger nor ledger is installed";
 }
 
 // A year's ledger cut in two and carried on, exported as one journal: the
@@ -195,19 +205,15 @@ TEST(OutsideReaders, TwoLedgersOfOneAccountMakeOneJournalWithOneOpening) {
   ASSERT_EQ(whole.status, 0);
   EXPECT_EQ(exact, ExactBalance(folder.ReadFile("FULL.LED"), whole.output));
 
-  bool anyReader = false;
-  for (const std::vector<std::string>& reader :
-       {std::vector<std::string>{"ledger", "--no-pager", "-f", "J.journal", "balance", "--flat"},
-        std::vector<std::string>{"hledger", "-f", "J.journal", "balance", "--flat"}}) {
-    if (!CommandSucceeds({reader[0], "--version"})) continue;
-    anyReader = true;
-    SCOPED_TRACE(reader[0]);
+  const std::vector<Reader> readers = InstalledReaders({"balance", "--flat"});
+  if (readers.empty()) GTEST_SKIP() << "neither hledger nor ledger is installed";
+  for (const auto& [tool, reader] : readers) {
+    SCOPED_TRACE(tool);
     const RunOutcome report = RunCommand(reader, "", folder.Path());
     EXPECT_EQ(report.status, 0);
     EXPECT_EQ(report.errors, "");
     EXPECT_EQ(Cents(ReportedBalance(report.output, "Assets:Checking")), exact) << report.output;
   }
-  if (!anyReader) GTEST_SKIP() << "neither hledger nor ledger is installed";
 }
 
 TEST(OutsideReaders, PythonsCsvModuleReadsTheRowsBack) {
