@@ -24,6 +24,7 @@
 #include "support/program_session.h"
 #include "support/sample_ledgers.h"
 #include "support/scripted_run.h"
+#include "support/shared_ledger.h"
 #include "support/temp_folder.h"
 
 namespace tarvelonix::testing {
@@ -627,23 +628,9 @@ TEST_F(Replay, ReplaceTakesTheOldLedgersPlaceOrLeavesItAsItWas) {
   }
 }
 
-constexpr uid_t FirstUser = 60001;
-constexpr uid_t SecondUser = 60002;
-constexpr gid_t SharedGroup = 60010;
-
-std::vector<std::string> RunAs(uid_t user) {
-  return {"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
-          "--groups=" + std::to_string(SharedGroup)};
-}
-
 TEST_F(Replay, ReplaceKeepsTheLedgersOwnerGroupBitsAclAttributesAndLinks) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to make throwaway owners";
-  std::vector<std::string> probe = RunAs(SecondUser);
-  probe.push_back("true");
-  if (!CommandSucceeds(probe)) GTEST_SKIP() << "setpriv cannot change users here";
-  if (!AttributesAndAclsWork(folder.Path())) {
-    GTEST_SKIP() << "this file system keeps no attributes or ACLs";
-  }
+  const std::string missing = ThrowawayOwnersMissing(folder.Path());
+  if (!missing.empty()) GTEST_SKIP() << missing;
   struct Row {
     const char* why;
     uid_t runBy;  // 0: root
@@ -669,47 +656,24 @@ TEST_F(Replay, ReplaceKeepsTheLedgersOwnerGroupBitsAclAttributesAndLinks) {
       {"a hard-linked ledger", 0, 0, 0755, 0, 0, 0644, true, true},
   };
   const std::string expected = LedgerOf(Corrected(answers));
-  const std::string acl = AccessAcl(65534);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     TempFolder top(false);
-    ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
-    const std::string shared = top.PathOf("SHARED");
-    const std::string ledger = shared + "/H.LED";
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    top.WriteFile("SHARED/H.LED", Household);
-    if (row.hardLinked) {
-      ASSERT_EQ(link(ledger.c_str(), (shared + "/OTHER").c_str()), 0);
-    }
-    ASSERT_EQ(chown(ledger.c_str(), row.ledgerOwner, row.ledgerGroup), 0);
-    ASSERT_EQ(chmod(ledger.c_str(), row.ledgerMode), 0);
-    if (row.aclAndTag) {
-      ASSERT_EQ(setxattr(ledger.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
-      ASSERT_EQ(setxattr(ledger.c_str(), "user.tag", "kept", 4, 0), 0);
-    }
-    ASSERT_EQ(chown(shared.c_str(), row.folderOwner, SharedGroup), 0);
-    ASSERT_EQ(chmod(shared.c_str(), row.folderMode), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        PlaceSharedLedger(top, Household,
+                          {row.folderOwner, row.folderMode, row.ledgerOwner, row.ledgerGroup,
+                           row.ledgerMode, row.aclAndTag, row.hardLinked}));
+    const std::string ledger = top.PathOf("SHARED/H.LED");
     const FileIdentity before = IdentityOf(ledger);
-    ProgramSession run(shared, row.runBy == 0 ? std::vector<std::string>{} : RunAs(row.runBy),
+    ProgramSession run(top.PathOf("SHARED"),
+                       row.runBy == 0 ? std::vector<std::string>{} : RunAs(row.runBy),
                        ReplaceHouse);
     run.Type(LfLines(Corrected(answers)));
     const RunOutcome outcome = run.Finish();
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.errors, "");
-    EXPECT_EQ(top.ReadFile("SHARED/H.LED"), expected);
     EXPECT_EQ(IdentityOf(ledger), before);
-    std::vector<std::string> listing;
-    for (const auto& entry : std::filesystem::directory_iterator(shared)) {
-      listing.push_back(entry.path().filename().string());
-    }
-    std::sort(listing.begin(), listing.end());
-    const std::vector<std::string> names = row.hardLinked
-                                               ? std::vector<std::string>{"H.LED", "OTHER"}
-                                               : std::vector<std::string>{"H.LED"};
-    EXPECT_EQ(listing, names);
-    if (row.hardLinked) {
-      EXPECT_EQ(top.ReadFile("SHARED/OTHER"), expected);
-    }
+    ExpectSharedLedgerAlone(top, row.hardLinked, expected);
   }
 }
 
